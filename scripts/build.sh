@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# scripts/build.sh BUILD_DIR [cmake -D options...]: configures and builds with two jobs.
+set -euo pipefail
+build_dir="$1"; shift
+cmake -S "$(dirname "$0")/.." -B "$build_dir" "$@" >/dev/null
+cmake --build "$build_dir" -j "${ZELVO_JOBS:-2}"

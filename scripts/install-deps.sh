@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the demo service and the tests need.
+# Safe to run again: apt skips what is already there.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  g++ cmake pkg-config make
+  # Linux shell
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+  # host
+  libcurl4-openssl-dev libbrotli-dev nlohmann-json3-dev libssl-dev ca-certificates
+  # unit tests
+  googletest libgtest-dev libgmock-dev
+  # program tests: X server, window tools, session bus, WebDriver, screenshots
+  xvfb xauth x11-utils x11-apps imagemagick dbus dbus-x11 webkit2gtk-driver
+  xdotool openbox desktop-file-utils
+  # page tests and the demo service
+  chromium openssl
+)
+
+# Node.js 20 with npm: Debian's nodejs package, unless a newer one is already here.
+if ! command -v node >/dev/null 2>&1; then PACKAGES+=(nodejs); fi
+if ! command -v npm >/dev/null 2>&1; then PACKAGES+=(npm); fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

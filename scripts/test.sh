@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The one test command: installs what is needed, builds a test build and runs every suite:
+# unit tests (CTest), page tests (Chromium) and program tests (the real program under Xvfb).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$PWD"
+build="${ZELVO_TEST_BUILD_DIR:-$root/build-test}"
+# The demo service address the test build's page talks to.
+export ZELVO_TEST_API_PORT="${ZELVO_TEST_API_PORT:-18443}"
+
+bash scripts/install-deps.sh
+bash scripts/build.sh "$build" -DZELVO_TESTING=ON -DZELVO_API_BASE="https://127.0.0.1:${ZELVO_TEST_API_PORT}"
+
+echo "== unit tests"
+ctest --test-dir "$build" --output-on-failure -j 2
+
+echo "== node packages"
+(cd tests && npm ci --no-audit --no-fund --loglevel=error)
+
+export ZELVO_BUILD_DIR="$build"
+export ZELVO_SOURCE_DIR="$root"
+
+if compgen -G "tests/page/*.test.mjs" >/dev/null; then
+  echo "== page tests"
+  node --test --test-concurrency=1 tests/page/
+fi
+
+if compgen -G "tests/app/*.test.mjs" >/dev/null; then
+  echo "== program tests"
+  xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
+    node --test --test-concurrency=1 tests/app/
+fi

@@ -1,0 +1,87 @@
+// The small interfaces through which the host's portable logic reaches the platform.
+// One backend per platform implements them (shell/gtk for Linux); unit tests use fakes.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zelvo::shell {
+
+struct Size { int width = 0; int height = 0; };
+struct Position { int x = 0; int y = 0; };
+
+// The main window. Every call is made on the main thread.
+class Window {
+ public:
+  virtual ~Window() = default;
+  // Lifecycle operations; their failures are ignored by the callers.
+  virtual void unminimize() = 0;
+  virtual void show() = 0;
+  virtual void present() = 0;  // keyboard focus and foreground
+  virtual void hide() = 0;
+  virtual void toggle_maximize() = 0;
+  // Read-only queries.
+  virtual std::string title() const = 0;
+  virtual Size inner_size() const = 0;
+  virtual Size outer_size() const = 0;
+  virtual Position inner_position() const = 0;
+  virtual Position outer_position() const = 0;
+  virtual double scale_factor() const = 0;
+  virtual bool is_maximized() const = 0;
+  virtual bool is_minimized() const = 0;
+  virtual bool is_fullscreen() const = 0;
+  virtual bool is_focused() const = 0;
+  virtual bool is_visible() const = 0;
+  virtual bool is_decorated() const = 0;
+  virtual bool is_resizable() const = 0;
+  virtual std::string theme() const = 0;  // "light" or "dark"
+};
+
+// Finds windows by label; the host keeps no handle of its own.
+class WindowLookup {
+ public:
+  virtual ~WindowLookup() = default;
+  virtual Window* find_window(const std::string& label) = 0;
+};
+
+// The event loop of the process.
+class EventLoop {
+ public:
+  virtual ~EventLoop() = default;
+  // Ends the loop; the process then exits with the code.
+  virtual void request_exit(int code) = 0;
+  // Runs the task on the main thread from the loop. Safe to call from any thread.
+  virtual void post(std::function<void()> task) = 0;
+};
+
+// Hands a URL to the application the desktop has registered for its scheme.
+class SystemUrlOpener {
+ public:
+  virtual ~SystemUrlOpener() = default;
+  // Returns the system's error text on failure, nothing on success. Does not wait for the application.
+  virtual std::optional<std::string> open_url(const std::string& url) = 0;
+  // Shows a file or folder in the file manager.
+  virtual std::optional<std::string> reveal_item(const std::string& path) = 0;
+};
+
+// The start-at-login entry of this user.
+class AutostartStore {
+ public:
+  virtual ~AutostartStore() = default;
+  virtual bool is_enabled() = 0;
+  // Writes the entry starting the given program; returns the error text on failure.
+  virtual std::optional<std::string> enable(const std::string& program_path) = 0;
+  // Removes the entry; failures are ignored.
+  virtual void disable() = 0;
+};
+
+// Modal error message box with the product's title.
+class MessageBox {
+ public:
+  virtual ~MessageBox() = default;
+  virtual void show_error(const std::string& text) = 0;
+};
+
+}  // namespace zelvo::shell

@@ -1,0 +1,118 @@
+#include "host/launcher_log.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using zelvo::host::data_folder;
+using zelvo::host::log_file_path;
+using zelvo::host::log_line;
+
+namespace {
+
+// Runs each test in a fresh folder with the log's environment under its control.
+class LauncherLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("zelvo-log-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    old_cwd_ = fs::current_path();
+    fs::current_path(root_);
+    save("XDG_DATA_HOME");
+    save("HOME");
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    for (auto& [name, value] : saved_) value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+    fs::permissions(root_, fs::perms::owner_all);
+    fs::remove_all(root_);
+  }
+  void save(const std::string& name) {
+    const char* v = std::getenv(name.c_str());
+    saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+  }
+  static std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  fs::path root_, old_cwd_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(LauncherLogTest, DataFolderFallsBackFromXdgToHomeToWorkingFolder) {
+  struct Case { const char* xdg; const char* home; std::string folder; };
+  const Case cases[] = {
+      {"/x/data", "/home/u", "/x/data/Zelvo VPN"},
+      {nullptr, "/home/u", "/home/u/.local/share/Zelvo VPN"},
+      {"", "/home/u", "/home/u/.local/share/Zelvo VPN"},
+      {nullptr, nullptr, "./Zelvo VPN"},
+  };
+  for (const auto& c : cases) {
+    c.xdg ? ::setenv("XDG_DATA_HOME", c.xdg, 1) : ::unsetenv("XDG_DATA_HOME");
+    c.home ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
+    EXPECT_EQ(data_folder(), c.folder);
+    EXPECT_EQ(log_file_path(), c.folder + "/launcher.log");
+  }
+}
+
+TEST_F(LauncherLogTest, AppendsWholeEntriesWithUnixSecondsAndCreatesTheFolder) {
+  ::unsetenv("XDG_DATA_HOME");
+  ::unsetenv("HOME");
+  const auto before = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch()).count();
+  log_line("launcher starting");
+  log_line("Zelvo VPN failed to start:\nboom\n\nLog: x");
+  const auto after = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
+
+  const std::string text = read(root_ / "Zelvo VPN" / "launcher.log");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(text, m, std::regex(
+      R"(\[([1-9][0-9]*)\] launcher starting\n\[([1-9][0-9]*)\] Zelvo VPN failed to start:\nboom\n\nLog: x\n)")))
+      << text;
+  for (int i : {1, 2}) {
+    const long long stamp = std::stoll(m[i]);
+    EXPECT_GE(stamp, before);
+    EXPECT_LE(stamp, after);
+  }
+}
+
+TEST_F(LauncherLogTest, KeepsExistingContentAndAppendsAtTheEnd) {
+  ::setenv("XDG_DATA_HOME", root_.c_str(), 1);
+  fs::create_directories(root_ / "Zelvo VPN");
+  std::ofstream(root_ / "Zelvo VPN" / "launcher.log") << "older line\n";
+  log_line("second");
+  const std::string text = read(root_ / "Zelvo VPN" / "launcher.log");
+  EXPECT_EQ(text.rfind("older line\n[", 0), 0u) << text;
+  EXPECT_EQ(text.substr(text.size() - 9), "] second\n");
+}
+
+TEST_F(LauncherLogTest, UnwritableLocationLosesTheEntrySilently) {
+  if (::geteuid() == 0) {
+    // root ignores permission bits: make the data folder's name an existing file instead.
+    ::setenv("XDG_DATA_HOME", root_.c_str(), 1);
+    std::ofstream(root_ / "Zelvo VPN") << "not a folder";
+    log_line("lost");
+    EXPECT_EQ(read(root_ / "Zelvo VPN"), "not a folder");
+    return;
+  }
+  fs::create_directories(root_ / "ro");
+  fs::permissions(root_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+  ::setenv("XDG_DATA_HOME", (root_ / "ro").c_str(), 1);
+  log_line("lost");
+  EXPECT_FALSE(fs::exists(root_ / "ro" / "Zelvo VPN"));
+}
+
+}  // namespace
