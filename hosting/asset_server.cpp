@@ -1,0 +1,244 @@
+#include "hosting/asset_server.h"
+
+#include <brotli/decode.h>
+#include <sys/random.h>
+
+#include <algorithm>
+#include <cctype>
+#include <random>
+
+#include "hosting/app_config.h"
+#include "hosting/app_identity.h"
+
+namespace zelvo::hosting {
+namespace {
+
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+// Copies `bytes`, replacing each invalid UTF-8 sequence with U+FFFD.
+std::string sanitize_utf8(std::string_view bytes) {
+  std::string out;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    size_t length = 0;
+    unsigned min_code = 0;
+    if (lead < 0x80) length = 1;
+    else if (lead >= 0xC2 && lead <= 0xDF) { length = 2; min_code = 0x80; }
+    else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; min_code = 0x800; }
+    else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; min_code = 0x10000; }
+    bool valid = length > 0 && i + length <= bytes.size();
+    unsigned code = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; valid && k < length; ++k) {
+      const auto cont = static_cast<unsigned char>(bytes[i + k]);
+      if ((cont & 0xC0) != 0x80) valid = false;
+      code = (code << 6) | (cont & 0x3F);
+    }
+    if (valid && length > 1 && (code < min_code || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)))
+      valid = false;
+    if (valid) {
+      out.append(bytes.substr(i, length));
+      i += length;
+    } else {
+      out.append(kReplacementCharacter);
+      // Skip the lead byte and any continuation bytes that belonged to the broken sequence.
+      ++i;
+      while (i < bytes.size() && (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80 && length > 1) {
+        ++i;
+        --length;
+      }
+    }
+  }
+  return out;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool ends_with(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+bool starts_with_ci(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  return true;
+}
+
+struct Directive {
+  std::string name;
+  std::vector<std::string> sources;
+};
+
+std::vector<Directive> parse_policy(std::string_view policy) {
+  std::vector<Directive> directives;
+  size_t start = 0;
+  while (start <= policy.size()) {
+    size_t end = policy.find(';', start);
+    if (end == std::string_view::npos) end = policy.size();
+    std::vector<std::string> tokens;
+    std::string token;
+    for (char c : policy.substr(start, end - start)) {
+      if (std::isspace(static_cast<unsigned char>(c))) {
+        if (!token.empty()) tokens.push_back(std::move(token)), token.clear();
+      } else {
+        token.push_back(c);
+      }
+    }
+    if (!token.empty()) tokens.push_back(std::move(token));
+    if (!tokens.empty()) directives.push_back({tokens.front(), {tokens.begin() + 1, tokens.end()}});
+    start = end + 1;
+  }
+  return directives;
+}
+
+std::uint64_t system_random_u64() {
+  std::uint64_t value = 0;
+  if (::getrandom(&value, sizeof value, 0) == static_cast<ssize_t>(sizeof value)) return value;
+  std::random_device device;
+  return (static_cast<std::uint64_t>(device()) << 32) | device();
+}
+
+}  // namespace
+
+const std::string* AssetResponse::header(std::string_view name) const {
+  for (const auto& [key, value] : headers)
+    if (key == name) return &value;
+  return nullptr;
+}
+
+std::string percent_decode_utf8(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const int high = hex_value(text[i + 1]);
+      const int low = hex_value(text[i + 2]);
+      if (high >= 0 && low >= 0) {
+        bytes.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+        continue;
+      }
+    }
+    bytes.push_back(text[i]);
+  }
+  return sanitize_utf8(bytes);
+}
+
+std::string request_path_to_name(std::string_view request) {
+  // A whole URL of our scheme: keep only what follows the authority.
+  if (const size_t scheme_end = request.find("://"); scheme_end != std::string_view::npos) {
+    const size_t path_start = request.find_first_of("/?#", scheme_end + 3);
+    request = path_start == std::string_view::npos ? std::string_view{} : request.substr(path_start);
+  }
+  request = request.substr(0, request.find_first_of("?#"));
+  if (ends_with(request, "/")) request.remove_suffix(1);
+  std::string path = percent_decode_utf8(request);
+  if (path.empty()) return "index.html";
+  return path.front() == '/' ? path.substr(1) : path;
+}
+
+std::string content_type_for(std::string_view bytes, std::string_view path) {
+  static constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
+  std::string_view head = bytes;
+  while (!head.empty() && std::isspace(static_cast<unsigned char>(head.front()))) head.remove_prefix(1);
+  if (starts_with_ci(head, "<!DOCTYPE html") || starts_with_ci(head, "<html")) return "text/html";
+  if (bytes.substr(0, kPngSignature.size()) == kPngSignature) return "image/png";
+  if (bytes.substr(0, 3) == "\xFF\xD8\xFF") return "image/jpeg";
+  if (bytes.substr(0, 6) == "GIF87a" || bytes.substr(0, 6) == "GIF89a") return "image/gif";
+
+  struct ByExtension { std::string_view extension, type; };
+  static constexpr ByExtension kTypes[] = {
+      {".html", "text/html"}, {".htm", "text/html"},        {".png", "image/png"},
+      {".js", "text/javascript"}, {".css", "text/css"},     {".svg", "image/svg+xml"},
+      {".json", "application/json"}, {".ico", "image/x-icon"}, {".txt", "text/plain"},
+  };
+  for (const auto& entry : kTypes)
+    if (ends_with(path, entry.extension)) return std::string(entry.type);
+  return "application/octet-stream";
+}
+
+bool brotli_decompress(std::span<const unsigned char> compressed, std::string& out) {
+  out.clear();
+  BrotliDecoderState* decoder = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
+  if (!decoder) return false;
+  size_t available_in = compressed.size();
+  const uint8_t* next_in = compressed.data();
+  BrotliDecoderResult result = BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT;
+  char buffer[16384];
+  while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
+    size_t available_out = sizeof buffer;
+    uint8_t* next_out = reinterpret_cast<uint8_t*>(buffer);
+    result = BrotliDecoderDecompressStream(decoder, &available_in, &next_in, &available_out, &next_out, nullptr);
+    out.append(buffer, sizeof buffer - available_out);
+  }
+  const bool complete = result == BROTLI_DECODER_RESULT_SUCCESS && available_in == 0;
+  BrotliDecoderDestroyInstance(decoder);
+  if (!complete) out.clear();
+  return complete;
+}
+
+AssetServer::AssetServer(std::span<const EmbeddedAsset> assets, std::span<const InlineHash> hashes,
+                         std::string policy, std::string origin, NonceSource nonce_source)
+    : assets_(assets), hashes_(hashes), policy_(std::move(policy)), origin_(std::move(origin)),
+      nonce_source_(std::move(nonce_source)) {}
+
+AssetServer AssetServer::from_build() {
+  return AssetServer(embedded_assets(), embedded_inline_hashes(), kContentSecurityPolicy, kAppOrigin,
+                     system_random_u64);
+}
+
+std::string AssetServer::rebuilt_policy(const std::string& key, std::string& html) const {
+  std::vector<std::string> nonces;
+  const std::string_view placeholder = kScriptNoncePlaceholder;
+  for (size_t pos = html.find(placeholder); pos != std::string::npos; pos = html.find(placeholder, pos)) {
+    nonces.push_back(std::to_string(nonce_source_()));
+    html.replace(pos, placeholder.size(), nonces.back());
+    pos += nonces.back().size();
+  }
+  std::vector<std::string> script_hashes;
+  for (const auto& hash : hashes_)
+    if (hash.key == key && hash.kind == InlineHashKind::Script) script_hashes.emplace_back(hash.source_expression);
+
+  std::vector<Directive> directives = parse_policy(policy_);
+  std::string header;
+  for (auto& directive : directives) {
+    if (directive.name == "script-src" && (!nonces.empty() || !script_hashes.empty())) {
+      if (std::find(directive.sources.begin(), directive.sources.end(), "'self'") == directive.sources.end())
+        directive.sources.emplace_back("'self'");
+      for (const auto& nonce : nonces) directive.sources.push_back("'nonce-" + nonce + "'");
+      for (const auto& hash : script_hashes) directive.sources.push_back(hash);
+    }
+    if (!header.empty()) header += "; ";
+    header += directive.name;
+    for (const auto& source : directive.sources) header += " " + source;
+  }
+  return header;
+}
+
+std::variant<AssetResponse, AssetNotFound> AssetServer::serve(std::string_view request) const {
+  const std::string name = request_path_to_name(request);
+  const std::string candidates[] = {name, name + ".html", name + "/index.html", "index.html"};
+  for (const auto& candidate : candidates) {
+    const std::string key = "/" + candidate;
+    const auto asset = std::find_if(assets_.begin(), assets_.end(), [&](const auto& a) { return a.key == key; });
+    if (asset == assets_.end()) continue;
+    AssetResponse response;
+    if (!brotli_decompress(asset->brotli_bytes, response.body)) continue;
+    response.key = key;
+    response.headers.emplace_back("Access-Control-Allow-Origin", origin_);
+    response.headers.emplace_back("Content-Type", content_type_for(response.body, name));
+    if (ends_with(key, ".html"))
+      response.headers.emplace_back("Content-Security-Policy", rebuilt_policy(key, response.body));
+    return response;
+  }
+  return AssetNotFound{"asset not found: " + name};
+}
+
+}  // namespace zelvo::hosting
