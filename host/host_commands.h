@@ -1,0 +1,29 @@
+// The host's five bridge commands, matched by exact name.
+#pragma once
+
+#include <string>
+
+#include "host/system_settings.h"
+#include "host/update/update_runner.h"
+#include "hosting/host_command_dispatcher.h"
+
+namespace zelvo::host {
+
+class HostCommands final : public hosting::HostCommandDispatcher {
+ public:
+  // `updater` may be null: download_and_run_update then answers an error.
+  HostCommands(SystemSettings& settings, UpdateRunner* updater);
+
+  // get_minimize_to_tray, set_minimize_to_tray {enabled}, get_autostart, set_autostart {enabled},
+  // download_and_run_update {url, signature?} (answers only on failure: on success the process ends).
+  bool dispatch(const std::string& name, const nlohmann::json& args, hosting::CommandReply reply) override;
+
+ private:
+  SystemSettings& settings_;
+  UpdateRunner* updater_;
+};
+
+// The error download_and_run_update answers when the build has no updater.
+inline constexpr const char kUpdateUnavailableText[] = "download_and_run_update is not available in this build";
+
+}  // namespace zelvo::host

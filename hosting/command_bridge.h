@@ -1,0 +1,66 @@
+// The page's one way into the host: checks each call and sends it to a platform operation or a host command.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "hosting/command_result.h"
+#include "hosting/host_command_dispatcher.h"
+#include "hosting/platform_operations.h"
+
+namespace zelvo::hosting {
+
+// Who posted the call: the window's label and the origin of the page it shows.
+struct BridgeCaller {
+  std::string window_label;
+  std::string origin;
+};
+
+// Settles the page's promise. At most one of the two is called, at most once.
+class BridgeResponder {
+ public:
+  virtual ~BridgeResponder() = default;
+  virtual void resolve(const nlohmann::json& value) = 0;
+  virtual void reject(const std::string& text) = 0;
+};
+
+class CommandBridge {
+ public:
+  CommandBridge(std::string run_key, HostCommandDispatcher& host_commands, PlatformOperations& platform_operations);
+  CommandBridge(const CommandBridge&) = delete;
+  CommandBridge& operator=(const CommandBridge&) = delete;
+
+  // `message_json` is what the injected script posts: {"key": "...", "cmd": "...", "args": {...}}.
+  // A missing or wrong key: the responder is dropped untouched and a note goes to standard error.
+  // Otherwise the call is answered through the responder, in arrival order: while a host command
+  // is outstanding, later calls wait for it. Must outlive the host commands' pending replies.
+  void handle(const std::string& message_json, const BridgeCaller& caller, std::shared_ptr<BridgeResponder> responder);
+
+ private:
+  struct Call {
+    std::string name;
+    nlohmann::json args;
+    BridgeCaller caller;
+    std::shared_ptr<BridgeResponder> responder;
+  };
+
+  bool key_matches(const nlohmann::json& message) const;
+  void run_queued_calls();
+  void run(Call call);
+  void finish_host_command(const std::shared_ptr<BridgeResponder>& responder, CommandResult result);
+
+  std::string run_key_;
+  HostCommandDispatcher& host_commands_;
+  PlatformOperations& platform_operations_;
+  std::deque<Call> queue_;
+  bool host_command_outstanding_ = false;
+  bool running_queue_ = false;
+};
+
+// Sends a result to the page: success resolves with the value, an error rejects with its text.
+void answer(BridgeResponder& responder, const CommandResult& result);
+
+}  // namespace zelvo::hosting

@@ -1,0 +1,17 @@
+// What the host does with a URL the page asks to open in a new window: the view never opens one.
+#pragma once
+
+#include <string_view>
+
+namespace zelvo::hosting {
+
+enum class NewWindowDecision {
+  HandToSystem,  // give the URL, unchanged, to the application registered for its scheme
+  Drop,          // open nothing
+};
+
+// Hands over the VPN clients' schemes ("hiddify", "v2rayn", "v2rayng", compared without regard to
+// case, as URL schemes are) and whatever the link opener's scope allows; drops everything else.
+NewWindowDecision decide_new_window(std::string_view url);
+
+}  // namespace zelvo::hosting
