@@ -1,0 +1,383 @@
+// Tests of the demo service, run against the real program: node --test demo/
+import { test, describe, before, after, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import https from 'node:https';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const ca = fs.readFileSync(path.join(here, 'certs', 'test-ca.pem'));
+const rawPublicKey = Buffer.from(fs.readFileSync(path.join(here, 'certs', 'update-signing-key.pub.b64'), 'utf8').trim(), 'base64');
+// The raw 32-byte Ed25519 key wrapped in its fixed SubjectPublicKeyInfo header.
+const publicKey = crypto.createPublicKey({
+  key: Buffer.concat([Buffer.from('302a300506032b6570032100', 'hex'), rawPublicKey]), format: 'der', type: 'spki',
+});
+
+let child;
+let base;
+let banner = '';
+
+before(async () => {
+  child = spawn(process.execPath, [path.join(here, 'server.js'), '--port', '0', '--quiet'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  base = await new Promise((resolve, reject) => {
+    child.stdout.setEncoding('utf8');
+    child.stdout.on('data', (d) => {
+      banner += d;
+      const m = /listening on (https:\/\/127\.0\.0\.1:\d+)/.exec(banner);
+      if (m && banner.includes('Confirm login codes')) resolve(m[1]);
+    });
+    child.stderr.on('data', (d) => process.stderr.write(d));
+    child.on('exit', (code) => reject(new Error(`demo service exited early with ${code}`)));
+  });
+});
+
+after(async () => {
+  if (!child || child.exitCode !== null) return;
+  const code = await new Promise((resolve) => { child.once('exit', resolve); child.kill('SIGTERM'); });
+  assert.equal(code, 0, 'the demo service ends cleanly on SIGTERM');
+});
+
+// One HTTPS request that trusts only the test CA; resolves with status, headers and the parsed body.
+function request(method, p, { body, token, headers = {}, raw = false } = {}) {
+  return new Promise((resolve, reject) => {
+    const url = new URL(p, base);
+    const h = { ...headers };
+    let data;
+    if (body !== undefined) {
+      data = typeof body === 'string' ? body : JSON.stringify(body);
+      h['Content-Type'] ??= 'application/json';
+      h['Content-Length'] = Buffer.byteLength(data);
+    }
+    if (token) h.Authorization = `Bearer ${token}`;
+    const req = https.request(url, { method, headers: h, ca, agent: false }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => {
+        const buf = Buffer.concat(chunks);
+        let json = null;
+        try { json = buf.length ? JSON.parse(buf) : null; } catch { /* not JSON */ }
+        resolve({ status: res.statusCode, headers: res.headers, body: raw ? buf : json, text: buf.toString('utf8') });
+      });
+    });
+    req.on('error', reject);
+    req.end(data);
+  });
+}
+const api = (method, p, opts) => request(method, `/api/v1${p}`, opts);
+const control = async (method, p, body) => {
+  const r = await request(method, `/__test${p}`, { body });
+  assert.ok(r.status >= 200 && r.status < 300, `control ${p}: ${r.status} ${r.text}`);
+  return r.body;
+};
+const signIn = async (key) => (await api('POST', '/auth/login-key', { body: { key } })).body;
+
+beforeEach(() => control('POST', '/reset'));
+
+describe('start-up', () => {
+  test('prints its address and one working login key per subscription state', async () => {
+    const keys = [...banner.matchAll(/^\s+(\S+)\s+([A-Z]+)\s+(zelk_\S+)$/gm)].map((m) => ({ state: m[2], key: m[3] }));
+    assert.deepEqual(keys.map((k) => k.state).sort(), ['ACTIVE', 'EXPIRED', 'NONE', 'PROVISIONING', 'SUSPENDED', 'TRIALING']);
+    for (const { state, key } of keys) {
+      const signed = await signIn(key);
+      const status = await api('GET', '/vpn/status', { token: signed.tokens.accessToken });
+      assert.equal(status.body.state, state, key);
+    }
+  });
+
+  test('answers health without authorisation', async () => {
+    const r = await api('GET', '/health/live');
+    assert.equal(r.status, 200);
+  });
+});
+
+describe('device login', () => {
+  const startCode = async () => (await api('POST', '/auth/device/start', { body: { platform: 'WINDOWS', deviceName: 'Windows Launcher' } })).body;
+  const poll = (token) => api('POST', '/auth/device/poll', { body: { token } });
+
+  test('pending until the bot confirms, then tokens once, then already used', async () => {
+    const { token, code } = await startCode();
+    assert.match(code, /^[A-Z0-9]{6}$/);
+    assert.deepEqual((await poll(token)).body, { status: 'PENDING' });
+
+    await control('POST', '/device/confirm', { code: code.toLowerCase(), account: 'trialing' });
+    const done = await poll(token);
+    assert.equal(done.status, 200);
+    assert.equal(done.body.status, 'CONSUMED');
+    assert.equal(done.body.user.telegramId, 100000002);
+    const me = await api('GET', '/me', { token: done.body.tokens.accessToken });
+    assert.equal(me.body.displayName, 'Trial Tester');
+    const refreshed = await api('POST', '/auth/refresh', { body: { refreshToken: done.body.tokens.refreshToken } });
+    assert.equal(refreshed.status, 200);
+
+    const again = await poll(token);
+    assert.equal(again.status, 409);
+    assert.equal(again.body.error.code, 'DEVICE_LOGIN_ALREADY_USED');
+  });
+
+  test('an expired code answers DEVICE_LOGIN_EXPIRED and can no longer be confirmed', async () => {
+    const { token, code } = await startCode();
+    await control('POST', '/device/expire', { code });
+    const r = await poll(token);
+    assert.equal(r.body.error.code, 'DEVICE_LOGIN_EXPIRED');
+    const confirm = await request('POST', '/__test/device/confirm', { body: { code } });
+    assert.equal(confirm.body.error.code, 'DEVICE_LOGIN_EXPIRED');
+    assert.equal((await poll(token)).body.error.code, 'DEVICE_LOGIN_EXPIRED');
+  });
+
+  test('the local page lists the code and confirms it only for a form posted from itself', async () => {
+    const { token, code } = await startCode();
+    const page = await request('GET', '/');
+    assert.match(page.text, new RegExp(`>${code}<`));
+    assert.match(page.headers['content-security-policy'], /default-src 'none'/);
+
+    const form = { 'Content-Type': 'application/x-www-form-urlencoded' };
+    const foreign = await request('POST', '/confirm', { body: `code=${code}&account=expired`, headers: { ...form, Origin: 'https://evil.example' } });
+    assert.equal(foreign.status, 403);
+    assert.deepEqual((await poll(token)).body, { status: 'PENDING' });
+
+    const own = await request('POST', '/confirm', { body: `code=${code}&account=expired`, headers: { ...form, Origin: base } });
+    assert.equal(own.status, 303);
+    const done = await poll(token);
+    assert.equal(done.body.status, 'CONSUMED');
+    assert.equal(done.body.user.displayName, 'Истёкший Аккаунт');
+  });
+
+  test('service data on the local page is shown as text', async () => {
+    await control('POST', '/accounts', { displayName: '<img src=x onerror=alert(1)>', loginKey: 'zelk_"><b>x</b>' });
+    const page = await request('GET', '/');
+    assert.ok(!page.text.includes('<img src=x'));
+    assert.ok(!page.text.includes('<b>x</b>'));
+    assert.ok(page.text.includes('&lt;img src=x onerror=alert(1)&gt;'));
+  });
+});
+
+describe('accounts and subscription', () => {
+  test('connection URL by state', async () => {
+    const cases = [
+      ['active', 200, null],
+      ['provisioning', 409, 'PROVISIONING_IN_PROGRESS'],
+      ['trialing', 403, 'SUBSCRIPTION_NOT_ACTIVE'],
+      ['none', 403, 'SUBSCRIPTION_NOT_ACTIVE'],
+      ['suspended', 403, 'SUBSCRIPTION_NOT_ACTIVE'],
+      ['expired', 403, 'SUBSCRIPTION_NOT_ACTIVE'],
+    ];
+    for (const [id, status, code] of cases) {
+      const { tokens } = await signIn(`zelk_demo_${id}`);
+      const r = await api('POST', '/vpn/connection', { token: tokens.accessToken, body: undefined });
+      assert.equal(r.status, status, id);
+      if (code) assert.equal(r.body.error.code, code, id);
+      else {
+        const sub = new URL(r.body.subscriptionUrl);
+        assert.equal(sub.origin, base);
+        assert.equal((await request('GET', sub.pathname)).status, 200, 'the subscription URL is served');
+      }
+    }
+  });
+
+  test('a created account answers with its fields and login-key answer shape', async () => {
+    const made = await control('POST', '/accounts', {
+      state: 'SUSPENDED', displayName: 'Q', telegramId: 42, expiresAt: '2030-01-02T03:04:05Z', devicesUsed: 0,
+      deviceLimit: null, region: 'fi', referral: { link: null, code: 'QQ', invitedCount: null }, loginKeyAnswer: 'top-level',
+    });
+    const status = await api('GET', '/vpn/status', { token: made.accessToken });
+    assert.deepEqual(status.body, { state: 'SUSPENDED', expiresAt: '2030-01-02T03:04:05Z', devicesUsed: 0, deviceLimit: null, region: 'fi' });
+    const ref = await api('GET', '/referrals', { token: made.accessToken });
+    assert.equal(ref.body.code, 'QQ');
+    assert.equal(ref.body.link, null);
+
+    const top = await signIn(made.loginKey);
+    assert.equal(typeof top.accessToken, 'string');
+    assert.equal(top.tokens, undefined);
+    await control('POST', `/accounts/${made.account.id}`, { loginKeyAnswer: 'no-token', state: 'ACTIVE' });
+    const none = await signIn(made.loginKey);
+    assert.deepEqual(Object.keys(none), ['user']);
+
+    const bad = await api('POST', '/auth/login-key', { body: { key: 'zelk_nope' } });
+    assert.equal(bad.status, 400);
+    assert.equal(bad.body.error.code, 'INVALID_LOGIN_KEY');
+  });
+});
+
+describe('tokens', () => {
+  test('an expired access token answers 401 until refreshed; refresh rotates the pair', async () => {
+    await control('POST', '/config', { refreshGraceMs: 0 });
+    const { tokens } = await signIn('zelk_demo_active');
+    await control('POST', '/tokens/expire', { account: 'active' });
+    const expired = await api('GET', '/me', { token: tokens.accessToken });
+    assert.equal(expired.status, 401);
+    assert.equal(expired.body.error.code, 'TOKEN_EXPIRED');
+
+    const r = await api('POST', '/auth/refresh', { body: { refreshToken: tokens.refreshToken } });
+    assert.equal(r.status, 200);
+    assert.notEqual(r.body.tokens.accessToken, tokens.accessToken);
+    assert.notEqual(r.body.tokens.refreshToken, tokens.refreshToken);
+    assert.equal((await api('GET', '/me', { token: r.body.tokens.accessToken })).status, 200);
+    const reused = await api('POST', '/auth/refresh', { body: { refreshToken: tokens.refreshToken } });
+    assert.equal(reused.status, 401, 'a rotated refresh token is spent');
+  });
+
+  test('two refreshes side by side with the same token get the same new pair', async () => {
+    await control('POST', '/config', { refreshGraceMs: 3_600_000 });
+    const { tokens } = await signIn('zelk_demo_active');
+    const [a, b] = await Promise.all([1, 2].map(() => api('POST', '/auth/refresh', { body: { refreshToken: tokens.refreshToken } })));
+    assert.equal(a.status, 200);
+    assert.deepEqual(a.body, b.body);
+  });
+
+  test('logout revokes both tokens', async () => {
+    const { tokens } = await signIn('zelk_demo_active');
+    const out = await api('POST', '/auth/logout', { token: tokens.accessToken, body: { refreshToken: tokens.refreshToken } });
+    assert.equal(out.status, 204);
+    assert.equal((await api('GET', '/me', { token: tokens.accessToken })).status, 401);
+    assert.equal((await api('POST', '/auth/refresh', { body: { refreshToken: tokens.refreshToken } })).status, 401);
+  });
+
+  test('authorised endpoints refuse a missing or unknown token', async () => {
+    for (const [method, p] of [['GET', '/me'], ['GET', '/vpn/status'], ['POST', '/vpn/connection'], ['GET', '/referrals'], ['POST', '/auth/logout']]) {
+      for (const token of [undefined, 'zat_unknown']) {
+        const r = await api(method, p, { token });
+        assert.equal(r.status, 401, `${method} ${p} ${token}`);
+        assert.equal(typeof r.body.error.code, 'string');
+      }
+    }
+  });
+});
+
+describe('CORS', () => {
+  const origins = [
+    ['zelvo://localhost', true],
+    ['http://127.0.0.1:4173', true],
+    ['http://localhost:9', true],
+    ['https://evil.example', false],
+    ['http://127.0.0.1.evil.example', false],
+    ['null', false],
+  ];
+
+  test('preflight for GET and POST with Content-Type and Authorization', async () => {
+    for (const [origin, allowed] of origins) {
+      const r = await api('OPTIONS', '/vpn/connection', {
+        headers: { Origin: origin, 'Access-Control-Request-Method': 'POST', 'Access-Control-Request-Headers': 'content-type,authorization' },
+      });
+      if (allowed) {
+        assert.equal(r.status, 204, origin);
+        assert.equal(r.headers['access-control-allow-origin'], origin);
+        assert.match(r.headers['access-control-allow-methods'], /\bGET\b.*\bPOST\b/);
+        assert.deepEqual(r.headers['access-control-allow-headers'].toLowerCase().split(/,\s*/).sort(), ['authorization', 'content-type']);
+      } else {
+        assert.equal(r.headers['access-control-allow-origin'], undefined, origin);
+      }
+    }
+  });
+
+  test('every answer, errors included, names an allowed origin and never "*"', async () => {
+    await control('POST', '/rules', { path: '/api/v1/downloads/latest', status: 500 });
+    const calls = [['GET', '/health/live'], ['GET', '/me'], ['POST', '/auth/login-key'], ['GET', '/downloads/latest?platform=WINDOWS'], ['GET', '/nope']];
+    for (const [origin, allowed] of origins) {
+      for (const [method, p] of calls) {
+        const r = await api(method, p, { headers: { Origin: origin }, body: method === 'POST' ? {} : undefined });
+        assert.equal(r.headers['access-control-allow-origin'], allowed ? origin : undefined, `${origin} ${method} ${p}`);
+        assert.equal(r.headers['access-control-allow-credentials'], undefined);
+      }
+    }
+  });
+});
+
+describe('release', () => {
+  const latest = async () => (await api('GET', '/downloads/latest?platform=WINDOWS')).body;
+  const verifies = (bytes, signature) => crypto.verify(null, bytes, publicKey, Buffer.from(signature, 'base64'));
+
+  test('the served installer verifies with the build public key', async () => {
+    const rel = await latest();
+    assert.equal(rel.version, '5.0.1');
+    const url = new URL(rel.fileUrl);
+    assert.equal(url.origin, base);
+    const file = await request('GET', url.pathname, { raw: true });
+    assert.equal(file.status, 200);
+    assert.match(file.body.toString('utf8'), /^#!\/bin\/sh\n/);
+    assert.ok(verifies(file.body, rel.signature));
+  });
+
+  test('a release set by a test serves its bytes, signed, or with a bad signature on request', async () => {
+    const bytes = crypto.randomBytes(3000);
+    const set = await control('POST', '/release', { version: '6.0.0-beta', installerBase64: bytes.toString('base64') });
+    assert.equal(set.version, '6.0.0-beta');
+    const rel = await latest();
+    const file = await request('GET', new URL(rel.fileUrl).pathname, { raw: true });
+    assert.deepEqual(file.body, bytes);
+    assert.ok(verifies(bytes, rel.signature));
+
+    await control('POST', '/release', { installerBase64: bytes.toString('base64'), badSignature: true });
+    const bad = await latest();
+    assert.equal(bad.version, '6.0.0-beta');
+    assert.ok(!verifies(bytes, bad.signature));
+  });
+
+  test('redirects lead to the installer; other platforms have no release', async () => {
+    const hop = await request('GET', '/downloads/redirect/2');
+    assert.equal(hop.status, 302);
+    assert.equal(hop.headers.location, `${base}/downloads/redirect/1`);
+    const last = await request('GET', '/downloads/redirect/1');
+    assert.equal(last.headers.location, (await latest()).fileUrl);
+    assert.equal((await api('GET', '/downloads/latest?platform=MACOS')).status, 404);
+  });
+});
+
+describe('scenario controls', () => {
+  test('the next N requests to a path answer the given status, then normal service resumes', async () => {
+    const { tokens } = await signIn('zelk_demo_active');
+    await control('POST', '/rules', { path: '/api/v1/vpn/status', status: 429, times: 2 });
+    await control('POST', '/rules', { path: '/api/v1/me', status: 500, rawBody: 'oops' });
+    const got = [];
+    for (let i = 0; i < 3; i++) got.push((await api('GET', '/vpn/status', { token: tokens.accessToken })).status);
+    assert.deepEqual(got, [429, 429, 200]);
+    const me = await api('GET', '/me', { token: tokens.accessToken });
+    assert.equal(me.status, 500);
+    assert.equal(me.text, 'oops');
+  });
+
+  test('refresh can be made to fail', async () => {
+    const { tokens } = await signIn('zelk_demo_active');
+    await control('POST', '/refresh/fail', {});
+    for (let i = 0; i < 2; i++) {
+      assert.equal((await api('POST', '/auth/refresh', { body: { refreshToken: tokens.refreshToken } })).status, 401);
+    }
+    await control('POST', '/rules/clear');
+    assert.equal((await api('POST', '/auth/refresh', { body: { refreshToken: tokens.refreshToken } })).status, 200);
+  });
+
+  test('a hung request stays open until the rules are cleared; a delayed one is answered normally', async () => {
+    await control('POST', '/rules', { path: '/api/v1/health/live', hang: true });
+    await control('POST', '/rules', { path: '/api/v1/auth/device/start', delayMs: 50 });
+    const hung = api('GET', '/health/live').then(() => 'answered', (e) => e.code);
+    const delayed = await api('POST', '/auth/device/start', { body: {} });
+    assert.equal(delayed.status, 200);
+    assert.equal(typeof delayed.body.code, 'string');
+    while (!(await control('GET', '/requests?path=/api/v1/health/live')).requests.length) { /* until it has arrived */ }
+    await control('POST', '/rules/clear');
+    assert.equal(await hung, 'ECONNRESET');
+  });
+
+  test('the request log keeps method, path, headers and body', async () => {
+    await api('POST', '/auth/login-key', { body: { key: 'zelk_demo_none' }, headers: { Origin: 'zelvo://localhost' } });
+    await api('OPTIONS', '/me', { headers: { Origin: 'zelvo://localhost', 'Access-Control-Request-Method': 'GET' } });
+    const { requests } = await control('GET', '/requests');
+    assert.deepEqual(requests.map((r) => `${r.method} ${r.path}`), ['POST /api/v1/auth/login-key', 'OPTIONS /api/v1/me']);
+    assert.deepEqual(requests[0].body, { key: 'zelk_demo_none' });
+    assert.equal(requests[0].headers.origin, 'zelvo://localhost');
+    assert.equal(requests[0].headers['content-type'], 'application/json');
+  });
+
+  test('reset brings back the initial accounts, release and service', async () => {
+    await control('POST', '/accounts/active', { state: 'EXPIRED' });
+    await control('POST', '/release', { version: '9.9.9' });
+    await control('POST', '/rules', { path: '/api/v1/*', status: 503, always: true });
+    await control('POST', '/reset');
+    const { tokens } = await signIn('zelk_demo_active');
+    assert.equal((await api('GET', '/vpn/status', { token: tokens.accessToken })).body.state, 'ACTIVE');
+    assert.equal((await api('GET', '/downloads/latest?platform=WINDOWS')).body.version, '5.0.1');
+    assert.deepEqual((await control('GET', '/requests')).requests.map((r) => r.path), ['/api/v1/auth/login-key', '/api/v1/vpn/status', '/api/v1/downloads/latest']);
+  });
+});
