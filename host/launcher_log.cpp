@@ -12,6 +12,8 @@
 namespace zelvo::host {
 namespace {
 
+}  // namespace
+
 std::string local_app_data() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
   if (xdg && *xdg) return xdg;
@@ -19,6 +21,8 @@ std::string local_app_data() {
   if (home && *home) return std::string(home) + "/.local/share";
   return ".";
 }
+
+namespace {
 
 long long unix_seconds_now() {
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();

@@ -6,6 +6,8 @@
 
 namespace zelvo::host {
 
+// The user's local application data folder: XDG_DATA_HOME, else $HOME/.local/share, else ".".
+std::string local_app_data();
 // "<local app data>/Zelvo VPN": XDG_DATA_HOME, else $HOME/.local/share, else ".".
 std::string data_folder();
 // data_folder() + "/launcher.log". Never touches the disk.

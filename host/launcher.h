@@ -1,0 +1,28 @@
+// The process's start-up: working folder, first log lines, assembly of the host, the event loop
+// and the start-up failure report.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "host/update/update_runner.h"
+#include "shell/desktop_shell.h"
+
+namespace zelvo::host {
+
+struct LauncherPlatform {
+  shell::DesktopShell& shell;
+  shell::SystemUrlOpener& url_opener;
+  // Makes the self-update over the shell's loop; may return null when the build has none.
+  std::function<std::unique_ptr<UpdateRunner>(shell::EventLoop&)> make_updater;
+};
+
+// Runs the launcher to its end and returns the process exit code: 0 for a normal end or a
+// hand-over to the first instance, 1 after the start-up failure report.
+int run_launcher(int argc, char** argv, LauncherPlatform platform);
+
+// "Zelvo VPN failed to start:\n<error>\n\nLog: <log path>\n\nIf WebView2 is missing, install:\n<link>".
+std::string startup_failure_report(const std::string& error, const std::string& log_path);
+
+}  // namespace zelvo::host

@@ -1,0 +1,162 @@
+#include "shell/gtk/gtk_desktop_shell.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "shell/gtk/gtk_message_box.h"
+
+namespace zelvo::shell::gtk {
+namespace {
+
+struct FdWatch {
+  std::function<void()> on_readable;
+};
+
+gboolean on_fd_readable(gint, GIOCondition, gpointer data) {
+  static_cast<FdWatch*>(data)->on_readable();
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean run_posted_task(gpointer data) {
+  auto* task = static_cast<std::function<void()>*>(data);
+  (*task)();
+  delete task;
+  return G_SOURCE_REMOVE;
+}
+
+// The tray icon is handed to the tray host as an image file.
+std::optional<std::string> write_tray_icon(std::span<const unsigned char> rgba, std::string& path) {
+  if (rgba.size() != 32 * 32 * 4) return "the tray icon is not a 32 x 32 RGBA image";
+  const char* runtime = g_get_user_runtime_dir();
+  const std::string folder = std::string(runtime ? runtime : g_get_tmp_dir()) + "/zelvo-vpn";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
+  path = folder + "/tray-icon.png";
+  GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4);
+  g_bytes_unref(bytes);
+  GError* error = nullptr;
+  const bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", &error, nullptr);
+  g_object_unref(pixbuf);
+  if (saved) return std::nullopt;
+  std::string reason = std::string("the tray icon could not be written: ") + (error ? error->message : "?");
+  g_clear_error(&error);
+  return reason;
+}
+
+}  // namespace
+
+GtkDesktopShell::GtkDesktopShell() = default;
+
+GtkDesktopShell::~GtkDesktopShell() {
+  if (indicator_) g_object_unref(indicator_);
+}
+
+std::optional<std::string> GtkDesktopShell::init() {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = g_getenv("DISPLAY");
+    return std::string("cannot open display: ") + (display && *display ? display : "(DISPLAY is not set)");
+  }
+  g_set_prgname("zelvo-vpn");
+  g_set_application_name("Zelvo VPN");
+  initialised_ = true;
+  return std::nullopt;
+}
+
+std::optional<std::string> GtkDesktopShell::create_main_window(const hosting::WindowDeclaration& declaration,
+                                                               WebViewHooks hooks) {
+  if (!initialised_) return "the display is not open";
+  main_label_ = declaration.label;
+  auto window = std::make_unique<GtkMainWindow>(declaration, std::move(hooks));
+  window->on_destroyed = [this] {
+    // The only window closed: the loop ends with a normal exit.
+    request_exit(0);
+  };
+  window->on_start_failure = [this](const std::string& reason) { fail(reason); };
+  window->on_automation_close = [this] { request_exit(0); };
+  if (auto error = window->create()) return error;
+  main_window_ = std::move(window);
+  return std::nullopt;
+}
+
+void GtkDesktopShell::on_main_window_close(std::function<bool()> handler) {
+  if (main_window_) main_window_->close_handler = std::move(handler);
+}
+
+std::optional<std::string> GtkDesktopShell::add_tray(TrayDeclaration tray) {
+  std::string icon_path;
+  if (auto error = write_tray_icon(tray.icon_rgba_32, icon_path)) return error;
+  tray_ = std::make_unique<TrayDeclaration>(std::move(tray));
+
+  GtkWidget* menu = gtk_menu_new();
+  if (!menu) return "the tray menu could not be created";
+  for (const auto& item : tray_->items) {
+    GtkWidget* entry = gtk_menu_item_new_with_label(item.text.c_str());
+    if (!entry) return "the tray menu item \"" + item.id + "\" could not be created";
+    g_object_set_data_full(G_OBJECT(entry), "zelvo-item-id", g_strdup(item.id.c_str()), g_free);
+    g_signal_connect(entry, "activate", G_CALLBACK(+[](GtkMenuItem* entry, gpointer data) {
+                       auto* self = static_cast<GtkDesktopShell*>(data);
+                       const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(entry), "zelvo-item-id"));
+                       if (self->tray_ && self->tray_->on_menu_item && id) self->tray_->on_menu_item(id);
+                     }),
+                     this);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
+  }
+  gtk_widget_show_all(menu);
+
+  indicator_ = app_indicator_new(tray_->id.c_str(), icon_path.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  if (!indicator_) return "the tray icon could not be created";
+  app_indicator_set_icon_full(indicator_, icon_path.c_str(), tray_->tooltip.c_str());
+  app_indicator_set_title(indicator_, tray_->tooltip.c_str());
+  app_indicator_set_menu(indicator_, GTK_MENU(menu));
+  app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
+  return std::nullopt;
+}
+
+void GtkDesktopShell::watch_fd(int fd, std::function<void()> on_readable) {
+  auto* watch = new FdWatch{std::move(on_readable)};
+  g_unix_fd_add_full(G_PRIORITY_DEFAULT, fd, G_IO_IN, &on_fd_readable, watch,
+                     [](gpointer data) { delete static_cast<FdWatch*>(data); });
+}
+
+int GtkDesktopShell::run(std::function<std::optional<std::string>()> ready) {
+  post([this, ready = std::move(ready)] {
+    if (auto error = ready()) fail(*error);
+  });
+  running_ = true;
+  if (!exit_requested_) gtk_main();
+  running_ = false;
+  return exit_code_;
+}
+
+void GtkDesktopShell::fail(const std::string& reason) {
+  if (failure_) return;
+  failure_ = reason;
+  request_exit(1);
+}
+
+void GtkDesktopShell::request_exit(int code) {
+  if (exit_requested_) return;
+  exit_requested_ = true;
+  exit_code_ = code;
+  if (indicator_) app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_PASSIVE);
+  if (running_ && gtk_main_level() > 0) gtk_main_quit();
+}
+
+void GtkDesktopShell::post(std::function<void()> task) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, &run_posted_task, new std::function<void()>(std::move(task)), nullptr);
+}
+
+Window* GtkDesktopShell::find_window(const std::string& label) {
+  return main_window_ && label == main_label_ && main_window_->web_view() ? main_window_.get() : nullptr;
+}
+
+void GtkDesktopShell::show_error(const std::string& text) { GtkMessageBox().show_error(text); }
+
+}  // namespace zelvo::shell::gtk

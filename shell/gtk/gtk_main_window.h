@@ -1,0 +1,88 @@
+// The main window on GTK 3: a GtkWindow holding a WebKitWebView with the persistent profile,
+// the app's scheme, the injected bridge script and the host's new-window handling.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "shell/desktop_shell.h"
+
+namespace zelvo::shell::gtk {
+
+class GtkMainWindow : public Window {
+ public:
+  GtkMainWindow(const hosting::WindowDeclaration& declaration, WebViewHooks hooks);
+  ~GtkMainWindow() override;
+  GtkMainWindow(const GtkMainWindow&) = delete;
+  GtkMainWindow& operator=(const GtkMainWindow&) = delete;
+
+  // Builds the window and the web view and starts loading the start page.
+  std::optional<std::string> create();
+
+  // Close requests: return true to veto. Without a handler the window closes.
+  std::function<bool()> close_handler;
+  // The window was destroyed (closed for good).
+  std::function<void()> on_destroyed;
+  // The web view could not start or show the page before it first loaded.
+  std::function<void(const std::string& reason)> on_start_failure;
+  // WebDriver ended its session by closing the view.
+  std::function<void()> on_automation_close;
+
+  void unminimize() override;
+  void show() override;
+  void present() override;
+  void hide() override;
+  void toggle_maximize() override;
+  std::string title() const override;
+  Size inner_size() const override;
+  Size outer_size() const override;
+  Position inner_position() const override;
+  Position outer_position() const override;
+  double scale_factor() const override;
+  bool is_maximized() const override;
+  bool is_minimized() const override;
+  bool is_fullscreen() const override;
+  bool is_focused() const override;
+  bool is_visible() const override;
+  bool is_decorated() const override;
+  bool is_resizable() const override;
+  std::string theme() const override;
+
+  WebKitWebView* web_view() const { return view_; }
+
+ private:
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer self);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self);
+  static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
+  static gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer self);
+  static void on_zoom_changed(GObject*, GParamSpec*, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+  static WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer self);
+  static void on_view_close(WebKitWebView*, gpointer self);
+
+  hosting::WindowDeclaration declaration_;
+  WebViewHooks hooks_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitWebContext* context_ = nullptr;
+  WebKitUserContentManager* content_manager_ = nullptr;
+  GdkWindowState state_ = GdkWindowState(0);
+  bool first_load_done_ = false;
+  bool destroyed_ = false;
+};
+
+}  // namespace zelvo::shell::gtk

@@ -1,0 +1,32 @@
+#include "shell/gtk/gtk_url_opener.h"
+
+#include <gio/gio.h>
+
+namespace zelvo::shell::gtk {
+namespace {
+
+std::optional<std::string> launch_default(const char* uri) {
+  GError* error = nullptr;
+  if (g_app_info_launch_default_for_uri(uri, nullptr, &error)) return std::nullopt;
+  std::string text = error ? error->message : "unknown error";
+  g_clear_error(&error);
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> GtkUrlOpener::open_url(const std::string& url) { return launch_default(url.c_str()); }
+
+std::optional<std::string> GtkUrlOpener::reveal_item(const std::string& path) {
+  // Open the folder that holds the item; file managers differ in how they select an item.
+  GFile* file = g_file_new_for_path(path.c_str());
+  GFile* parent = g_file_get_parent(file);
+  gchar* uri = g_file_get_uri(parent ? parent : file);
+  auto result = launch_default(uri);
+  g_free(uri);
+  if (parent) g_object_unref(parent);
+  g_object_unref(file);
+  return result;
+}
+
+}  // namespace zelvo::shell::gtk

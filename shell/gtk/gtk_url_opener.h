@@ -1,0 +1,14 @@
+// Hands URLs to the desktop's registered handler (desktop files and mimeapps defaults).
+#pragma once
+
+#include "shell/shell.h"
+
+namespace zelvo::shell::gtk {
+
+class GtkUrlOpener : public SystemUrlOpener {
+ public:
+  std::optional<std::string> open_url(const std::string& url) override;
+  std::optional<std::string> reveal_item(const std::string& path) override;
+};
+
+}  // namespace zelvo::shell::gtk
