@@ -55,13 +55,16 @@ if (!Number.isInteger(port) || port < 0 || port > 65535) fail('--port must be 0 
 
 const interactive = process.stdin.isTTY && !args['no-prompt'];
 let rl = null;
+let inCommand = false;
+// Prints a line; lines that arrive while the prompt waits are put above it.
 const say = (line) => {
-  if (rl) {
+  const redraw = rl && !inCommand;
+  if (redraw) {
     readline.clearLine(process.stdout, 0);
     readline.cursorTo(process.stdout, 0);
   }
   process.stdout.write(`${line}\n`);
-  if (rl) rl.prompt(true);
+  if (redraw) rl.prompt(true);
 };
 
 const config = {};
@@ -91,7 +94,21 @@ const HELP = `commands:
   reset                          back to the initial accounts and release
   quit                           stop the demo service`;
 
+function confirm(code, account) {
+  const { device, account: a } = service.store.confirmDevice(code, account);
+  say(`code ${device.code} confirmed for account "${a.id}"; the launcher signs in at its next poll`);
+}
+
 function command(line) {
+  inCommand = true;
+  try {
+    runCommand(line);
+  } finally {
+    inCommand = false;
+  }
+}
+
+function runCommand(line) {
   const words = line.trim().split(/\s+/).filter(Boolean);
   if (words.length === 0) return;
   const [cmd, ...rest] = words;
@@ -115,10 +132,10 @@ function command(line) {
       }
       case 'reset': service.reset(); return say('reset done\n' + keyTable());
       case 'quit': case 'exit': return shutdown();
-      case '/login': return service.confirm(rest[0] || '', rest[1]) && undefined;
+      case '/login': return confirm(rest[0] || '', rest[1]);
       default:
-        if (words.length <= 2 && service.store.findDevice(cmd)) return service.confirm(cmd, rest[0]) && undefined;
-        return say(`unknown command or code "${cmd}"; type help`);
+        if (words.length <= 2 && /^[A-Za-z0-9]{4,12}$/.test(cmd)) return confirm(cmd, rest[0]);
+        return say(`unknown command "${cmd}"; type help`);
     }
   } catch (err) {
     say(`not done: ${err.code || err.message}`);
