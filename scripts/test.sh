@@ -20,6 +20,9 @@ echo "== node packages"
 export ZELVO_BUILD_DIR="$build"
 export ZELVO_SOURCE_DIR="$root"
 
+echo "== demo service tests"
+node --test --test-concurrency=1 demo/
+
 if compgen -G "tests/page/*.test.mjs" >/dev/null; then
   echo "== page tests"
   node --test --test-concurrency=1 tests/page/
