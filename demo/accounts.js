@@ -72,6 +72,11 @@ class AccountStore {
   }
 
   addAccount(fields) {
+    for (const k of ['id', 'loginKey']) {
+      if (fields[k] !== undefined && (typeof fields[k] !== 'string' || fields[k].trim() === '')) {
+        throw new DemoError(400, 'VALIDATION_ERROR', `${k} must be non-empty text`);
+      }
+    }
     const id = fields.id || `acct-${this.nextId++}`;
     if (this.accounts.has(id)) throw new DemoError(409, 'ACCOUNT_EXISTS', `account ${id} exists`);
     const account = {
