@@ -1,2 +1,10 @@
-#include "host/launcher_log.h"
-int main() { zelvo::host::log_line("launcher starting"); return 0; }
+// Entry of the launcher on Linux: the GTK shell under the portable host.
+#include "host/launcher.h"
+#include "shell/gtk/gtk_desktop_shell.h"
+#include "shell/gtk/gtk_url_opener.h"
+
+int main(int argc, char** argv) {
+  zelvo::shell::gtk::GtkDesktopShell shell;
+  zelvo::shell::gtk::GtkUrlOpener opener;
+  return zelvo::host::run_launcher(argc, argv, {shell, opener, nullptr});
+}

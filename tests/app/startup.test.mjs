@@ -1,0 +1,86 @@
+// The real program from start to end: log, window, page, policy, profile, failure report.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  buildDir, makeUserHome, removeUserHome, startApp, logEntries, waitForWindow, windowGeometry,
+  windowProperties, screenSize, screenshot, distinctColours, waitFor, findWindows,
+} from './lib/harness.mjs';
+import { WebDriverSession } from './lib/webdriver.mjs';
+
+let home;
+before(() => (home = makeUserHome('startup')));
+after(() => removeUserHome(home));
+
+test('starts with its two log lines and one centred 900 x 680 window showing the page', async () => {
+  const app = startApp(home, { cwd: '/' });
+  try {
+    const id = await waitForWindow({ pid: app.child.pid });
+    assert.deepEqual(logEntries(home), [`cwd set to ${buildDir}`, 'launcher starting']);
+
+    const geometry = await windowGeometry(id);
+    const screen = await screenSize();
+    assert.equal(geometry.width, 900);
+    assert.equal(geometry.height, 680);
+    assert.equal(geometry.x, Math.floor((screen.width - 900) / 2));
+    assert.equal(geometry.y, Math.floor((screen.height - 680) / 2));
+
+    const props = await windowProperties(id);
+    assert.match(props, /_NET_WM_NAME\(UTF8_STRING\) = "Zelvo VPN"/);
+    assert.match(props, /program specified minimum size: 540 by 480/);
+    assert.match(props, /_NET_WM_ICON\(CARDINAL\)/);
+    assert.equal((await findWindows({ pid: app.child.pid })).length, 1);
+
+    // The page has painted: a blank window has one or two colours.
+    const shot = await waitFor('a painted page', async () => {
+      const path = await screenshot(id, 'startup-window');
+      return (await distinctColours(path)) > 50 ? path : null;
+    });
+    assert.ok(shot);
+  } finally {
+    await app.stop();
+  }
+});
+
+test('the page runs under its served policy and keeps local storage across restarts', async () => {
+  let session = await WebDriverSession.start(home);
+  try {
+    assert.equal(await session.execute('return location.href;'), 'zelvo://localhost/index.html');
+    // The page's own hashed script ran: the boot replaced the version tag from its constant.
+    await session.waitForText('versionTag', (t) => t === 'v5.0.0');
+    // Any other inline script is refused: the hash source switches 'unsafe-inline' off.
+    const inlineRan = await session.executeAsync(`
+      const done = arguments[0];
+      window.__probeRan = false;
+      const s = document.createElement('script');
+      s.textContent = 'window.__probeRan = true;';
+      document.body.appendChild(s);
+      setTimeout(() => done(window.__probeRan), 100);`);
+    assert.equal(inlineRan, false);
+    await session.execute('localStorage.setItem("zvpn_probe", "kept");');
+  } finally {
+    await session.end();
+  }
+
+  session = await WebDriverSession.start(home);
+  try {
+    assert.equal(await session.execute('return localStorage.getItem("zvpn_probe");'), 'kept');
+  } finally {
+    await session.end();
+  }
+});
+
+test('without a display the failure report goes to the log and standard error, exit code 1', async () => {
+  const failing = makeUserHome('nodisplay');
+  try {
+    const app = startApp(failing, { env: { DISPLAY: '', WAYLAND_DISPLAY: '' } });
+    assert.equal(await app.exited, 1);
+    const entries = logEntries(failing);
+    assert.equal(entries.length, 3);
+    const report = entries[2];
+    assert.match(report, /^Zelvo VPN failed to start:\ncannot open display: .+\n\nLog: .+\/launcher\.log\n\n/);
+    assert.ok(report.endsWith('If WebView2 is missing, install:\nhttps://go.microsoft.com/fwlink/p/?LinkId=2124703'));
+    assert.ok(app.stderr.includes(report), app.stderr);
+  } finally {
+    removeUserHome(failing);
+  }
+});
