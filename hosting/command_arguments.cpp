@@ -1,0 +1,83 @@
+#include "hosting/command_arguments.h"
+
+#include <utility>
+
+namespace zelvo::hosting {
+
+namespace {
+
+const nlohmann::json& no_value() {
+  static const nlohmann::json null_value;
+  return null_value;
+}
+
+std::string invalid_args_text(std::string_view key, std::string_view command, std::string_view reason) {
+  std::string text = "invalid args `";
+  text.append(key).append("` for command `").append(command).append("`: ").append(reason);
+  return text;
+}
+
+}  // namespace
+
+std::string wrong_type_reason(const nlohmann::json& value, std::string_view expected) {
+  std::string found;
+  switch (value.type()) {
+    case nlohmann::json::value_t::null: found = "null"; break;
+    case nlohmann::json::value_t::boolean: found = std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`"; break;
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned: found = "integer `" + value.dump() + "`"; break;
+    case nlohmann::json::value_t::number_float: found = "floating point `" + value.dump() + "`"; break;
+    case nlohmann::json::value_t::string: found = "string " + value.dump(); break;
+    case nlohmann::json::value_t::array: found = "sequence"; break;
+    case nlohmann::json::value_t::object: found = "map"; break;
+    default: found = "value"; break;
+  }
+  std::string reason = "invalid type: ";
+  reason.append(found).append(", expected ").append(expected);
+  return reason;
+}
+
+CommandArguments::CommandArguments(std::string command, const nlohmann::json& args)
+    : command_(std::move(command)), args_(args.is_object() ? args : no_value()) {}
+
+const nlohmann::json& CommandArguments::required(std::string_view key) const {
+  if (args_.is_object()) {
+    auto found = args_.find(std::string(key));
+    if (found != args_.end()) return *found;
+  }
+  std::string reason = "command ";
+  reason.append(command_).append(" missing required key ").append(key);
+  throw InvalidArguments(invalid_args_text(key, command_, reason));
+}
+
+void CommandArguments::wrong_type(std::string_view key, const nlohmann::json& value, std::string_view expected) const {
+  throw InvalidArguments(invalid_args_text(key, command_, wrong_type_reason(value, expected)));
+}
+
+bool CommandArguments::required_bool(std::string_view key) const {
+  const auto& value = required(key);
+  if (!value.is_boolean()) wrong_type(key, value, "a boolean");
+  return value.get<bool>();
+}
+
+std::string CommandArguments::required_string(std::string_view key) const {
+  const auto& value = required(key);
+  if (!value.is_string()) wrong_type(key, value, "a string");
+  return value.get<std::string>();
+}
+
+double CommandArguments::required_number(std::string_view key) const {
+  const auto& value = required(key);
+  if (!value.is_number()) wrong_type(key, value, "a number");
+  return value.get<double>();
+}
+
+std::optional<std::string> CommandArguments::optional_string(std::string_view key) const {
+  if (!args_.is_object()) return std::nullopt;
+  auto found = args_.find(std::string(key));
+  if (found == args_.end() || found->is_null()) return std::nullopt;
+  if (!found->is_string()) wrong_type(key, *found, "a string");
+  return found->get<std::string>();
+}
+
+}  // namespace zelvo::hosting

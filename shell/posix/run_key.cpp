@@ -1,0 +1,31 @@
+#include "shell/posix/run_key.h"
+
+#include <array>
+#include <cerrno>
+#include <sys/random.h>
+#include <system_error>
+
+namespace zelvo::shell::posix {
+
+std::string make_run_key() {
+  std::array<unsigned char, 32> bytes{};
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), "getrandom");
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string key;
+  key.reserve(bytes.size() * 2);
+  for (unsigned char b : bytes) {
+    key.push_back(kHex[b >> 4]);
+    key.push_back(kHex[b & 0x0F]);
+  }
+  return key;
+}
+
+}  // namespace zelvo::shell::posix
