@@ -122,6 +122,10 @@ std::optional<std::string> GtkMainWindow::create() {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // Where GPU compositing is unavailable (virtual machines, remote and virtual displays) the
+  // accelerated renderer stops delivering animation frames and the page's views never appear.
+  // The page is light enough to draw in software everywhere.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
                                        content_manager_, "settings", settings, "is-controlled-by-automation",

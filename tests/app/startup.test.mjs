@@ -47,6 +47,8 @@ test('the page runs under its served policy and keeps local storage across resta
     assert.equal(await session.execute('return location.href;'), 'zelvo://localhost/index.html');
     // The page's own hashed script ran: the boot replaced the version tag from its constant.
     await session.waitForText('versionTag', (t) => t === 'v5.0.0');
+    // The boot's view switch completes (it waits for animation frames).
+    await waitFor('the welcome view', () => session.execute('return document.querySelector(".view.active")?.id === "view-idle";'));
     // Any other inline script is refused: the hash source switches 'unsafe-inline' off.
     const inlineRan = await session.executeAsync(`
       const done = arguments[0];
