@@ -190,7 +190,12 @@ export async function openPage(opts = {}) {
     bridge: opts.bridge, fail: opts.fail, bareRejections: opts.bareRejections, clipboardFails: opts.clipboardFails,
     noChrome: opts.noChrome, brokenStorage: opts.brokenStorage, storage: opts.storage,
   });
-  if (opts.clock) await page.clock.install({ time: opts.clockTime || new Date("2026-12-15T10:00:00Z") });
+  if (opts.clock) {
+    // A paused clock: page time moves only when a test runs it forward.
+    const t0 = (opts.clockTime || new Date("2026-12-15T10:00:00Z")).getTime();
+    await page.clock.install({ time: t0 });
+    await page.clock.pauseAt(t0 + 1000);
+  }
   await page.goto(origin + "/index.html");
   const h = new PageHelper(page, context, requests, errors, !!opts.clock);
   if (!opts.noWait) await h.waitFor(() => document.getElementById("statusText").textContent !== "Инициализация…");
