@@ -1,0 +1,205 @@
+#include "host/update/installer_download.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include "host/update/built_in_roots.h"
+#include "host/update/http_reason_phrase.h"
+#include "host/update/proxy_environment.h"
+
+namespace zelvo::host::update {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct CurlEasyDeleter {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct CurlListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// State shared with libcurl's callbacks during one transfer.
+struct Transfer {
+  Transfer(const DownloadLimits& limits, const DownloadSink& sink, std::stop_token stop, CURL* curl)
+      : limits(limits), sink(sink), stop(std::move(stop)), curl(curl) {}
+  const DownloadLimits& limits;
+  const DownloadSink& sink;
+  std::stop_token stop;
+  CURL* curl;
+  Clock::time_point started = Clock::now();
+  bool location_in_head = false;       // the response being read names a redirect target
+  bool in_body = false;                // the final 2xx head has arrived and the sink is open
+  Clock::time_point last_body_piece;   // when the body last delivered bytes
+  std::optional<std::string> failure;  // set by a callback right before it aborts the transfer
+};
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  }
+  return true;
+}
+
+std::string seconds_text(std::chrono::milliseconds duration) {
+  const auto ms = duration.count();
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
+  return std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100) + " s";
+}
+
+std::string status_error(long status) {
+  const auto phrase = standard_reason_phrase(status);
+  return "download HTTP " + std::to_string(status) + " " + std::string(phrase ? *phrase : "<unknown status code>");
+}
+
+// Sees every header line of every response, redirects included. The end of the final head is where
+// the status is judged and the sink opened, so no file exists before a 2xx answer.
+size_t on_header_line(char* data, size_t size, size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const size_t length = size * count;
+  const std::string_view line(data, length);
+  if (transfer.in_body) return length;  // trailers
+  if (line.starts_with("HTTP/")) {
+    transfer.location_in_head = false;
+    return length;
+  }
+  if (starts_with_ignoring_case(line, "location:")) {
+    transfer.location_in_head = true;
+    return length;
+  }
+  if (line != "\r\n" && line != "\n") return length;
+
+  long status = 0;
+  curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
+  if (status < 200) return length;  // informational; the real head follows
+  // libcurl follows any 3xx that names a target (or fails on the 11th or a non-https one).
+  if (status >= 300 && status < 400 && transfer.location_in_head) return length;
+  if (status > 299) {
+    transfer.failure = status_error(status);
+    return 0;
+  }
+  if (auto reason = transfer.sink.open()) {
+    transfer.failure = "temp create: " + *reason;
+    return 0;
+  }
+  transfer.in_body = true;
+  transfer.last_body_piece = Clock::now();
+  return length;
+}
+
+size_t on_body_piece(char* data, size_t size, size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const size_t length = size * count;
+  if (!transfer.in_body) return length;  // the body of a redirect that is being followed
+  transfer.last_body_piece = Clock::now();
+  if (auto reason = transfer.sink.write({data, length})) {
+    transfer.failure = "temp write: " + *reason;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  return length;
+}
+
+// libcurl calls this at least about once a second, also while nothing arrives: the two time limits
+// live here so that a stall fails while a slow but steady body does not.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  if (transfer.stop.stop_requested()) {
+    transfer.failure = transfer.in_body ? "temp write: the download was cancelled"
+                                        : "download request failed: the download was cancelled";
+    return 1;
+  }
+  const auto now = Clock::now();
+  if (!transfer.in_body && now - transfer.started >= transfer.limits.head_timeout) {
+    transfer.failure = "download request failed: no response head within " +
+                       seconds_text(transfer.limits.head_timeout);
+    return 1;
+  }
+  if (transfer.in_body && now - transfer.last_body_piece >= transfer.limits.body_read_timeout) {
+    transfer.failure = "temp write: no body data for " + seconds_text(transfer.limits.body_read_timeout);
+    return 1;
+  }
+  return 0;
+}
+
+std::optional<std::string> configure(CURL* curl, const std::string& url, const DownloadLimits& limits,
+                                     curl_slist* headers, const ProxySettings& proxy, Transfer& transfer,
+                                     char* error_buffer) {
+  // The roots are handed over as a blob that libcurl copies.
+  const std::string& roots = built_in_root_certificates_pem();
+  curl_blob roots_blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_COPY};
+  const auto connect_timeout_ms = static_cast<long>(limits.head_timeout.count());
+
+  const CURLcode results[] = {
+      curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer),
+      curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L),
+      curl_easy_setopt(curl, CURLOPT_URL, url.c_str()),
+      curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https"),
+      curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https"),
+      curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L),
+      curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L),
+      curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L),
+      curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)),
+      curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers),
+      curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &roots_blob),
+      curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr),
+      curl_easy_setopt(curl, CURLOPT_PROXY_CAINFO_BLOB, &roots_blob),
+      curl_easy_setopt(curl, CURLOPT_PROXY_CAPATH, nullptr),
+      curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L),
+      curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L),
+      // An empty proxy turns off libcurl's own reading of the environment.
+      curl_easy_setopt(curl, CURLOPT_PROXY, proxy.proxy.c_str()),
+      curl_easy_setopt(curl, CURLOPT_NOPROXY, proxy.no_proxy.c_str()),
+      curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L),
+      curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kCopyPieceSize)),
+      curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms),
+      curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header_line),
+      curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer),
+      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body_piece),
+      curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer),
+      curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L),
+      curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress),
+      curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer),
+  };
+  for (const CURLcode result : results) {
+    if (result != CURLE_OK) return std::string(curl_easy_strerror(result));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> download_installer(const std::string& url, const DownloadLimits& limits,
+                                              const DownloadSink& sink, std::stop_token stop) {
+  static std::once_flag curl_ready;
+  static CURLcode curl_init_result = CURLE_OK;
+  std::call_once(curl_ready, [] { curl_init_result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  if (curl_init_result != CURLE_OK) return "http client: " + std::string(curl_easy_strerror(curl_init_result));
+
+  const std::unique_ptr<CURL, CurlEasyDeleter> curl(curl_easy_init());
+  if (!curl) return "http client: could not create the client";
+  const std::unique_ptr<curl_slist, CurlListDeleter> headers(curl_slist_append(nullptr, "Accept: */*"));
+  if (!headers) return "http client: out of memory";
+
+  Transfer transfer{limits, sink, std::move(stop), curl.get()};
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  if (auto reason = configure(curl.get(), url, limits, headers.get(), proxy_settings_for_https(), transfer,
+                              error_buffer)) {
+    return "http client: " + *reason;
+  }
+
+  const CURLcode result = curl_easy_perform(curl.get());
+  if (transfer.failure) return transfer.failure;
+  if (result != CURLE_OK) {
+    const std::string description = error_buffer[0] ? error_buffer : curl_easy_strerror(result);
+    return (transfer.in_body ? "temp write: " : "download request failed: ") + description;
+  }
+  if (!transfer.in_body) return "download request failed: the response ended before its head";
+  return std::nullopt;
+}
+
+}  // namespace zelvo::host::update

@@ -1,0 +1,39 @@
+// The https GET that brings the installer in: libcurl, a new client per call, no GTK.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <string>
+
+namespace zelvo::host::update {
+
+struct DownloadLimits {
+  // From the start of the call until the final response head has arrived, redirects included.
+  std::chrono::milliseconds head_timeout = std::chrono::seconds(300);
+  // The longest wait for the next piece of the body.
+  std::chrono::milliseconds body_read_timeout = std::chrono::seconds(300);
+};
+
+// The body is copied in pieces of at most this many bytes.
+inline constexpr std::size_t kCopyPieceSize = 8192;
+
+// Where the body goes. Each returns the reason of a failure, or nothing.
+struct DownloadSink {
+  // Called once, only after a 2xx head, before the first piece.
+  std::function<std::optional<std::string>()> open;
+  std::function<std::optional<std::string>(std::span<const char> piece)> write;
+};
+
+// GETs `url` into `sink`: https only (also for every redirect, at most 10), HTTP/1.1, the single header
+// "Accept: */*", the built-in roots, the proxy of the environment. Returns nothing on success, else the
+// error text with the prefix of its stage: "http client: ", "download request failed: ",
+// "download HTTP <code> <reason>", "temp create: " (from `open`), "temp write: " (the body or `write`).
+// A stop request ends the transfer within about a second, as a failure.
+std::optional<std::string> download_installer(const std::string& url, const DownloadLimits& limits,
+                                              const DownloadSink& sink, std::stop_token stop = {});
+
+}  // namespace zelvo::host::update

@@ -1,0 +1,63 @@
+#include "shell/posix/update_temp_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace zelvo::shell {
+namespace {
+
+std::string errno_text(int error) { return std::strerror(error); }
+
+std::string mode_text(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+}  // namespace
+
+std::string private_temp_folder_path() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime) return runtime;
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string base = (tmp && *tmp) ? tmp : "/tmp";
+  return base + "/zelvo-vpn-" + std::to_string(::geteuid());
+}
+
+std::variant<int, std::string> open_private_folder(const std::string& folder) {
+  const bool created = ::mkdir(folder.c_str(), 0700) == 0;
+  if (!created && errno != EEXIST) return folder + ": " + errno_text(errno);
+
+  struct stat link_status {};
+  if (::lstat(folder.c_str(), &link_status) != 0) return folder + ": " + errno_text(errno);
+  if (S_ISLNK(link_status.st_mode)) return folder + " is a symbolic link, not a private folder";
+
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return folder + ": " + errno_text(errno);
+  // The umask may have taken bits off a folder made just now.
+  if (created) ::fchmod(fd, 0700);
+
+  // Judged on the opened folder itself, so a swap after the checks above changes nothing.
+  struct stat status {};
+  std::string refusal;
+  if (::fstat(fd, &status) != 0) {
+    refusal = folder + ": " + errno_text(errno);
+  } else if (status.st_uid != ::geteuid()) {
+    refusal = folder + " belongs to another user (uid " + std::to_string(status.st_uid) + ")";
+  } else if ((status.st_mode & 07777) != 0700) {
+    refusal = folder + " has mode " + mode_text(status.st_mode) + ", not 0700";
+  }
+  if (!refusal.empty()) {
+    ::close(fd);
+    return refusal;
+  }
+  return fd;
+}
+
+}  // namespace zelvo::shell
