@@ -1,7 +1,7 @@
 // Runs the real launcher under the X server of the test run (xvfb-run) and observes it:
 // the launcher log, its windows (xdotool / xwininfo / xprop), screenshots and WebDriver.
 import { spawn, execFile } from 'node:child_process';
-import { mkdtempSync, mkdirSync, readFileSync, existsSync, chmodSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, existsSync, chmodSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
@@ -49,7 +49,11 @@ export function makeUserHome(name = 'user') {
 }
 
 export function removeUserHome(home) {
-  rmSync(home.root, { recursive: true, force: true });
+  try {
+    rmSync(home.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  } catch {
+    // a web process that is still ending may write its cache meanwhile; the folder is temporary
+  }
 }
 
 export function appEnv(home, extra = {}) {
@@ -177,4 +181,41 @@ export async function freePort() {
     });
     server.on('error', reject);
   });
+}
+
+// A program wrapper for WebDriver runs: starts the launcher and writes its exit code to a file.
+export function exitCodeRecorder(home) {
+  const script = join(home.root, 'record-exit.sh');
+  const exitFile = join(home.root, 'exit-code');
+  writeFileSync(script, `#!/bin/sh\n"${programPath}" "$@"\necho $? > "${exitFile}"\n`, { mode: 0o755 });
+  return {
+    binary: script,
+    exitCode: () => (existsSync(exitFile) ? Number(readFileSync(exitFile, 'utf8').trim()) : undefined),
+  };
+}
+
+// The launcher's tray item on the session bus: its bus name and dbusmenu labels.
+export async function trayItem(path = '/org/ayatana/NotificationItem/zelvo_vpn') {
+  const { stdout } = await run('gdbus', ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path',
+    '/org/freedesktop/DBus', '--method', 'org.freedesktop.DBus.ListNames']);
+  for (const name of stdout.match(/:[0-9.]+/g) ?? []) {
+    try {
+      const { stdout: layout } = await run('gdbus', ['call', '--session', '--dest', name, '--object-path', `${path}/Menu`,
+        '--method', 'com.canonical.dbusmenu.GetLayout', '--', '0', '-1', '[]']);
+      const items = [...layout.matchAll(/\(([0-9]+), \{([^}]*)\}/g)]
+        .map(([, id, props]) => ({ id: Number(id), label: props.match(/'label': <'([^']*)'>/)?.[1] }))
+        .filter((item) => item.label !== undefined);
+      const { stdout: props } = await run('gdbus', ['introspect', '--session', '--dest', name, '--object-path', path,
+        '--only-properties']);
+      return { name, path, items, title: props.match(/Title = '([^']*)'/)?.[1] };
+    } catch {
+      // not ours
+    }
+  }
+  return null;
+}
+
+export async function clickTrayItem(tray, id) {
+  await run('gdbus', ['call', '--session', '--dest', tray.name, '--object-path', `${tray.path}/Menu`, '--method',
+    'com.canonical.dbusmenu.Event', '--', String(id), 'clicked', '<0>', '0']);
 }

@@ -9,7 +9,8 @@ export class WebDriverSession {
     this.id = id;
   }
 
-  static async start(home, { env = {}, args = [] } = {}) {
+  // `binary` replaces the program (e.g. a wrapper that records its exit code).
+  static async start(home, { env = {}, args = [], binary = programPath } = {}) {
     const port = await freePort();
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
       env: appEnv(home, env),
@@ -23,13 +24,15 @@ export class WebDriverSession {
     const created = await request(base, 'POST', '/session', {
       capabilities: {
         alwaysMatch: {
-          'webkitgtk:browserOptions': { binary: programPath, args: ['--automation', ...args] },
+          'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] },
         },
       },
     });
     if (!created.value?.sessionId)
       throw new Error(`no WebDriver session: ${JSON.stringify(created)} ${driverOutput}`);
-    return new WebDriverSession(driver, base, created.value.sessionId);
+    const session = new WebDriverSession(driver, base, created.value.sessionId);
+    session.output = () => driverOutput;
+    return session;
   }
 
   async command(method, path, body) {
@@ -52,10 +55,10 @@ export class WebDriverSession {
   }
 
   // Calls the bridge from the page and reports how the promise settled.
-  invoke(cmd, args, { object = 'window.zelvo', waitMs } = {}) {
-    return this.executeAsync(
+  async invoke(cmd, args, { object = 'window.zelvo', waitMs } = {}) {
+    const { settled } = await this.executeAsync(
       `const [cmd, args, waitMs, done] = arguments;
-       const settle = (o) => done(o);
+       const settle = (o) => done({ settled: o });
        let p;
        try { p = ${object}.invoke(cmd, args); } catch (e) { return settle({ threw: String(e) }); }
        if (waitMs) setTimeout(() => settle({ pending: true }), waitMs);
@@ -63,6 +66,7 @@ export class WebDriverSession {
               (e) => settle({ ok: false, error: e instanceof Error ? e.message : e, isError: e instanceof Error }));`,
       [cmd, args ?? null, waitMs ?? 0],
     );
+    return settled;
   }
 
   async waitForText(elementId, predicate, timeoutMs = 20000) {

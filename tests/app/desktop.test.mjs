@@ -1,0 +1,224 @@
+// The bridge, the system settings, the VPN hand-off, close-to-tray, single instance and the tray,
+// observed in the real program.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync, readFileSync, existsSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+import {
+  programPath, makeUserHome, removeUserHome, startApp, logEntries, waitForWindow, windowGeometry, findWindows,
+  requestClose, waitFor, sleep, exitCodeRecorder, trayItem, clickTrayItem,
+} from './lib/harness.mjs';
+import { WebDriverSession } from './lib/webdriver.mjs';
+
+let home;
+before(() => (home = makeUserHome('desktop')));
+after(() => removeUserHome(home));
+
+const autostartFile = () => join(home.XDG_CONFIG_HOME, 'autostart', 'DiverIVE.desktop');
+
+test('host commands and refusals answer the page through both bridge objects', async () => {
+  const session = await WebDriverSession.start(home);
+  try {
+    await waitFor('the bridge', () => session.execute('return typeof window.zelvo?.invoke === "function";'));
+    const cases = [
+      ['get_minimize_to_tray', undefined, { ok: true, value: true }],
+      ['get_minimize_to_tray', { unrelated: 1 }, { ok: true, value: true }],
+      ['set_minimize_to_tray', { enabled: false }, { ok: true, value: null }],
+      ['get_minimize_to_tray', {}, { ok: true, value: false }],
+      ['set_minimize_to_tray', { enabled: true }, { ok: true, value: null }],
+      ['set_autostart', {}, { ok: false, error: 'invalid args `enabled` for command `set_autostart`: command set_autostart missing required key enabled' }],
+      ['get_autostart', {}, { ok: true, value: false }],
+      ['nope', {}, { ok: false, error: 'Command nope not found' }],
+      ['Get_Autostart', {}, { ok: false, error: 'Command Get_Autostart not found' }],
+      ['plugin:window|hide', {}, { ok: false, error: 'Command plugin:window|hide not allowed by ACL' }],
+      ['plugin:window|set_title', { title: 'x' }, { ok: false, error: 'Command plugin:window|set_title not allowed by ACL' }],
+      ['plugin:app|version', {}, { ok: true, value: '5.0.0' }],
+      ['plugin:opener|open_url', { url: 'ftp://example.com/x' }, { ok: false, error: 'Not allowed to open url ftp://example.com/x' }],
+      ['plugin:opener|open_url', { url: 'HTTPS://example.com/' }, { ok: false, error: 'Not allowed to open url HTTPS://example.com/' }],
+    ];
+    for (const [cmd, args, expected] of cases) {
+      const answer = await session.invoke(cmd, args);
+      if (!expected.ok) assert.equal(answer.isError, true, `${cmd} rejects with an Error`);
+      delete answer.isError;
+      assert.deepEqual(answer, expected, `${cmd} ${JSON.stringify(args)}`);
+    }
+    const typed = await session.invoke('set_autostart', { enabled: 'yes' });
+    assert.match(typed.error, /^invalid args `enabled` for command `set_autostart`: invalid type: string "yes", expected a bool/);
+    assert.deepEqual(await session.invoke('get_autostart', {}, { object: 'window.__zelvo_ipc' }), { ok: true, value: false });
+
+    // A refused window operation leaves the window as it was.
+    const [id] = await findWindows();
+    assert.equal((await windowGeometry(id)).mapState, 'IsViewable');
+
+    // A call without the run key is never answered and names no key on standard error.
+    const pending = await session.executeAsync(`
+      const done = arguments[0];
+      window.webkit.messageHandlers.zelvo.postMessage({ key: 'not-the-key', cmd: 'get_autostart', args: {} })
+        .then(() => done('answered'), () => done('rejected'));
+      setTimeout(() => done('pending'), 1000);`);
+    assert.equal(pending, 'pending');
+    assert.match(session.output(), /key/i);
+    assert.doesNotMatch(session.output(), /not-the-key/);
+  } finally {
+    await session.end();
+  }
+});
+
+test('start at login: on, off and on again, reflected in the autostart file', async () => {
+  const session = await WebDriverSession.start(home);
+  try {
+    await waitFor('the bridge', () => session.execute('return typeof window.zelvo?.invoke === "function";'));
+    assert.deepEqual((await session.invoke('set_autostart', { enabled: true })).value, null);
+    const entry = readFileSync(autostartFile(), 'utf8');
+    assert.match(entry, /^\[Desktop Entry\]$/m);
+    assert.ok(entry.includes(`Exec="${programPath}"`), entry);
+    assert.equal((await session.invoke('get_autostart')).value, true);
+
+    assert.equal((await session.invoke('set_autostart', { enabled: false })).value, null);
+    assert.equal(existsSync(autostartFile()), false);
+    assert.equal((await session.invoke('get_autostart')).value, false);
+    assert.equal((await session.invoke('set_autostart', { enabled: false })).value, null);
+
+    // An entry left by an older copy elsewhere counts as on and is repaired by turning it on.
+    writeFileSync(autostartFile(), '[Desktop Entry]\nExec="/old/place/zelvo-vpn"\n');
+    assert.equal((await session.invoke('get_autostart')).value, true);
+    await session.invoke('set_autostart', { enabled: true });
+    assert.ok(readFileSync(autostartFile(), 'utf8').includes(`Exec="${programPath}"`));
+    // An empty entry is off.
+    writeFileSync(autostartFile(), '');
+    assert.equal((await session.invoke('get_autostart')).value, false);
+  } finally {
+    await session.end();
+    rmSync(autostartFile(), { force: true });
+  }
+});
+
+// Handlers for the three VPN schemes and https that record what they receive.
+function installRecordingHandlers() {
+  const record = join(home.root, 'handed-over.txt');
+  const handler = join(home.root, 'record-url.sh');
+  writeFileSync(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> "${record}"\n`, { mode: 0o755 });
+  const apps = join(home.XDG_DATA_HOME, 'applications');
+  mkdirSync(apps, { recursive: true });
+  const types = ['x-scheme-handler/hiddify', 'x-scheme-handler/v2rayn', 'x-scheme-handler/v2rayng', 'x-scheme-handler/https',
+    'x-scheme-handler/foo', 'x-scheme-handler/file'];
+  writeFileSync(join(apps, 'zelvo-test-recorder.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${handler} %u\nMimeType=${types.join(';')};\nNoDisplay=true\n`);
+  writeFileSync(join(home.XDG_CONFIG_HOME, 'mimeapps.list'),
+    `[Default Applications]\n${types.map((t) => `${t}=zelvo-test-recorder.desktop`).join('\n')}\n`);
+  return () => (existsSync(record) ? readFileSync(record, 'utf8').split('\n').filter(Boolean) : []);
+}
+
+test('VPN client links and web links reach the registered application unchanged; other schemes reach nothing', async () => {
+  const received = installRecordingHandlers();
+  const session = await WebDriverSession.start(home);
+  try {
+    await waitFor('the bridge', () => session.execute('return typeof window.zelvo?.openUrl === "function";'));
+    const subscription = 'https://127.0.0.1:9/sub/abc?token=x&y=1#frag';
+    const clientUrls = [
+      `hiddify://import/${encodeURIComponent(subscription)}`,
+      `v2rayn://install-config/?url=${encodeURIComponent(subscription)}`,
+      `v2rayng://install-config/?url=${encodeURIComponent(subscription)}`,
+    ];
+    const webUrl = 'https://example.com/path?q=1';
+    // The opener refuses the client schemes, so the page falls back to window.open.
+    for (const url of clientUrls) {
+      const answer = await session.executeAsync(`const [url, done] = arguments;
+        window.zelvo.openUrl(url).then(() => done('opened'), (e) => done(e.message));`, [url]);
+      assert.equal(answer, `Not allowed to open url ${url}`);
+      await session.execute('window.open(arguments[0], "_blank");', [url]);
+    }
+    assert.equal(await session.executeAsync(`const [url, done] = arguments;
+      window.zelvo.openUrl(url).then((v) => done(v), (e) => done(e.message));`, [webUrl]), null);
+    for (const url of ['file:///etc/passwd', 'foo://bar', 'javascript:alert(1)', 'data:text/html,x'])
+      await session.execute('window.open(arguments[0], "_blank");', [url]);
+
+    const expected = [...clientUrls, webUrl];
+    const got = await waitFor('the handler', () => {
+      const lines = received();
+      return lines.length >= expected.length ? lines : null;
+    });
+    await sleep(1000);
+    assert.deepEqual(received().sort(), expected.sort());
+    assert.ok(got);
+    // No second window was opened and the page did not navigate.
+    assert.equal((await findWindows()).length, 1);
+    assert.equal(await session.execute('return location.href;'), 'zelvo://localhost/index.html');
+  } finally {
+    await session.end();
+  }
+});
+
+test('close hides while the flag is on; with the flag off the program ends with 0', async () => {
+  const recorder = exitCodeRecorder(home);
+  const session = await WebDriverSession.start(home, { binary: recorder.binary });
+  try {
+    await waitFor('the bridge', () => session.execute('return typeof window.zelvo?.invoke === "function";'));
+    const id = await waitForWindow();
+    await session.execute('window.__marker = "still here";');
+
+    await requestClose(id);
+    await waitFor('the window to hide', async () => (await windowGeometry(id)).mapState !== 'IsViewable');
+    assert.equal(await session.execute('return window.__marker;'), 'still here');
+
+    assert.equal((await session.invoke('set_minimize_to_tray', { enabled: false })).value, null);
+    await session.execute('document.title;');
+    // Bring it back the way a second launch does, then close it for good.
+    const second = startApp(home);
+    assert.equal(await second.exited, 0);
+    await waitFor('the window to return', async () => (await windowGeometry(id)).mapState === 'IsViewable');
+    await requestClose(id);
+    await waitFor('the program to end', () => recorder.exitCode() !== undefined);
+    assert.equal(recorder.exitCode(), 0);
+  } finally {
+    await session.end();
+  }
+});
+
+test('a second launch hands over and ends with 0; the first window comes back', async () => {
+  const logHome = makeUserHome('instance');
+  const first = startApp(logHome);
+  try {
+    const id = await waitForWindow({ pid: first.child.pid });
+    await requestClose(id);
+    await waitFor('the window to hide', async () => (await windowGeometry(id)).mapState !== 'IsViewable');
+
+    const elsewhere = join(logHome.root, 'other folder');
+    mkdirSync(elsewhere);
+    const second = startApp(logHome, { cwd: elsewhere, args: ['--extra', 'a|b'] });
+    assert.equal(await second.exited, 0);
+    await waitFor('the first window to return', async () => (await windowGeometry(id)).mapState === 'IsViewable');
+    assert.equal(first.exitCode, undefined);
+    assert.equal((await findWindows()).length, 1);
+    const entries = logEntries(logHome);
+    assert.equal(entries.length, 4);
+    assert.deepEqual(entries.slice(2).map((e) => e.replace(/^cwd set to .*/, 'cwd')), ['cwd', 'launcher starting']);
+  } finally {
+    await first.stop();
+    removeUserHome(logHome);
+  }
+});
+
+test('the tray item shows its two entries on the session bus and "Выйти" ends the program with 0', async () => {
+  const trayHome = makeUserHome('tray');
+  const app = startApp(trayHome);
+  try {
+    await waitForWindow({ pid: app.child.pid });
+    const tray = await waitFor('the tray item', () => trayItem());
+    assert.equal(tray.title, 'Zelvo VPN');
+    assert.deepEqual(tray.items.map((i) => i.label), ['Открыть Zelvo VPN', 'Выйти']);
+
+    // "show" brings a hidden window back.
+    const [id] = await findWindows({ pid: app.child.pid });
+    await requestClose(id);
+    await waitFor('the window to hide', async () => (await windowGeometry(id)).mapState !== 'IsViewable');
+    await clickTrayItem(tray, tray.items[0].id);
+    await waitFor('the window to return', async () => (await windowGeometry(id)).mapState === 'IsViewable');
+
+    await clickTrayItem(tray, tray.items[1].id);
+    assert.equal(await app.exited, 0);
+  } finally {
+    await app.stop();
+    removeUserHome(trayHome);
+  }
+});
