@@ -1,0 +1,256 @@
+#include "hosting/command_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fake_shell.h"
+#include "host/host_commands.h"
+#include "host/system_settings.h"
+#include "host/update/update_runner.h"
+#include "hosting/platform_operations.h"
+
+namespace {
+
+using nlohmann::json;
+using zelvo::hosting::BridgeCaller;
+using zelvo::hosting::BridgeResponder;
+using zelvo::hosting::CommandBridge;
+
+constexpr const char kKey[] = "0123456789abcdef0123456789abcdef";
+const BridgeCaller kMainPage{"main", "zelvo://localhost"};
+
+// Records the answer, and appends "<label>:<answer>" to a shared log to show the order of answers.
+class RecordingResponder : public BridgeResponder {
+ public:
+  RecordingResponder(std::string label, std::vector<std::string>& log) : label_(std::move(label)), log_(log) {}
+  void resolve(const json& value) override {
+    ++answers;
+    resolved = value;
+    log_.push_back(label_ + ":" + value.dump());
+  }
+  void reject(const std::string& text) override {
+    ++answers;
+    rejected = text;
+    log_.push_back(label_ + ":" + text);
+  }
+  int answers = 0;
+  std::optional<json> resolved;
+  std::optional<std::string> rejected;
+
+ private:
+  std::string label_;
+  std::vector<std::string>& log_;
+};
+
+// Holds the update open until the test lets it fail.
+class PendingUpdateRunner : public zelvo::host::UpdateRunner {
+ public:
+  void start(std::string url, std::optional<std::string> signature,
+             std::function<void(std::string)> on_failure) override {
+    started_url = std::move(url);
+    started_signature = std::move(signature);
+    fail = std::move(on_failure);
+  }
+  std::string started_url;
+  std::optional<std::string> started_signature;
+  std::function<void(std::string)> fail;
+};
+
+class CommandBridgeTest : public ::testing::Test {
+ protected:
+  CommandBridgeTest() { windows_.by_label["main"] = &window_; }
+
+  std::shared_ptr<RecordingResponder> send(const json& message, const BridgeCaller& caller = kMainPage,
+                                           std::string label = "call") {
+    auto responder = std::make_shared<RecordingResponder>(std::move(label), log_);
+    bridge_.handle(message.dump(), caller, responder);
+    return responder;
+  }
+  std::shared_ptr<RecordingResponder> call(const std::string& cmd, std::optional<json> args = std::nullopt,
+                                           const BridgeCaller& caller = kMainPage) {
+    json message{{"key", kKey}, {"cmd", cmd}};
+    if (args) message["args"] = *args;
+    return send(message, caller, cmd);
+  }
+
+  zelvo::testing::FakeWindow window_;
+  zelvo::testing::FakeWindows windows_;
+  zelvo::testing::FakeUrlOpener opener_;
+  zelvo::testing::FakeAutostart autostart_;
+  std::shared_ptr<std::atomic<bool>> flag_ = std::make_shared<std::atomic<bool>>(true);
+  zelvo::host::SystemSettings settings_{flag_, autostart_, [] { return std::string("/opt/Zelvo VPN/zelvo-vpn"); }};
+  PendingUpdateRunner updater_;
+  zelvo::host::HostCommands host_commands_{settings_, &updater_};
+  zelvo::hosting::PlatformOperations platform_{windows_, opener_};
+  CommandBridge bridge_{kKey, host_commands_, platform_};
+  std::vector<std::string> log_;
+};
+
+TEST_F(CommandBridgeTest, CallsWithoutTheRunKeyAreDroppedUnansweredWithANoteNamingNeitherKey) {
+  const std::string wrong_key = "fedcba9876543210fedcba9876543210";
+  const json messages[] = {
+      {{"cmd", "get_autostart"}},
+      {{"key", wrong_key}, {"cmd", "get_autostart"}},
+      {{"key", std::string(kKey).substr(0, 16)}, {"cmd", "get_autostart"}},
+      {{"key", std::string(kKey) + "0"}, {"cmd", "get_autostart"}},
+      {{"key", nullptr}, {"cmd", "get_autostart"}},
+      {{"key", 12345}, {"cmd", "get_autostart"}},
+      json::array({kKey, "get_autostart"}),
+  };
+  for (const json& message : messages) {
+    SCOPED_TRACE(message.dump());
+    ::testing::internal::CaptureStderr();
+    auto responder = send(message);
+    const std::string note = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(responder->answers, 0);
+    EXPECT_EQ(responder.use_count(), 1) << "the bridge kept the responder";
+    EXPECT_NE(note.find("key"), std::string::npos);
+    EXPECT_EQ(note.find(kKey), std::string::npos);
+    EXPECT_EQ(note.find(wrong_key), std::string::npos);
+  }
+
+  ::testing::internal::CaptureStderr();
+  auto responder = std::make_shared<RecordingResponder>("not json", log_);
+  bridge_.handle("{\"key\":", kMainPage, responder);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(responder->answers, 0);
+}
+
+TEST_F(CommandBridgeTest, RefusesWithTheExactTexts) {
+  struct Case {
+    std::string cmd;
+    std::optional<json> args;
+    BridgeCaller caller;
+    std::string rejection;
+  };
+  const BridgeCaller other_window{"settings", "zelvo://localhost"};
+  const BridgeCaller other_origin{"main", "https://evil.example"};
+  const Case cases[] = {
+      // Platform operations outside the capability.
+      {"plugin:window|hide", json::object(), kMainPage, "Command plugin:window|hide not allowed by ACL"},
+      {"plugin:window|set_title", json{{"value", "x"}}, kMainPage, "Command plugin:window|set_title not allowed by ACL"},
+      {"plugin:webview|set_zoom", json{{"value", 2}}, kMainPage, "Command plugin:webview|set_zoom not allowed by ACL"},
+      {"plugin:opener|open_path", json{{"path", "/etc"}}, kMainPage, "Command plugin:opener|open_path not allowed by ACL"},
+      {"plugin:nothing|at_all", std::nullopt, kMainPage, "Command plugin:nothing|at_all not allowed by ACL"},
+      // Granted operations and host commands, but from a caller the capability does not cover.
+      {"plugin:app|version", std::nullopt, other_window, "Command plugin:app|version not allowed by ACL"},
+      {"plugin:app|version", std::nullopt, other_origin, "Command plugin:app|version not allowed by ACL"},
+      {"get_autostart", std::nullopt, other_origin, "Command get_autostart not allowed by ACL"},
+      // Unknown names, matched exactly.
+      {"nope", std::nullopt, kMainPage, "Command nope not found"},
+      {"Get_Autostart", std::nullopt, kMainPage, "Command Get_Autostart not found"},
+      {"get_autostart ", std::nullopt, kMainPage, "Command get_autostart  not found"},
+      // Argument errors: missing key, wrong JSON type.
+      {"set_autostart", std::nullopt, kMainPage,
+       "invalid args `enabled` for command `set_autostart`: command set_autostart missing required key enabled"},
+      {"set_autostart", json{{"Enabled", true}}, kMainPage,
+       "invalid args `enabled` for command `set_autostart`: command set_autostart missing required key enabled"},
+      {"set_autostart", json{{"enabled", "yes"}}, kMainPage,
+       "invalid args `enabled` for command `set_autostart`: invalid type: string \"yes\", expected a boolean"},
+      {"set_minimize_to_tray", json{{"enabled", 1}}, kMainPage,
+       "invalid args `enabled` for command `set_minimize_to_tray`: invalid type: integer `1`, expected a boolean"},
+      {"set_minimize_to_tray", json{{"enabled", nullptr}}, kMainPage,
+       "invalid args `enabled` for command `set_minimize_to_tray`: invalid type: null, expected a boolean"},
+      {"set_minimize_to_tray", json{{"enabled", json::array()}}, kMainPage,
+       "invalid args `enabled` for command `set_minimize_to_tray`: invalid type: sequence, expected a boolean"},
+      {"download_and_run_update", json::object(), kMainPage,
+       "invalid args `url` for command `download_and_run_update`: command download_and_run_update missing required "
+       "key url"},
+      {"download_and_run_update", json{{"url", 5}}, kMainPage,
+       "invalid args `url` for command `download_and_run_update`: invalid type: integer `5`, expected a string"},
+      {"download_and_run_update", json{{"url", "https://x/setup.exe"}, {"signature", false}}, kMainPage,
+       "invalid args `signature` for command `download_and_run_update`: invalid type: boolean `false`, expected a "
+       "string"},
+      {"plugin:opener|open_url", json::object(), kMainPage,
+       "invalid args `url` for command `plugin:opener|open_url`: command plugin:opener|open_url missing required key "
+       "url"},
+      {"plugin:opener|open_url", json{{"url", json{{"href", "https://x"}}}}, kMainPage,
+       "invalid args `url` for command `plugin:opener|open_url`: invalid type: map, expected a string"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cmd + " " + (c.args ? c.args->dump() : "(no args)"));
+    auto responder = call(c.cmd, c.args, c.caller);
+    ASSERT_EQ(responder->answers, 1);
+    EXPECT_EQ(responder->rejected, c.rejection);
+  }
+  EXPECT_TRUE(window_.calls.empty()) << "a refused call changed the window";
+  EXPECT_TRUE(opener_.opened.empty());
+  EXPECT_FALSE(autostart_.entry.has_value());
+  EXPECT_TRUE(updater_.started_url.empty());
+}
+
+TEST_F(CommandBridgeTest, AnswersGrantedCallsAndIgnoresUnexpectedKeys) {
+  struct Case {
+    std::string cmd;
+    std::optional<json> args;
+    json result;
+  };
+  const Case cases[] = {
+      {"get_minimize_to_tray", std::nullopt, true},
+      {"get_minimize_to_tray", json{{"unrelated", 1}, {"enabled", "no"}}, true},
+      {"get_autostart", json::object(), false},
+      {"plugin:app|version", std::nullopt, "5.0.0"},
+      {"plugin:app|name", json{{"extra", true}}, "Zelvo VPN"},
+      {"plugin:window|inner_size", std::nullopt, json{{"width", 900}, {"height", 680}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cmd);
+    auto responder = call(c.cmd, c.args);
+    ASSERT_EQ(responder->answers, 1);
+    EXPECT_EQ(responder->resolved, c.result);
+  }
+}
+
+TEST_F(CommandBridgeTest, SettingsCommandsChangeTheFlagAndTheAutostartEntry) {
+  EXPECT_EQ(call("set_minimize_to_tray", json{{"enabled", false}, {"other", 1}})->resolved, json(nullptr));
+  EXPECT_FALSE(flag_->load());
+  EXPECT_EQ(call("get_minimize_to_tray")->resolved, json(false));
+
+  EXPECT_EQ(call("set_autostart", json{{"enabled", true}})->resolved, json(nullptr));
+  EXPECT_EQ(autostart_.entry, "/opt/Zelvo VPN/zelvo-vpn");
+  EXPECT_EQ(call("get_autostart")->resolved, json(true));
+  EXPECT_EQ(call("set_autostart", json{{"enabled", false}})->resolved, json(nullptr));
+  EXPECT_EQ(call("get_autostart")->resolved, json(false));
+
+  autostart_.failure = "autostart folder create failed: Permission denied";
+  EXPECT_EQ(call("set_autostart", json{{"enabled", true}})->rejected, "autostart folder create failed: Permission denied");
+}
+
+TEST_F(CommandBridgeTest, CallsWaitInOrderWhileAHostCommandIsOutstanding) {
+  auto update = call("download_and_run_update", json{{"url", "https://dl.example/setup.exe"}, {"signature", "c2ln"}});
+  EXPECT_EQ(updater_.started_url, "https://dl.example/setup.exe");
+  EXPECT_EQ(updater_.started_signature, "c2ln");
+  auto flag = call("get_minimize_to_tray");
+  auto version = call("plugin:app|version");
+  auto unknown = call("nope");
+  EXPECT_TRUE(log_.empty()) << "answered while the update was outstanding";
+
+  updater_.fail("download HTTP 404");
+  EXPECT_EQ(log_, (std::vector<std::string>{"download_and_run_update:download HTTP 404", "get_minimize_to_tray:true",
+                                            "plugin:app|version:\"5.0.0\"", "nope:Command nope not found"}));
+
+  // A second failure report for the same call is not a second answer.
+  updater_.fail("late");
+  EXPECT_EQ(update->answers, 1);
+  EXPECT_EQ(call("get_autostart")->resolved, json(false));
+}
+
+TEST(HostCommandsTest, UpdateWithoutAnUpdaterAnswersAClearError) {
+  zelvo::testing::FakeAutostart autostart;
+  zelvo::host::SystemSettings settings(nullptr, autostart, [] { return std::string("/p"); });
+  zelvo::host::HostCommands commands(settings, nullptr);
+  std::optional<zelvo::hosting::CommandResult> answer;
+  ASSERT_TRUE(commands.dispatch("download_and_run_update", json{{"url", "https://x/s.exe"}},
+                                [&](zelvo::hosting::CommandResult r) { answer = r; }));
+  ASSERT_TRUE(answer);
+  EXPECT_FALSE(answer->ok);
+  EXPECT_EQ(answer->error, zelvo::host::kUpdateUnavailableText);
+  EXPECT_FALSE(commands.dispatch("plugin:app|version", nullptr, [](zelvo::hosting::CommandResult) {}));
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// In-memory stand-ins for the shell's interfaces, recording what the host asked of them.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/shell.h"
+
+namespace zelvo::testing {
+
+class FakeWindow : public shell::Window {
+ public:
+  std::vector<std::string> calls;  // lifecycle operations, in order
+  std::string title_text = "Zelvo VPN";
+  shell::Size inner{900, 680}, outer{902, 712};
+  shell::Position inner_pos{10, 40}, outer_pos{9, 8};
+  bool maximized = false, minimized = false, visible = true;
+
+  void unminimize() override { calls.push_back("unminimize"); }
+  void show() override { calls.push_back("show"); }
+  void present() override { calls.push_back("present"); }
+  void hide() override { calls.push_back("hide"); }
+  void toggle_maximize() override {
+    calls.push_back("toggle_maximize");
+    maximized = !maximized;
+  }
+  std::string title() const override { return title_text; }
+  shell::Size inner_size() const override { return inner; }
+  shell::Size outer_size() const override { return outer; }
+  shell::Position inner_position() const override { return inner_pos; }
+  shell::Position outer_position() const override { return outer_pos; }
+  double scale_factor() const override { return 1.5; }
+  bool is_maximized() const override { return maximized; }
+  bool is_minimized() const override { return minimized; }
+  bool is_fullscreen() const override { return false; }
+  bool is_focused() const override { return true; }
+  bool is_visible() const override { return visible; }
+  bool is_decorated() const override { return true; }
+  bool is_resizable() const override { return true; }
+  std::string theme() const override { return "dark"; }
+};
+
+class FakeWindows : public shell::WindowLookup {
+ public:
+  std::map<std::string, FakeWindow*> by_label;
+  shell::Window* find_window(const std::string& label) override {
+    auto found = by_label.find(label);
+    return found == by_label.end() ? nullptr : found->second;
+  }
+};
+
+class FakeEventLoop : public shell::EventLoop {
+ public:
+  std::vector<int> exit_requests;
+  void request_exit(int code) override { exit_requests.push_back(code); }
+  void post(std::function<void()> task) override { task(); }
+};
+
+class FakeUrlOpener : public shell::SystemUrlOpener {
+ public:
+  std::vector<std::string> opened, revealed;
+  std::optional<std::string> failure;
+  std::optional<std::string> open_url(const std::string& url) override {
+    opened.push_back(url);
+    return failure;
+  }
+  std::optional<std::string> reveal_item(const std::string& path) override {
+    revealed.push_back(path);
+    return failure;
+  }
+};
+
+class FakeAutostart : public shell::AutostartStore {
+ public:
+  std::optional<std::string> entry;  // the program path it starts
+  std::optional<std::string> failure;
+  bool is_enabled() override { return entry.has_value(); }
+  std::optional<std::string> enable(const std::string& program_path) override {
+    if (failure) return failure;
+    entry = program_path;
+    return std::nullopt;
+  }
+  void disable() override { entry.reset(); }
+};
+
+}  // namespace zelvo::testing
