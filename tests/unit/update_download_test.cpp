@@ -1,0 +1,226 @@
+#include "host/update/installer_download.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "update_test_support.h"
+
+namespace zelvo::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using host::update::download_installer;
+using host::update::DownloadLimits;
+using host::update::DownloadSink;
+
+// Short limits keep the stall cases quick; the slow body still outlasts both of them.
+constexpr DownloadLimits kTestLimits{.head_timeout = 2s, .body_read_timeout = 2s};
+
+// Collects the body in memory and records how the download used it.
+struct MemorySink {
+  bool opened = false;
+  std::string body;
+  std::size_t largest_piece = 0;
+  std::optional<std::string> open_failure, write_failure;
+
+  DownloadSink sink() {
+    return {
+        .open = [this]() -> std::optional<std::string> {
+          opened = true;
+          return open_failure;
+        },
+        .write = [this](std::span<const char> piece) -> std::optional<std::string> {
+          if (write_failure) return write_failure;
+          body.append(piece.data(), piece.size());
+          largest_piece = std::max(largest_piece, piece.size());
+          return std::nullopt;
+        },
+    };
+  }
+};
+
+class UpdateDownloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : kProxyVariables) environment_.unset(name);
+  }
+
+  std::optional<std::string> download(const std::string& url, MemorySink& memory,
+                                      const DownloadLimits& limits = kTestLimits) {
+    return download_installer(url, limits, memory.sink());
+  }
+
+  std::string file_query(std::string_view content) {
+    const auto path = folder_.path() / "served.bin";
+    write_file(path, content);
+    return "?path=" + url_encoded(path.string());
+  }
+
+  UpdateTestServer& server_ = UpdateTestServer::shared();
+  ScopedEnvironment environment_;
+  TestFolder folder_{"download"};
+};
+
+TEST_F(UpdateDownloadTest, StatusOutside2xxFailsWithTheStandardReasonAndOpensNothing) {
+  struct Case { std::string path; std::string error; };
+  const Case cases[] = {
+      {"/status/404", "download HTTP 404 Not Found"},
+      {"/status/404?reason=Gone%20Fishing", "download HTTP 404 Not Found"},  // the server's own phrase is not used
+      {"/status/500", "download HTTP 500 Internal Server Error"},
+      {"/status/304", "download HTTP 304 Not Modified"},  // a 3xx without a target is final
+      {"/status/599", "download HTTP 599 <unknown status code>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    MemorySink memory;
+    EXPECT_EQ(download(server_.url(c.path), memory), c.error);
+    EXPECT_FALSE(memory.opened);
+  }
+}
+
+TEST_F(UpdateDownloadTest, BodyArrivesWholeInPiecesOfAtMost8192Bytes) {
+  std::string content(100'000, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 % 251);
+  const std::string query = file_query(content);
+  for (const std::string path : {"/file", "/redirect/10"}) {
+    SCOPED_TRACE(path);
+    MemorySink memory;
+    EXPECT_EQ(download(server_.url(path + query), memory), std::nullopt);
+    EXPECT_TRUE(memory.opened);
+    EXPECT_EQ(memory.body, content);
+    EXPECT_LE(memory.largest_piece, 8192u);
+  }
+}
+
+TEST_F(UpdateDownloadTest, OnlyHttpsIsFollowedAndAtMostTenRedirects) {
+  UntouchedListener plain;
+  const std::string plain_url = "http://127.0.0.1:" + std::to_string(plain.port()) + "/installer.exe";
+  struct Case { std::string url; bool succeeds; };
+  const Case cases[] = {
+      {server_.url("/redirect/10" + file_query("installer")), true},
+      {server_.url("/redirect/11" + file_query("installer")), false},
+      {plain_url, false},
+      {server_.url("/redirect-to?location=" + url_encoded(plain_url)), false},
+      {"ftp://127.0.0.1:" + std::to_string(plain.port()) + "/installer.exe", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    MemorySink memory;
+    const auto error = download(c.url, memory);
+    if (c.succeeds) {
+      EXPECT_EQ(error, std::nullopt);
+      EXPECT_EQ(memory.body, "installer");
+    } else {
+      ASSERT_TRUE(error);
+      EXPECT_TRUE(error->starts_with("download request failed: ")) << *error;
+      EXPECT_FALSE(memory.opened);
+    }
+  }
+  EXPECT_FALSE(plain.was_connected());
+}
+
+TEST_F(UpdateDownloadTest, ServerWhoseCertificateIsFromNoBuiltInRootIsRefused) {
+  MemorySink memory;
+  const auto error = download("https://127.0.0.1:" + std::to_string(server_.untrusted_port()) + "/file" +
+                                  file_query("installer"),
+                              memory);
+  ASSERT_TRUE(error);
+  EXPECT_TRUE(error->starts_with("download request failed: ")) << *error;
+  EXPECT_FALSE(memory.opened);
+}
+
+TEST_F(UpdateDownloadTest, StallsFailAtTheirStageWhileASlowSteadyBodyCompletes) {
+  struct Case {
+    std::string path;
+    std::optional<std::string> error;
+    bool opened;
+    std::size_t body_size;
+  };
+  // The slow body takes 3.5 s in all, longer than either limit, with a piece every 250 ms.
+  const Case cases[] = {
+      {"/no-head", "download request failed: no response head within 2 s", false, 0},
+      {"/stall", "temp write: no body data for 2 s", true, 1000},
+      {"/slow?pieces=14&every_ms=250", std::nullopt, true, 14 * std::string_view("slow piece\n").size()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    MemorySink memory;
+    EXPECT_EQ(download(server_.url(c.path), memory), c.error);
+    EXPECT_EQ(memory.opened, c.opened);
+    EXPECT_EQ(memory.body.size(), c.body_size);
+  }
+}
+
+TEST_F(UpdateDownloadTest, RequestIsAPlainHttp11GetWithOnlyAcceptOfOurOwn) {
+  MemorySink memory;
+  ASSERT_EQ(download(server_.url("/request"), memory), std::nullopt);
+  const auto request = nlohmann::json::parse(memory.body);
+  EXPECT_EQ(request["method"], "GET");
+  EXPECT_EQ(request["version"], "1.1");
+  std::set<std::string> names;
+  const auto& raw = request["headers"];
+  for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {
+    names.insert(raw[i].get<std::string>());
+    if (raw[i] == "Accept") {
+      EXPECT_EQ(raw[i + 1], "*/*");
+    }
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"Host", "Accept"}));
+}
+
+TEST_F(UpdateDownloadTest, SinkFailuresCarryTheirStagePrefix) {
+  struct Case { bool fail_open; std::string error; };
+  const Case cases[] = {
+      {true, "temp create: Permission denied"},
+      {false, "temp write: No space left on device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    MemorySink memory;
+    (c.fail_open ? memory.open_failure : memory.write_failure) = c.error.substr(c.error.find(": ") + 2);
+    EXPECT_EQ(download(server_.url("/file" + file_query("installer")), memory), c.error);
+  }
+}
+
+TEST_F(UpdateDownloadTest, ProxyComesFromTheEnvironmentInEitherCase) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> variables;  // "PROXY" stands for the proxy's URL
+    bool through_proxy;
+  };
+  const Case cases[] = {
+      {{}, false},
+      {{{"HTTPS_PROXY", "PROXY"}}, true},
+      {{{"https_proxy", "PROXY"}}, true},
+      {{{"ALL_PROXY", "PROXY"}}, true},
+      {{{"all_proxy", "PROXY"}}, true},
+      {{{"HTTPS_PROXY", "PROXY"}, {"NO_PROXY", "127.0.0.1"}}, false},
+      {{{"https_proxy", "PROXY"}, {"no_proxy", "127.0.0.1"}}, false},
+      {{{"HTTP_PROXY", "PROXY"}}, false},  // for http targets only
+  };
+  const std::string url = server_.url("/file" + file_query("installer"));
+  for (const auto& c : cases) {
+    RecordingProxy proxy;
+    ScopedEnvironment variables;
+    std::string trace;
+    for (const auto& [name, value] : c.variables) {
+      variables.set(name, value == "PROXY" ? "http://127.0.0.1:" + std::to_string(proxy.port()) : value);
+      trace += name + " ";
+    }
+    SCOPED_TRACE(trace);
+    MemorySink memory;
+    const auto error = download(url, memory);
+    if (c.through_proxy) {
+      ASSERT_TRUE(error);
+      EXPECT_TRUE(error->starts_with("download request failed: ")) << *error;
+      EXPECT_EQ(proxy.first_request_line(), "CONNECT 127.0.0.1:" + std::to_string(server_.port()) + " HTTP/1.1");
+    } else {
+      EXPECT_EQ(error, std::nullopt);
+      EXPECT_EQ(proxy.first_request_line(), std::nullopt);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelvo::testing
