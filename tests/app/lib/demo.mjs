@@ -1,0 +1,50 @@
+// The demo service as the program tests' API: started on the port the test build talks to.
+import { spawn } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { Agent } from 'node:https';
+import { request } from 'node:https';
+import { sourceDir, waitFor } from './harness.mjs';
+
+export const demoPort = Number(process.env.ZELVO_TEST_API_PORT ?? 18443);
+const ca = readFileSync(join(sourceDir, 'demo', 'certs', 'test-ca.pem'));
+const agent = new Agent({ ca });
+
+export async function startDemo() {
+  const child = spawn(process.execPath, [join(sourceDir, 'demo', 'server.js'), '--port', String(demoPort), '--quiet', '--no-prompt'],
+    { stdio: ['ignore', 'pipe', 'pipe'] });
+  let output = '';
+  child.stdout.on('data', (d) => (output += d));
+  child.stderr.on('data', (d) => (output += d));
+  const exited = new Promise((resolve) => child.on('exit', resolve));
+  await waitFor('the demo service', async () => (await call('GET', '/api/v1/health/live')).status === 200, 15000);
+  return {
+    base: `https://127.0.0.1:${demoPort}`,
+    control: (path, body) => call('POST', `/__test/${path}`, body).then((r) => r.json),
+    get: (path) => call('GET', path).then((r) => r.json),
+    output: () => output,
+    stop: async () => {
+      child.kill('SIGTERM');
+      await exited;
+    },
+  };
+}
+
+function call(method, path, body) {
+  return new Promise((resolve, reject) => {
+    const req = request({ host: '127.0.0.1', port: demoPort, method, path, agent,
+      headers: body ? { 'Content-Type': 'application/json' } : {} }, (res) => {
+      let text = '';
+      res.setEncoding('utf8');
+      res.on('data', (d) => (text += d));
+      res.on('end', () => {
+        let json = null;
+        try { json = JSON.parse(text); } catch { /* not JSON */ }
+        resolve({ status: res.statusCode, json, text });
+      });
+    });
+    req.on('error', reject);
+    if (body) req.write(JSON.stringify(body));
+    req.end();
+  });
+}

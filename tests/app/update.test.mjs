@@ -1,0 +1,70 @@
+// The self-update from the banner to the started installer, in the real program with the demo service.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { makeUserHome, removeUserHome, logEntries, waitFor, exitCodeRecorder } from './lib/harness.mjs';
+import { WebDriverSession } from './lib/webdriver.mjs';
+import { startDemo } from './lib/demo.mjs';
+
+let home;
+let demo;
+before(async () => {
+  home = makeUserHome('update');
+  demo = await startDemo();
+});
+after(async () => {
+  await demo?.stop();
+  removeUserHome(home);
+});
+
+test('"Обновить" downloads the signed installer, starts it with /S and the program exits 0', async () => {
+  const argsFile = join(home.root, 'installer-args.txt');
+  await demo.control('release', {
+    version: '5.1.0',
+    installer: `#!/bin/sh\nprintf '%s\\n' "$@" > "${argsFile}"\n`,
+  });
+  const recorder = exitCodeRecorder(home);
+  const session = await WebDriverSession.start(home, { binary: recorder.binary });
+  try {
+    await waitFor('the update banner', () =>
+      session.execute('const b = document.getElementById("updateBanner"); return b.classList.contains("show") && getComputedStyle(b).display !== "none";'));
+    await session.execute('document.getElementById("updateBtn").click();');
+    await waitFor('the program to end', () => recorder.exitCode() !== undefined, 60000);
+    assert.equal(recorder.exitCode(), 0);
+    await waitFor('the installer to run', () => existsSync(argsFile));
+    assert.equal(readFileSync(argsFile, 'utf8'), '/S\n');
+    const entries = logEntries(home);
+    const installer = join(home.XDG_RUNTIME_DIR, 'diverive-update-setup.exe');
+    const fileUrl = (await demo.get('/api/v1/downloads/latest?platform=WINDOWS')).fileUrl;
+    assert.deepEqual(entries.slice(-3), [
+      `update download start: ${fileUrl}`,
+      `update downloaded to ${installer}`,
+      'installer started; exiting app',
+    ]);
+  } finally {
+    await session.end();
+  }
+});
+
+test('an installer whose signature does not verify is not started; the page shows the reason', async () => {
+  const argsFile = join(home.root, 'bad-installer-args.txt');
+  await demo.control('release', {
+    version: '5.1.0',
+    installer: `#!/bin/sh\necho ran > "${argsFile}"\n`,
+    badSignature: true,
+  });
+  const session = await WebDriverSession.start(home);
+  try {
+    await waitFor('the update banner', () =>
+      session.execute('return document.getElementById("updateBanner").classList.contains("show");'));
+    // The browser fallback opens the installer's address: keep it from reaching a real handler.
+    await session.execute('window.zelvo.openUrl = async () => null; document.getElementById("updateBtn").click();');
+    const status = await session.waitForText('statusText', (t) => t.includes('installer signature check failed'), 60000);
+    assert.match(status, /installer signature check failed: /);
+    assert.equal(existsSync(argsFile), false);
+    assert.equal(existsSync(join(home.XDG_RUNTIME_DIR, 'diverive-update-setup.exe')), false);
+  } finally {
+    await session.end();
+  }
+});
