@@ -27,7 +27,10 @@ constexpr const char kScriptAfterKey[] = R"js(;
 
   // Rejections carry an Error whose message is the host's text, whatever form the transport used.
   function asError(reason) {
-    if (reason instanceof ErrorCtor) return new ErrorCtor(reason.message);
+    // Duck-typed: an Error made in another realm is not an instance of this one's.
+    if (reason !== null && typeof reason === 'object' && typeof reason.message === 'string') {
+      return new ErrorCtor(reason.message);
+    }
     return new ErrorCtor(String(reason));
   }
 
