@@ -1,6 +1,6 @@
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { openPage, shutdown, API } from "./lib/harness.mjs";
+import { openPage, shutdown, deferred, SESSION, API } from "./lib/harness.mjs";
 
 after(shutdown);
 
@@ -136,5 +136,26 @@ test("a request that gets no answer fails with the engine's fetch error", async 
     assert.equal(got.status, null);
     assert.equal(await h.eval((m) => friendlyError(new TypeError(m)), got.message),
       `Нет соединения с сервером (проверьте API_BASE_URL=${API} и CORS)`);
+  } finally { await h.close(); }
+});
+
+test("a refresh answer that arrives after sign-out does not bring the session back", async () => {
+  const late = deferred();
+  const h = await openPage({
+    storage: SESSION("a1", "r1"),
+    api: {
+      "GET /api/v1/vpn/status": () => ({ status: 401, body: "" }),
+      "GET /api/v1/me": () => ({ status: 401, body: "" }),
+      "POST /api/v1/auth/refresh": () => late.promise,
+    },
+  });
+  try {
+    await h.waitRequests("POST", "/api/v1/auth/refresh", 1);
+    await h.click("logoutBtn");
+    late.resolve({ json: { tokens: { accessToken: "a2", refreshToken: "r2" } } });
+    await h.idle();
+    assert.equal(await h.storage("zvpn_v2_session"), null);
+    assert.deepEqual(await h.eval(() => [accessToken, refreshToken]), [null, null]);
+    assert.equal(h.reqs("GET", "/api/v1/vpn/status").length, 1);
   } finally { await h.close(); }
 });

@@ -227,6 +227,8 @@ test("login key: nested or top-level tokens sign in; no token or a service error
     try {
       await h.waitStatus(ACTIVE);
       await h.click("keyLoginIdleBtn");
+      assert.equal(await h.view(), "view-login");
+      assert.equal(await h.value(() => document.activeElement.id), "loginKeyInput");
       await h.page.fill("#loginKeyInput", "  zelk_abc \n");
       await h.page.press("#loginKeyInput", "Enter");
       await h.waitStatus(c.status);
@@ -386,5 +388,22 @@ test("service texts are shown as text, never as markup", async () => {
     assert.equal(await h.value(() => document.getElementById("injected")), null);
     assert.equal(await h.value(() => document.querySelectorAll("img").length), 2);
     assert.equal(await h.value(() => document.title), "Zelvo VPN");
+  } finally { await h.close(); }
+});
+
+test("a key sign-in answer that arrives after sign-out does not sign in", async () => {
+  const late = deferred();
+  const h = await openPage({ storage: SESSION(), api: { ...status, [KEY]: () => late.promise } });
+  try {
+    await h.waitStatus(ACTIVE);
+    await h.eval(() => { document.getElementById("loginKeyInput").value = "zelk_k"; document.getElementById("loginKeyBtn").click(); });
+    await h.waitRequests("POST", "/api/v1/auth/login-key", 1);
+    await h.click("logoutBtn");
+    late.resolve({ json: { accessToken: "late-a", refreshToken: "late-r", user: { displayName: "Late" } } });
+    await h.idle();
+    assert.equal((await h.status()).text, "Вы вышли. Нажмите «Войти» для нового сеанса.");
+    assert.equal(await h.storage("zvpn_v2_session"), null);
+    assert.equal(await h.value(() => accessToken), null);
+    assert.equal(await h.view(), "view-idle");
   } finally { await h.close(); }
 });
