@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using host::UpdateCommand;
 
-constexpr host::update::DownloadLimits kTestLimits{.head_timeout = 2s, .body_read_timeout = 2s};
+// Roomy enough for a loaded machine; where the wait for a head is the subject, it is short.
+constexpr host::update::DownloadLimits kTestLimits{.head_timeout = 10s, .body_read_timeout = 10s};
+constexpr host::update::DownloadLimits kShortHeadLimits{.head_timeout = 2s, .body_read_timeout = 10s};
 
 // A signed file that is no program: the command gets through to the start, which then fails.
 constexpr std::string_view kNotAProgram = "this installer is text, not a program\n";
@@ -105,7 +107,7 @@ TEST_F(UpdateCommandTest, SignedInstallerIsStartedWithTheSilentSwitchAndTheProce
 
 TEST_F(UpdateCommandTest, StartReturnsAtOnceAndTheFailureComesThroughTheLoop) {
   TaskQueueLoop loop;
-  UpdateCommand command(loop, kTestLimits);
+  UpdateCommand command(loop, kShortHeadLimits);
   std::optional<std::string> failure;
   command.start(server_.url("/no-head"), sign_with_test_key("x"), [&](std::string error) { failure = error; });
   // The server never answers, so a command that waited for the transfer could not have returned yet.
@@ -119,7 +121,7 @@ TEST_F(UpdateCommandTest, StartReturnsAtOnceAndTheFailureComesThroughTheLoop) {
 
 TEST_F(UpdateCommandTest, SecondStartWhileOneRunsIsRefusedWithoutWaiting) {
   TaskQueueLoop loop;
-  UpdateCommand command(loop, kTestLimits);
+  UpdateCommand command(loop, kShortHeadLimits);
   std::vector<std::string> failures;
   const auto record = [&](std::string error) { failures.push_back(error); };
   command.start(server_.url("/no-head"), sign_with_test_key("x"), record);

@@ -15,8 +15,8 @@ using host::update::download_installer;
 using host::update::DownloadLimits;
 using host::update::DownloadSink;
 
-// Short limits keep the stall cases quick; the slow body still outlasts both of them.
-constexpr DownloadLimits kTestLimits{.head_timeout = 2s, .body_read_timeout = 2s};
+// Roomy enough for a loaded machine; the cases about the limits shorten them.
+constexpr DownloadLimits kTestLimits{.head_timeout = 10s, .body_read_timeout = 10s};
 
 // Collects the body in memory and records how the download used it.
 struct MemorySink {
@@ -134,20 +134,23 @@ TEST_F(UpdateDownloadTest, ServerWhoseCertificateIsFromNoBuiltInRootIsRefused) {
 TEST_F(UpdateDownloadTest, StallsFailAtTheirStageWhileASlowSteadyBodyCompletes) {
   struct Case {
     std::string path;
+    DownloadLimits limits;
     std::optional<std::string> error;
     bool opened;
     std::size_t body_size;
   };
-  // The slow body takes 3.5 s in all, longer than either limit, with a piece every 250 ms.
+  // The slow body takes 5 s in all, longer than either limit, with a piece every 250 ms.
   const Case cases[] = {
-      {"/no-head", "download request failed: no response head within 2 s", false, 0},
-      {"/stall", "temp write: no body data for 2 s", true, 1000},
-      {"/slow?pieces=14&every_ms=250", std::nullopt, true, 14 * std::string_view("slow piece\n").size()},
+      {"/no-head", {.head_timeout = 2s, .body_read_timeout = 10s},
+       "download request failed: no response head within 2 s", false, 0},
+      {"/stall", {.head_timeout = 10s, .body_read_timeout = 2s}, "temp write: no body data for 2 s", true, 1000},
+      {"/slow?pieces=20&every_ms=250", {.head_timeout = 3s, .body_read_timeout = 3s}, std::nullopt, true,
+       20 * std::string_view("slow piece\n").size()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     MemorySink memory;
-    EXPECT_EQ(download(server_.url(c.path), memory), c.error);
+    EXPECT_EQ(download(server_.url(c.path), memory, c.limits), c.error);
     EXPECT_EQ(memory.opened, c.opened);
     EXPECT_EQ(memory.body.size(), c.body_size);
   }
