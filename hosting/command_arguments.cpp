@@ -6,11 +6,6 @@ namespace zelvo::hosting {
 
 namespace {
 
-const nlohmann::json& no_value() {
-  static const nlohmann::json null_value;
-  return null_value;
-}
-
 std::string invalid_args_text(std::string_view key, std::string_view command, std::string_view reason) {
   std::string text = "invalid args `";
   text.append(key).append("` for command `").append(command).append("`: ").append(reason);
@@ -38,7 +33,7 @@ std::string wrong_type_reason(const nlohmann::json& value, std::string_view expe
 }
 
 CommandArguments::CommandArguments(std::string command, const nlohmann::json& args)
-    : command_(std::move(command)), args_(args.is_object() ? args : no_value()) {}
+    : command_(std::move(command)), args_(args.is_object() ? args : nlohmann::json()) {}
 
 const nlohmann::json& CommandArguments::required(std::string_view key) const {
   if (args_.is_object()) {

@@ -33,7 +33,7 @@ class CommandArguments {
   [[noreturn]] void wrong_type(std::string_view key, const nlohmann::json& value, std::string_view expected) const;
 
   std::string command_;
-  const nlohmann::json& args_;
+  nlohmann::json args_;  // an object, or null
 };
 
 // The JSON reader's description of a value of the wrong type,

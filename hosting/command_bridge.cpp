@@ -21,8 +21,7 @@ bool same_secret(std::string_view a, std::string_view b) {
 std::string not_allowed_text(const std::string& name) { return "Command " + name + " not allowed by ACL"; }
 std::string not_found_text(const std::string& name) { return "Command " + name + " not found"; }
 
-}  // namespace
-
+// Success resolves the page's promise with the value; an error rejects it with the text.
 void answer(BridgeResponder& responder, const CommandResult& result) {
   if (result.ok) {
     responder.resolve(result.value);
@@ -30,6 +29,8 @@ void answer(BridgeResponder& responder, const CommandResult& result) {
     responder.reject(result.error);
   }
 }
+
+}  // namespace
 
 CommandBridge::CommandBridge(std::string run_key, HostCommandDispatcher& host_commands,
                              PlatformOperations& platform_operations)

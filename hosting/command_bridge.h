@@ -60,7 +60,4 @@ class CommandBridge {
   bool running_queue_ = false;
 };
 
-// Sends a result to the page: success resolves with the value, an error rejects with its text.
-void answer(BridgeResponder& responder, const CommandResult& result);
-
 }  // namespace zelvo::hosting

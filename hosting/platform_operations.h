@@ -13,13 +13,12 @@ namespace zelvo::hosting {
 class PlatformOperations {
  public:
   PlatformOperations(shell::WindowLookup& windows, shell::SystemUrlOpener& opener);
-  virtual ~PlatformOperations() = default;
 
   // Runs a granted operation for a call from `caller_window`. Throws InvalidArguments.
   // Implemented: the link opener's two, application information, the read-only window queries
   // (on the window named by the optional `label`, else the caller's) and toggling maximize.
   // Every other granted operation answers "<name> is not available on this platform".
-  virtual CommandResult run(const std::string& name, const nlohmann::json& args, const std::string& caller_window);
+  CommandResult run(const std::string& name, const nlohmann::json& args, const std::string& caller_window);
 
  private:
   shell::WindowLookup& windows_;
