@@ -11,7 +11,7 @@ PACKAGES=(
   # host
   libcurl4-openssl-dev libbrotli-dev nlohmann-json3-dev libssl-dev ca-certificates
   # unit tests
-  googletest libgtest-dev libgmock-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
   # program tests: X server, window tools, session bus, WebDriver, screenshots
   xvfb xauth x11-utils x11-apps imagemagick dbus dbus-x11 webkit2gtk-driver
   xdotool openbox desktop-file-utils

@@ -1,0 +1,61 @@
+// Measures launch → window mapped, and the total PSS of the launcher's process tree once idle.
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, chmodSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+const [program, runsText] = process.argv.slice(2);
+const runs = Number(runsText ?? 5);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function descendants(pid) {
+  const children = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(entry));
+    } catch { /* gone */ }
+  }
+  const all = [pid];
+  for (let i = 0; i < all.length; i++) all.push(...(children.get(all[i]) ?? []));
+  return all;
+}
+
+function pssKiB(pid) {
+  try {
+    return Number(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+)/m)[1]);
+  } catch {
+    return 0;
+  }
+}
+
+const times = [];
+const memory = [];
+for (let run = 0; run < runs; run++) {
+  const root = mkdtempSync(join(tmpdir(), 'zelvo-bench-'));
+  const env = { ...process.env, HOME: root, XDG_DATA_HOME: join(root, 'd'), XDG_CONFIG_HOME: join(root, 'c'),
+    XDG_RUNTIME_DIR: join(root, 'r'), XDG_CACHE_HOME: join(root, 'k') };
+  mkdirSync(env.XDG_RUNTIME_DIR);
+  chmodSync(env.XDG_RUNTIME_DIR, 0o700);
+  const started = process.hrtime.bigint();
+  const child = spawn(program, [], { env, stdio: 'ignore' });
+  for (;;) {
+    try {
+      if (execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(child.pid), '--name', '^Zelvo VPN$']).length) break;
+    } catch { /* not yet */ }
+    await sleep(10);
+  }
+  times.push(Number(process.hrtime.bigint() - started) / 1e6);
+  await sleep(3000);
+  memory.push(descendants(child.pid).reduce((sum, pid) => sum + pssKiB(pid), 0) / 1024);
+  child.kill('SIGTERM');
+  await new Promise((r) => child.on('exit', r));
+  rmSync(root, { recursive: true, force: true, maxRetries: 5 });
+}
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+console.log(`runs: ${runs}`);
+console.log(`launch to window mapped: median ${median(times).toFixed(0)} ms (${times.map((t) => t.toFixed(0)).join(', ')})`);
+console.log(`PSS of the process tree after 3 s: median ${median(memory).toFixed(1)} MiB (${memory.map((m) => m.toFixed(1)).join(', ')})`);
