@@ -96,9 +96,11 @@ test("code sign-in: code shown, polled every 2.5 s, confirmed into the dashboard
     assert.equal(await h.disabled("pollBtn"), false);
     assert.equal(await h.disabled("startBtn2"), false);
     assert.equal(await h.shown("deeplinkRow"), true);
-    await h.page.clock.runFor(2450);
+    // The frame step above may or may not have run after the timer started: 2400 + 50 stays
+    // short of 2500 either way, and 100 more reaches it either way.
+    await h.page.clock.runFor(2400);
     assert.equal(h.reqs("POST", "/api/v1/auth/device/poll").length, 0);
-    await h.page.clock.runFor(50);
+    await h.page.clock.runFor(100);
     await h.waitRequests("POST", "/api/v1/auth/device/poll", 1);
     assert.deepEqual(h.reqs("POST", "/api/v1/auth/device/poll")[0].body, { token: "dev-tok" });
     assert.equal(h.reqs("POST", "/api/v1/auth/device/poll")[0].headers.authorization, undefined);
