@@ -1,8 +1,9 @@
 // The real program from start to end: log, window, page, policy, profile, failure report.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { writeFileSync, rmSync } from 'node:fs';
 import {
-  buildDir, makeUserHome, removeUserHome, startApp, logEntries, waitForWindow, windowGeometry,
+  buildDir, requestClose, sleep, makeUserHome, removeUserHome, startApp, logEntries, waitForWindow, windowGeometry,
   windowProperties, screenSize, screenshot, distinctColours, waitFor, findWindows,
 } from './lib/harness.mjs';
 import { WebDriverSession } from './lib/webdriver.mjs';
@@ -82,6 +83,31 @@ test('without a display the failure report goes to the log and standard error, e
     assert.match(report, /^Zelvo VPN failed to start:\ncannot open display: .+\n\nLog: .+\/launcher\.log\n\n/);
     assert.ok(report.endsWith('If WebView2 is missing, install:\nhttps://go.microsoft.com/fwlink/p/?LinkId=2124703'));
     assert.ok(app.stderr.includes(report), app.stderr);
+  } finally {
+    removeUserHome(failing);
+  }
+});
+
+test('a failure once the display is open: the report in the log and in a "Zelvo VPN" dialog, exit 1 when dismissed', async () => {
+  const failing = makeUserHome('traybroken');
+  try {
+    // The tray icon cannot be written when the runtime folder is a plain file.
+    rmSync(failing.XDG_RUNTIME_DIR, { recursive: true });
+    writeFileSync(failing.XDG_RUNTIME_DIR, '');
+    const app = startApp(failing);
+    const dialog = await waitFor('the error dialog', async () => {
+      for (const id of await findWindows({ pid: app.child.pid }))
+        if ((await windowProperties(id)).includes('_NET_WM_WINDOW_TYPE_DIALOG')) return id;
+      return null;
+    });
+    const entries = logEntries(failing);
+    assert.equal(entries.length, 3);
+    assert.match(entries[2], /^Zelvo VPN failed to start:\nthe tray icon could not be written: .+\n\nLog: .+\/launcher\.log\n\nIf WebView2 is missing, install:\nhttps:\/\/go\.microsoft\.com\/fwlink\/p\/\?LinkId=2124703$/);
+    // The program waits for the user before it ends.
+    await sleep(500);
+    assert.equal(app.exitCode, undefined);
+    await requestClose(dialog);
+    assert.equal(await app.exited, 1);
   } finally {
     removeUserHome(failing);
   }
