@@ -215,7 +215,7 @@ test('the tray item shows its two entries on the session bus and "Выйти" en
     await clickTrayItem(tray, tray.items[0].id);
     await waitFor('the window to return', async () => (await windowGeometry(id)).mapState === 'IsViewable');
 
-    await clickTrayItem(tray, tray.items[1].id);
+    await clickTrayItem(tray, tray.items[1].id, { mayEnd: true });
     assert.equal(await app.exited, 0);
   } finally {
     await app.stop();

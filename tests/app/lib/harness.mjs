@@ -215,7 +215,12 @@ export async function trayItem(path = '/org/ayatana/NotificationItem/zelvo_vpn')
   return null;
 }
 
-export async function clickTrayItem(tray, id) {
-  await run('gdbus', ['call', '--session', '--dest', tray.name, '--object-path', `${tray.path}/Menu`, '--method',
-    'com.canonical.dbusmenu.Event', '--', String(id), 'clicked', '<0>', '0']);
+// An item that ends the program may end it before the menu's reply goes out: `mayEnd` accepts that.
+export async function clickTrayItem(tray, id, { mayEnd = false } = {}) {
+  try {
+    await run('gdbus', ['call', '--session', '--dest', tray.name, '--object-path', `${tray.path}/Menu`, '--method',
+      'com.canonical.dbusmenu.Event', '--', String(id), 'clicked', '<0>', '0']);
+  } catch (error) {
+    if (!(mayEnd && /NoReply|disconnected/.test(String(error.message)))) throw error;
+  }
 }
