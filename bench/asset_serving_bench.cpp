@@ -5,11 +5,12 @@
 
 #include "hosting/asset_server.h"
 #include "hosting/embedded_assets.h"
+#include "shell/posix/system_random.h"
 
 namespace {
 
 void serve(benchmark::State& state, const char* path) {
-  const auto server = zelvo::hosting::AssetServer::from_build();
+  const auto server = zelvo::hosting::AssetServer::from_build(zelvo::shell::posix::random_u64);
   size_t body = 0;
   for (auto _ : state) {
     auto response = server.serve(path);

@@ -36,8 +36,5 @@ struct InstanceFrameHeader {
 // `bytes` must hold at least kInstanceFrameHeaderSize bytes.
 InstanceFrameHeader decode_instance_frame_header(std::string_view bytes);
 
-bool is_valid_utf8(std::string_view text);
-// Each maximal invalid subsequence becomes one U+FFFD.
-std::string replace_invalid_utf8(std::string_view text);
 
 }  // namespace zelvo::host

@@ -24,7 +24,7 @@
 #include "hosting/platform_operations.h"
 #include "hosting/url_parts.h"
 #include "shell/posix/program_path.h"
-#include "shell/posix/run_key.h"
+#include "shell/posix/system_random.h"
 #include "shell/posix/single_instance_guard.h"
 #include "shell/posix/xdg_autostart.h"
 #include "zelvo_build_settings.h"
@@ -106,7 +106,7 @@ int run_launcher(int argc, char** argv, LauncherPlatform platform) {
     hosting::PlatformOperations platform_operations(desktop, platform.url_opener);
     const std::string run_key = shell::posix::make_run_key();
     hosting::CommandBridge bridge(run_key, host_commands, platform_operations);
-    const hosting::AssetServer assets = hosting::AssetServer::from_build();
+    const hosting::AssetServer assets = hosting::AssetServer::from_build(shell::posix::random_u64);
 
     // A second launch hands its arguments over and ends before any window or tray exists.
     const auto role = guard.acquire(current_instance_message(argc, argv));

@@ -1,56 +1,16 @@
 #include "hosting/asset_server.h"
 
 #include <brotli/decode.h>
-#include <sys/random.h>
 
 #include <algorithm>
 #include <cctype>
-#include <random>
 
 #include "hosting/app_config.h"
 #include "hosting/app_identity.h"
+#include "hosting/utf8.h"
 
 namespace zelvo::hosting {
 namespace {
-
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
-
-// Copies `bytes`, replacing each invalid UTF-8 sequence with U+FFFD.
-std::string sanitize_utf8(std::string_view bytes) {
-  std::string out;
-  size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    size_t length = 0;
-    unsigned min_code = 0;
-    if (lead < 0x80) length = 1;
-    else if (lead >= 0xC2 && lead <= 0xDF) { length = 2; min_code = 0x80; }
-    else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; min_code = 0x800; }
-    else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; min_code = 0x10000; }
-    bool valid = length > 0 && i + length <= bytes.size();
-    unsigned code = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t k = 1; valid && k < length; ++k) {
-      const auto cont = static_cast<unsigned char>(bytes[i + k]);
-      if ((cont & 0xC0) != 0x80) valid = false;
-      code = (code << 6) | (cont & 0x3F);
-    }
-    if (valid && length > 1 && (code < min_code || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)))
-      valid = false;
-    if (valid) {
-      out.append(bytes.substr(i, length));
-      i += length;
-    } else {
-      out.append(kReplacementCharacter);
-      // Skip the lead byte and any continuation bytes that belonged to the broken sequence.
-      ++i;
-      while (i < bytes.size() && (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80 && length > 1) {
-        ++i;
-        --length;
-      }
-    }
-  }
-  return out;
-}
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -98,12 +58,6 @@ std::vector<Directive> parse_policy(std::string_view policy) {
   return directives;
 }
 
-std::uint64_t system_random_u64() {
-  std::uint64_t value = 0;
-  if (::getrandom(&value, sizeof value, 0) == static_cast<ssize_t>(sizeof value)) return value;
-  std::random_device device;
-  return (static_cast<std::uint64_t>(device()) << 32) | device();
-}
 
 }  // namespace
 
@@ -128,7 +82,7 @@ std::string percent_decode_utf8(std::string_view text) {
     }
     bytes.push_back(text[i]);
   }
-  return sanitize_utf8(bytes);
+  return replace_invalid_utf8(bytes);
 }
 
 std::string request_path_to_name(std::string_view request) {
@@ -189,9 +143,9 @@ AssetServer::AssetServer(std::span<const EmbeddedAsset> assets, std::span<const 
     : assets_(assets), hashes_(hashes), policy_(std::move(policy)), origin_(std::move(origin)),
       nonce_source_(std::move(nonce_source)) {}
 
-AssetServer AssetServer::from_build() {
+AssetServer AssetServer::from_build(NonceSource nonce_source) {
   return AssetServer(embedded_assets(), embedded_inline_hashes(), kContentSecurityPolicy, kAppOrigin,
-                     system_random_u64);
+                     std::move(nonce_source));
 }
 
 std::string AssetServer::rebuilt_policy(const std::string& key, std::string& html) const {

@@ -33,8 +33,8 @@ class AssetServer {
 
   AssetServer(std::span<const EmbeddedAsset> assets, std::span<const InlineHash> hashes, std::string policy,
               std::string origin, NonceSource nonce_source);
-  // The program's own tables, policy and origin, with nonces from the system's random source.
-  static AssetServer from_build();
+  // The program's own tables, policy and origin; nonces come from `nonce_source`.
+  static AssetServer from_build(NonceSource nonce_source);
 
   // `request` is the request URL's path, or the whole URL of our scheme; query and fragment are ignored.
   std::variant<AssetResponse, AssetNotFound> serve(std::string_view request) const;

@@ -5,13 +5,14 @@
 #include <variant>
 
 #include "hosting/asset_server.h"
+#include "shell/posix/system_random.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::cerr << "usage: page_served_policy OUT_FILE\n";
     return 2;
   }
-  const auto served = zelvo::hosting::AssetServer::from_build().serve("/index.html");
+  const auto served = zelvo::hosting::AssetServer::from_build(zelvo::shell::posix::random_u64).serve("/index.html");
   const auto* page = std::get_if<zelvo::hosting::AssetResponse>(&served);
   const std::string* policy = page ? page->header("Content-Security-Policy") : nullptr;
   if (!policy) {

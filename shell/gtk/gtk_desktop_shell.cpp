@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "shell/gtk/gtk_icon.h"
 #include "shell/gtk/gtk_message_box.h"
 
 namespace zelvo::shell::gtk {
@@ -31,16 +32,14 @@ gboolean run_posted_task(gpointer data) {
 
 // The tray icon is handed to the tray host as an image file.
 std::optional<std::string> write_tray_icon(std::span<const unsigned char> rgba, std::string& path) {
-  if (rgba.size() != 32 * 32 * 4) return "the tray icon is not a 32 x 32 RGBA image";
+  GdkPixbuf* pixbuf = icon_pixbuf_from_rgba(rgba);
+  if (!pixbuf) return "the tray icon is not a 32 x 32 RGBA image";
   const char* runtime = g_get_user_runtime_dir();
   const std::string folder = std::string(runtime ? runtime : g_get_tmp_dir()) + "/zelvo-vpn";
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
   path = folder + "/tray-icon.png";
-  GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4);
-  g_bytes_unref(bytes);
   GError* error = nullptr;
   const bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", &error, nullptr);
   g_object_unref(pixbuf);

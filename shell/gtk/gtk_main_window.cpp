@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hosting/app_identity.h"
+#include "shell/gtk/gtk_icon.h"
 
 namespace zelvo::shell::gtk {
 namespace {
@@ -48,14 +49,6 @@ class WebKitBridgeReply : public BridgeReply {
   JSCContext* context_;
   bool answered_ = false;
 };
-
-GdkPixbuf* pixbuf_from_rgba(std::span<const unsigned char> rgba) {
-  if (rgba.size() != 32 * 32 * 4) return nullptr;
-  GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4);
-  g_bytes_unref(bytes);
-  return pixbuf;
-}
 
 }  // namespace
 
@@ -145,7 +138,7 @@ std::optional<std::string> GtkMainWindow::create() {
   gtk_window_set_decorated(GTK_WINDOW(window_), declaration_.decorated);
   gtk_window_set_accept_focus(GTK_WINDOW(window_), TRUE);
   gtk_window_set_focus_on_map(GTK_WINDOW(window_), declaration_.focused);
-  if (GdkPixbuf* icon = pixbuf_from_rgba(hooks_.window_icon_rgba_32)) {
+  if (GdkPixbuf* icon = icon_pixbuf_from_rgba(hooks_.window_icon_rgba_32)) {
     gtk_window_set_icon(GTK_WINDOW(window_), icon);
     gtk_window_set_default_icon(icon);
     g_object_unref(icon);

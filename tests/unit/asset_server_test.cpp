@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "hosting/app_config.h"
+#include "shell/posix/system_random.h"
 
 using namespace zelvo::hosting;
 
@@ -34,7 +35,7 @@ AssetResponse page_of(std::variant<AssetResponse, AssetNotFound> served) {
 
 // The program's own tables: the page as built and the logo.
 TEST(AssetServerTest, MapsRequestPathsToTheEmbeddedFiles) {
-  const AssetServer server = AssetServer::from_build();
+  const AssetServer server = AssetServer::from_build(zelvo::shell::posix::random_u64);
   const std::string page = read_file(std::string(ZELVO_BINARY_DIR) + "/page/index.html");
   const std::string logo = read_file(std::string(ZELVO_SOURCE_DIR) + "/page/logo.png");
   ASSERT_FALSE(page.empty());
@@ -68,7 +69,7 @@ TEST(AssetServerTest, MapsRequestPathsToTheEmbeddedFiles) {
 }
 
 TEST(AssetServerTest, PagePolicyAddsTheScriptHashAndKeepsTheRest) {
-  const AssetServer server = AssetServer::from_build();
+  const AssetServer server = AssetServer::from_build(zelvo::shell::posix::random_u64);
   const AssetResponse root = page_of(server.serve("/"));
   const AssetResponse index = page_of(server.serve("/index.html"));
   const std::string policy = *root.header("Content-Security-Policy");

@@ -1,4 +1,5 @@
 #include "host/instance_message.h"
+#include "hosting/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -52,8 +53,8 @@ TEST(InstanceMessageTest, DecodingReplacesEachInvalidSequenceWithOneReplacementC
       {"\x80\x80", fffd + fffd},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(zelvo::host::replace_invalid_utf8(c.bytes), c.text);
-    EXPECT_EQ(zelvo::host::is_valid_utf8(c.bytes), c.bytes == c.text);
+    EXPECT_EQ(zelvo::hosting::replace_invalid_utf8(c.bytes), c.text);
+    EXPECT_EQ(zelvo::hosting::is_valid_utf8(c.bytes), c.bytes == c.text);
   }
   const InstanceMessage decoded = decode_instance_payload("/h\xFFme|prog|\xE2\x82");
   EXPECT_EQ(decoded.cwd, "/h" + fffd + "me");

@@ -1,4 +1,4 @@
-#include "shell/posix/run_key.h"
+#include "shell/posix/system_random.h"
 
 #include <gtest/gtest.h>
 
