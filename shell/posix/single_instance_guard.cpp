@@ -9,27 +9,13 @@
 #include <utility>
 
 #include "hosting/app_identity.h"
+#include "shell/posix/owned_fd.h"
 
 namespace zelvo::shell::posix {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class OwnedFd {
- public:
-  explicit OwnedFd(int fd) : fd_(fd) {}
-  ~OwnedFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 struct SocketAddress {
   sockaddr_un address{};

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "shell/posix/owned_fd.h"
 #include "shell/posix/update_temp_folder.h"
 
 namespace zelvo::shell {
@@ -51,29 +52,19 @@ InstallerFile::~InstallerFile() {
 std::variant<InstallerFile, std::string> InstallerFile::create(const std::string& folder, const std::string& name) {
   auto opened = open_private_folder(folder);
   if (auto* reason = std::get_if<std::string>(&opened)) return std::move(*reason);
-  const int folder_fd = std::get<int>(opened);
+  posix::OwnedFd folder_fd(std::get<int>(opened));
 
   // Unlinking removes a planted link itself; O_EXCL then refuses anything that reappears at the name.
-  if (::unlinkat(folder_fd, name.c_str(), 0) != 0 && errno != ENOENT) {
-    const int error = errno;
-    ::close(folder_fd);
-    return errno_text(error);
-  }
-  const int fd = ::openat(folder_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
-  if (fd < 0) {
-    const int error = errno;
-    ::close(folder_fd);
-    return errno_text(error);
-  }
+  if (::unlinkat(folder_fd.get(), name.c_str(), 0) != 0 && errno != ENOENT) return errno_text(errno);
+  posix::OwnedFd fd(::openat(folder_fd.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
+  if (fd.get() < 0) return errno_text(errno);
   // The umask must not decide whether the installer can be started.
-  if (::fchmod(fd, 0700) != 0) {
+  if (::fchmod(fd.get(), 0700) != 0) {
     const int error = errno;
-    ::close(fd);
-    ::unlinkat(folder_fd, name.c_str(), 0);
-    ::close(folder_fd);
+    ::unlinkat(folder_fd.get(), name.c_str(), 0);
     return errno_text(error);
   }
-  return InstallerFile(folder_fd, fd, name, folder + "/" + name);
+  return InstallerFile(folder_fd.release(), fd.release(), name, folder + "/" + name);
 }
 
 std::optional<std::string> InstallerFile::write(std::span<const char> piece) {

@@ -1,0 +1,25 @@
+// A file descriptor closed when its owner goes, unless released first.
+#pragma once
+
+#include <unistd.h>
+
+#include <utility>
+
+namespace zelvo::shell::posix {
+
+class OwnedFd {
+ public:
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  ~OwnedFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+}  // namespace zelvo::shell::posix
