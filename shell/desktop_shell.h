@@ -3,39 +3,66 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "hosting/app_config.h"
+#include "shell/result.h"
 #include "shell/shell.h"
 
 namespace zelvo::shell {
 
-// One response of the app's own scheme.
+// Who the program is, as the shell shows it to the desktop.
+struct AppInfo {
+  const char* name;        // product name: window class, dialog titles, automation info
+  const char* version;     // "major.minor.patch"
+  const char* identifier;  // reverse-domain identifier
+  const char* program;     // the program's file name without extension, e.g. "zelvo-vpn"
+};
+
+struct WindowDeclaration {
+  const char* label;
+  const char* title;
+  int width, height;          // inner size at creation
+  int min_width, min_height;  // minimum inner size
+  bool resizable, decorated, visible, focused, centred;
+  const char* start_page;     // the page's URL on the app origin
+};
+
+// One response for a URL of the app origin.
 struct SchemeResponse {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
 };
 
-// Answers one bridge call; dropping it without an answer leaves the page's promise pending.
+// Carries one bridge answer (JSON text naming its call id) back to the page. Called at most once;
+// dropping it unsent leaves that call without an answer.
 class BridgeReply {
  public:
   virtual ~BridgeReply() = default;
-  virtual void resolve_json(const std::string& json) = 0;
-  virtual void reject(const std::string& text) = 0;
+  virtual void send(std::string answer_json) = 0;
+};
+
+// The backend's half of the bridge's page script: two script expressions evaluated at document start.
+struct BridgeTransport {
+  // Evaluates to a function(message) that posts one message object to the host, or to null when
+  // the transport is missing. Whatever the function returns, if it is a promise, resolves to an answer.
+  std::string post_expression;
+  // Evaluates to a function(deliver) that arranges for every answer posted by the host to reach
+  // deliver(answer), or to null when answers come back only as the post's promise.
+  std::string answer_listener_expression;
 };
 
 // What the main window's web view needs from the host.
 struct WebViewHooks {
-  // Serves a URL of the app's scheme: a response, or the failure reason.
-  std::function<std::pair<std::optional<SchemeResponse>, std::string>(const std::string& url)> serve;
-  // Injected into the top frame of every load before the page's own script.
+  // Serves a URL of the app origin: a response, or the reason it cannot.
+  std::function<Result<SchemeResponse>(const std::string& url)> serve;
+  // Run in the top frame of every app-origin document before the page's own script.
   std::string document_start_script;
-  // A bridge message (JSON text) from the page of `page_url`.
-  std::function<void(const std::string& message_json, const std::string& page_url, std::unique_ptr<BridgeReply>)>
+  // A bridge message (JSON text) from the document at `source_url`.
+  std::function<void(std::string message_json, std::string source_url, std::unique_ptr<BridgeReply>)>
       on_bridge_message;
   // A request to open `url` in a new window (window.open, target=_blank): the host decides.
   std::function<void(const std::string& url)> on_new_window;
@@ -45,8 +72,18 @@ struct WebViewHooks {
   std::string profile_folder;
   // Certificate (PEM) trusted for https://127.0.0.1 in demo and test builds; empty otherwise.
   std::string trusted_dev_cert_pem;
-  // Lets WebKitWebDriver drive the view (test builds started with --automation only).
+  // Lets a WebDriver drive the view (test builds started with --automation only).
   bool automation = false;
+};
+
+enum class TrayPointerKind { Click, DoubleClick, Enter, Move, Leave };
+enum class TrayButton { None, Left, Right, Middle };
+enum class TrayButtonState { Up, Down };
+
+struct TrayPointerEvent {
+  TrayPointerKind kind = TrayPointerKind::Move;
+  TrayButton button = TrayButton::None;
+  TrayButtonState state = TrayButtonState::Up;
 };
 
 struct TrayMenuItem {
@@ -60,25 +97,26 @@ struct TrayDeclaration {
   std::vector<TrayMenuItem> items;
   std::span<const unsigned char> icon_rgba_32;  // 32 x 32 RGBA
   std::function<void(const std::string& item_id)> on_menu_item;
+  // Pointer events on the icon itself, where the tray host reports them (not every host does).
+  std::function<void(const TrayPointerEvent&)> on_pointer;
 };
 
-class DesktopShell : public EventLoop, public WindowLookup, public MessageBox {
+class DesktopShell : public EventLoop, public WindowLookup, public ErrorBox {
  public:
-  // Opens the display and prepares the event loop; the error text when it cannot.
-  virtual std::optional<std::string> init() = 0;
+  // Opens the display and prepares the event loop.
+  virtual Result<void> init() = 0;
+  // How the page's bridge script reaches this backend.
+  virtual BridgeTransport bridge_transport() const = 0;
   // Creates the main window from its declaration with the web view loading the start page.
-  virtual std::optional<std::string> create_main_window(const hosting::WindowDeclaration& declaration,
-                                                        WebViewHooks hooks) = 0;
+  virtual Result<void> create_main_window(const WindowDeclaration& declaration, WebViewHooks hooks) = 0;
   // Called on every close request of the main window; returning true vetoes the close.
   virtual void on_main_window_close(std::function<bool()> handler) = 0;
-  virtual std::optional<std::string> add_tray(TrayDeclaration tray) = 0;
-  // Calls `on_readable` on the main thread whenever `fd` has input.
-  virtual void watch_fd(int fd, std::function<void()> on_readable) = 0;
+  virtual Result<void> add_tray(TrayDeclaration tray) = 0;
   // Runs `ready` once the loop runs, then the loop until an exit request or the last window closes.
-  // Returns the exit code; an error handed to `fail` inside `ready` ends the loop with code 1.
-  virtual int run(std::function<std::optional<std::string>()> ready) = 0;
+  // Returns the exit code; a failure returned by `ready` ends the loop with code 1.
+  virtual int run(std::function<Result<void>()> ready) = 0;
   // The reason the loop stopped with code 1 (a failure after the loop began), if any.
-  virtual std::optional<std::string> run_failure() const = 0;
+  virtual const std::string* run_failure() const = 0;
 };
 
 }  // namespace zelvo::shell

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
-#include <vector>
+
+#include "shell/result.h"
 
 namespace zelvo::shell {
 
@@ -60,10 +60,10 @@ class EventLoop {
 class SystemUrlOpener {
  public:
   virtual ~SystemUrlOpener() = default;
-  // Returns the system's error text on failure, nothing on success. Does not wait for the application.
-  virtual std::optional<std::string> open_url(const std::string& url) = 0;
+  // Fails with the system's text. Does not wait for the application.
+  virtual Result<void> open_url(const std::string& url) = 0;
   // Shows a file or folder in the file manager.
-  virtual std::optional<std::string> reveal_item(const std::string& path) = 0;
+  virtual Result<void> reveal_item(const std::string& path) = 0;
 };
 
 // The start-at-login entry of this user.
@@ -71,16 +71,17 @@ class AutostartStore {
  public:
   virtual ~AutostartStore() = default;
   virtual bool is_enabled() = 0;
-  // Writes the entry starting the given program; returns the error text on failure.
-  virtual std::optional<std::string> enable(const std::string& program_path) = 0;
+  // Writes the entry starting the given program.
+  virtual Result<void> enable(const std::string& program_path) = 0;
   // Removes the entry; failures are ignored.
   virtual void disable() = 0;
 };
 
-// Modal error message box with the product's title.
-class MessageBox {
+// Modal error message box with the product's title. (Not called MessageBox: <windows.h> defines
+// that name as a macro.)
+class ErrorBox {
  public:
-  virtual ~MessageBox() = default;
+  virtual ~ErrorBox() = default;
   virtual void show_error(const std::string& text) = 0;
 };
 
