@@ -1,20 +1,20 @@
 // Serving the embedded page and logo: each request decompresses its file and rebuilds the policy.
 #include <benchmark/benchmark.h>
 
-#include <variant>
+#include <random>
 
 #include "hosting/asset_server.h"
 #include "hosting/embedded_assets.h"
-#include "shell/posix/system_random.h"
 
 namespace {
 
 void serve(benchmark::State& state, const char* path) {
-  const auto server = zelvo::hosting::AssetServer::from_build(zelvo::shell::posix::random_u64);
+  std::mt19937_64 nonces{std::random_device{}()};
+  const auto server = zelvo::hosting::AssetServer::from_build([&nonces] { return nonces(); });
   size_t body = 0;
   for (auto _ : state) {
     auto response = server.serve(path);
-    body = std::get<zelvo::hosting::AssetResponse>(response).body.size();
+    body = response->body.size();
     benchmark::DoNotOptimize(response);
   }
   size_t stored = 0;

@@ -1,16 +1,15 @@
 #include "host/launcher.h"
 
-#include <unistd.h>
-
 #include <atomic>
+#include <exception>
+#include <functional>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "host/host_commands.h"
 #include "host/instance_message.h"
 #include "host/launcher_log.h"
+#include "host/run_secrets.h"
 #include "host/system_settings.h"
 #include "host/tray_handlers.h"
 #include "host/window_lifecycle.h"
@@ -23,30 +22,29 @@
 #include "hosting/new_window_policy.h"
 #include "hosting/platform_operations.h"
 #include "hosting/url_parts.h"
-#include "shell/posix/program_path.h"
-#include "shell/posix/system_random.h"
-#include "shell/posix/single_instance_guard.h"
-#include "shell/posix/xdg_autostart.h"
 #include "zelvo_build_settings.h"
 
 namespace zelvo::host {
 namespace {
 
-constexpr char kWebView2DownloadLink[] = "https://go.microsoft.com/fwlink/p/?LinkId=2124703";
+// The folder part of `path`, or "" when it has none.
+std::string parent_folder(const std::string& path, char separator) {
+  const std::size_t last = path.find_last_of(separator);
+  if (last == std::string::npos) return {};
+  if (last == 0) return path.substr(0, 1);  // the root itself
+  std::string folder = path.substr(0, last);
+  if (folder.back() == ':') folder.push_back(separator);  // "C:" alone means that drive's working folder
+  return folder;
+}
 
 // Makes the program's folder the working folder, so relative paths resolve beside the program.
-void enter_program_folder() {
-  std::string program;
-  try {
-    program = shell::posix::running_program_path();
-  } catch (const std::exception&) {
-    return;
-  }
-  const std::filesystem::path folder = std::filesystem::path(program).parent_path();
+void enter_program_folder(shell::ProcessEnvironment& environment) {
+  const Result<std::string> program = environment.program_path();
+  if (!program) return;
+  const std::string folder = parent_folder(*program, environment.path_separator());
   if (folder.empty()) return;
-  std::error_code ignored;
-  std::filesystem::current_path(folder, ignored);
-  log_line("cwd set to " + folder.string());
+  (void)environment.set_working_folder(folder);  // a failure changes nothing but the folder
+  log_line("cwd set to " + folder);
 }
 
 bool automation_requested(int argc, char** argv) {
@@ -60,26 +58,44 @@ bool automation_requested(int argc, char** argv) {
   return false;
 }
 
-// Adapts the shell's reply to the bridge's responder.
-class ShellResponder : public hosting::BridgeResponder {
- public:
-  explicit ShellResponder(std::unique_ptr<shell::BridgeReply> reply) : reply_(std::move(reply)) {}
-  void resolve(const nlohmann::json& value) override { reply_->resolve_json(value.dump()); }
-  void reject(const std::string& text) override { reply_->reject(text); }
+shell::TrayDeclaration tray_declaration(shell::DesktopShell& desktop) {
+  shell::TrayDeclaration tray{
+      .id = std::string(kTrayId),
+      .tooltip = hosting::kProductName,
+      .items = {},
+      .icon_rgba_32 = hosting::default_window_icon_rgba(),
+      .on_menu_item = [&desktop](const std::string& id) { handle_tray_menu_item(id, desktop, desktop); },
+      .on_pointer = [&desktop](const shell::TrayPointerEvent& event) { handle_tray_pointer_event(event, desktop); },
+  };
+  for (const auto& item : kTrayMenuItems) tray.items.push_back({std::string(item.id), std::string(item.text)});
+  return tray;
+}
 
- private:
-  std::unique_ptr<shell::BridgeReply> reply_;
-};
+void open_new_window_request(shell::SystemUrlOpener& opener, const std::string& url) {
+  if (hosting::decide_new_window(url) == hosting::NewWindowDecision::Drop) {
+    std::fprintf(stderr, "zelvo-vpn: dropped a new-window request for a \"%s:\" URL\n",
+                 hosting::url_scheme_lower(url).c_str());
+    return;
+  }
+  // The URL may carry the account's subscription link: never print it.
+  if (auto opened = opener.open_url(url); !opened)
+    std::fprintf(stderr, "zelvo-vpn: no application took a \"%s:\" URL: %s\n", hosting::url_scheme_lower(url).c_str(),
+                 opened.error().c_str());
+}
+
+int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
+                     const std::function<int(const std::string&)>& report_failure);
 
 }  // namespace
 
 std::string startup_failure_report(const std::string& error, const std::string& log_path) {
-  return "Zelvo VPN failed to start:\n" + error + "\n\nLog: " + log_path + "\n\nIf WebView2 is missing, install:\n" +
-         kWebView2DownloadLink;
+  return std::string(hosting::kProductName) + " failed to start:\n" + error + "\n\nLog: " + log_path +
+         "\n\nIf WebView2 is missing, install:\n" + hosting::kWebView2DownloadLink;
 }
 
 int run_launcher(int argc, char** argv, LauncherPlatform platform) {
-  enter_program_folder();
+  start_log(platform.log_sink, log_file_path(platform.environment));
+  enter_program_folder(platform.environment);
   log_line("launcher starting");
 
   shell::DesktopShell& desktop = platform.shell;
@@ -89,86 +105,73 @@ int run_launcher(int argc, char** argv, LauncherPlatform platform) {
     desktop.show_error(report);
     return 1;
   };
-
   try {
-    // Hide-on-close is on at every start and never stored.
-    auto minimize_to_tray = std::make_shared<std::atomic<bool>>(true);
-
-    shell::posix::SingleInstanceGuard guard(shell::posix::default_instance_socket_name(),
-                                            [&desktop](std::vector<std::string>, std::string) {
-                                              show_main_window(desktop);
-                                            });
-
-    shell::posix::XdgAutostart autostart;
-    SystemSettings settings(minimize_to_tray, autostart, [] { return shell::posix::running_program_path(); });
-    std::unique_ptr<UpdateRunner> updater = platform.make_updater ? platform.make_updater(desktop) : nullptr;
-    HostCommands host_commands(settings, updater.get());
-    hosting::PlatformOperations platform_operations(desktop, platform.url_opener);
-    const std::string run_key = shell::posix::make_run_key();
-    hosting::CommandBridge bridge(run_key, host_commands, platform_operations);
-    const hosting::AssetServer assets = hosting::AssetServer::from_build(shell::posix::random_u64);
-
-    // A second launch hands its arguments over and ends before any window or tray exists.
-    const auto role = guard.acquire(current_instance_message(argc, argv));
-    if (role == shell::posix::SingleInstanceGuard::Outcome::HandedOver) return 0;
-
-    if (auto error = desktop.init()) return report_failure(*error);
-    if (role == shell::posix::SingleInstanceGuard::Outcome::First)
-      desktop.watch_fd(guard.listening_fd(), [&guard] { guard.handle_incoming(); });
-
-    shell::WebViewHooks hooks;
-    hooks.serve = [&assets](const std::string& url) -> std::pair<std::optional<shell::SchemeResponse>, std::string> {
-      auto served = assets.serve(url);
-      if (auto* missing = std::get_if<hosting::AssetNotFound>(&served)) return {std::nullopt, missing->reason};
-      auto& found = std::get<hosting::AssetResponse>(served);
-      return {shell::SchemeResponse{found.status, std::move(found.headers), std::move(found.body)}, {}};
-    };
-    hooks.document_start_script = hosting::injected_bridge_script(run_key);
-    hooks.on_bridge_message = [&bridge](const std::string& message, const std::string& page_url,
-                                        std::unique_ptr<shell::BridgeReply> reply) {
-      bridge.handle(message, {hosting::kMainWindowLabel, hosting::url_origin(page_url)},
-                    std::make_shared<ShellResponder>(std::move(reply)));
-    };
-    hooks.on_new_window = [&platform](const std::string& url) {
-      if (hosting::decide_new_window(url) == hosting::NewWindowDecision::Drop) {
-        std::fprintf(stderr, "zelvo-vpn: dropped a new-window request for a \"%s:\" URL\n",
-                     hosting::url_scheme_lower(url).c_str());
-        return;
-      }
-      // The URL may carry the account's subscription link: never print it.
-      if (auto error = platform.url_opener.open_url(url))
-        std::fprintf(stderr, "zelvo-vpn: no application took a \"%s:\" URL: %s\n",
-                     hosting::url_scheme_lower(url).c_str(), error->c_str());
-    };
-    hooks.window_icon_rgba_32 = hosting::default_window_icon_rgba();
-    hooks.profile_folder = local_app_data() + "/" + hosting::kIdentifier;
-    hooks.trusted_dev_cert_pem = build::kTrustedDevCertPem;
-    hooks.automation = automation_requested(argc, argv);
-
-    const int exit_code = desktop.run([&]() -> std::optional<std::string> {
-      if (auto error = desktop.create_main_window(hosting::kMainWindow, std::move(hooks))) return error;
-      // Tray: an icon with its two-item menu.
-      if (!hosting::default_window_icon_rgba().empty()) {
-        shell::TrayDeclaration tray;
-        tray.id = "zelvo-vpn";
-        tray.tooltip = std::string(kTrayTooltip);
-        for (const auto& item : kTrayMenuItems) tray.items.push_back({std::string(item.id), std::string(item.text)});
-        tray.icon_rgba_32 = hosting::default_window_icon_rgba();
-        tray.on_menu_item = [&desktop](const std::string& id) { handle_tray_menu_item(id, desktop, desktop); };
-        if (auto error = desktop.add_tray(std::move(tray))) return error;
-      }
-      // Close handling, then the window comes forward.
-      if (desktop.find_window(hosting::kMainWindowLabel))
-        desktop.on_main_window_close(
-            [minimize_to_tray, &desktop] { return handle_close_request(*minimize_to_tray, desktop); });
-      show_main_window(desktop);
-      return std::nullopt;
-    });
-    if (auto failure = desktop.run_failure()) return report_failure(*failure);
-    return exit_code;
+    return assemble_and_run(argc, argv, platform, report_failure);
   } catch (const std::exception& error) {
     return report_failure(error.what());
   }
 }
 
+namespace {
+
+int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
+                     const std::function<int(const std::string&)>& report_failure) {
+  shell::DesktopShell& desktop = platform.shell;
+  // Hide-on-close is on at every start and never stored.
+  auto minimize_to_tray = std::make_shared<std::atomic<bool>>(true);
+  SystemSettings settings(minimize_to_tray, platform.autostart, [&platform] { return platform.environment.program_path(); });
+  std::unique_ptr<UpdateRunner> updater = platform.make_updater ? platform.make_updater(desktop) : nullptr;
+  HostCommands host_commands(settings, updater.get());
+  hosting::PlatformOperations platform_operations(desktop, platform.url_opener);
+  const Result<std::string> run_key = make_run_key(platform.random);
+  if (!run_key) return report_failure(run_key.error());
+  hosting::CommandBridge bridge(*run_key, host_commands, platform_operations);
+  const hosting::AssetServer assets =
+      hosting::AssetServer::from_build([&platform] { return random_u64(platform.random); });
+
+  // A second launch hands its arguments over and ends before any window or tray exists. The first
+  // instance only brings its window forward: the arguments and folder handed over are not used.
+  const InstanceMessage message = current_instance_message(platform.environment.working_folder(), argc, argv);
+  const auto role = platform.instance_guard.acquire(encode_instance_payload(message),
+                                                     [&desktop](std::string) { show_main_window(desktop); });
+  if (role == shell::SingleInstanceGuard::Role::HandedOver) return 0;
+
+  if (auto initialised = desktop.init(); !initialised) return report_failure(initialised.error());
+
+  shell::WebViewHooks hooks{
+      .serve = [&assets](const std::string& url) -> Result<shell::SchemeResponse> {
+        auto served = assets.serve(url);
+        if (!served) return failure(served.error());
+        return shell::SchemeResponse{served->status, std::move(served->headers), std::move(served->body)};
+      },
+      .document_start_script = hosting::injected_bridge_script(*run_key, desktop.bridge_transport()),
+      .on_bridge_message = [&bridge](std::string message_json, std::string source_url,
+                                     std::unique_ptr<shell::BridgeReply> reply) {
+        bridge.handle(message_json, {hosting::kMainWindowLabel, hosting::url_origin(source_url)}, std::move(reply));
+      },
+      .on_new_window = [&platform](const std::string& url) { open_new_window_request(platform.url_opener, url); },
+      .window_icon_rgba_32 = hosting::default_window_icon_rgba(),
+      .profile_folder = platform.environment.local_app_data() + platform.environment.path_separator() +
+                        hosting::kIdentifier,
+      .trusted_dev_cert_pem = build::kTrustedDevCertPem,
+      .automation = automation_requested(argc, argv),
+  };
+
+  const int exit_code = desktop.run([&]() -> Result<void> {
+    if (auto created = desktop.create_main_window(hosting::kMainWindow, std::move(hooks)); !created) return created;
+    // Tray: an icon with its two-item menu.
+    if (!hosting::default_window_icon_rgba().empty()) {
+      if (auto added = desktop.add_tray(tray_declaration(desktop)); !added) return added;
+    }
+    // Close handling, then the window comes forward.
+    if (desktop.find_window(hosting::kMainWindowLabel))
+      desktop.on_main_window_close([minimize_to_tray, &desktop] { return handle_close_request(*minimize_to_tray, desktop); });
+    show_main_window(desktop);
+    return success();
+  });
+  if (const std::string* failure = desktop.run_failure()) return report_failure(*failure);
+  return exit_code;
+}
+
+}  // namespace
 }  // namespace zelvo::host

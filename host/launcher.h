@@ -8,18 +8,26 @@
 
 #include "host/update/update_runner.h"
 #include "shell/desktop_shell.h"
+#include "shell/process_environment.h"
+#include "shell/single_instance.h"
 
 namespace zelvo::host {
 
+// Everything the launcher takes from the platform; each backend's entry builds it.
 struct LauncherPlatform {
   shell::DesktopShell& shell;
   shell::SystemUrlOpener& url_opener;
+  shell::ProcessEnvironment& environment;
+  shell::LogSink& log_sink;
+  shell::RandomSource& random;
+  shell::SingleInstanceGuard& instance_guard;
+  shell::AutostartStore& autostart;
   // Makes the self-update over the shell's loop; may return null when the build has none.
   std::function<std::unique_ptr<UpdateRunner>(shell::EventLoop&)> make_updater;
 };
 
 // Runs the launcher to its end and returns the process exit code: 0 for a normal end or a
-// hand-over to the first instance, 1 after the start-up failure report.
+// hand-over to the first instance, 1 after the start-up failure report. `argv` is UTF-8.
 int run_launcher(int argc, char** argv, LauncherPlatform platform);
 
 // "Zelvo VPN failed to start:\n<error>\n\nLog: <log path>\n\nIf WebView2 is missing, install:\n<link>".

@@ -1,28 +1,22 @@
 #include "host/launcher_log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <system_error>
+#include <utility>
+
+#include "hosting/app_identity.h"
 
 namespace zelvo::host {
 namespace {
 
-}  // namespace
+struct LogTarget {
+  shell::LogSink* sink = nullptr;
+  std::string file_path;
+};
 
-std::string local_app_data() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && *xdg) return xdg;
-  const char* home = std::getenv("HOME");
-  if (home && *home) return std::string(home) + "/.local/share";
-  return ".";
+LogTarget& log_target() {
+  static LogTarget target;
+  return target;
 }
-
-namespace {
 
 long long unix_seconds_now() {
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
@@ -32,31 +26,27 @@ long long unix_seconds_now() {
 
 }  // namespace
 
-std::string data_folder() { return local_app_data() + "/Zelvo VPN"; }
+std::string data_folder(shell::ProcessEnvironment& environment) {
+  return environment.local_app_data() + environment.path_separator() + hosting::kProductName;
+}
 
-std::string log_file_path() { return data_folder() + "/launcher.log"; }
+std::string log_file_path(shell::ProcessEnvironment& environment) {
+  return data_folder(environment) + environment.path_separator() + "launcher.log";
+}
+
+void start_log(shell::LogSink& sink, std::string file_path) {
+  log_target() = LogTarget{&sink, std::move(file_path)};
+}
+
+const std::string& log_file_path() { return log_target().file_path; }
 
 void log_line(std::string_view message) {
-  std::error_code ignored;
-  std::filesystem::create_directories(data_folder(), ignored);
-
-  const int fd = ::open(log_file_path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-
-  // One write per entry, so entries from two processes land whole at the end of the file.
+  const LogTarget& target = log_target();
+  if (!target.sink) return;
   std::string entry = "[" + std::to_string(unix_seconds_now()) + "] ";
   entry.append(message);
   entry.push_back('\n');
-  const char* data = entry.data();
-  size_t left = entry.size();
-  while (left > 0) {
-    const ssize_t written = ::write(fd, data, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) break;
-    data += written;
-    left -= static_cast<size_t>(written);
-  }
-  ::close(fd);
+  target.sink->append(target.file_path, entry);
 }
 
 }  // namespace zelvo::host

@@ -4,14 +4,21 @@
 #include <string>
 #include <string_view>
 
+#include "shell/process_environment.h"
+
 namespace zelvo::host {
 
-// The user's local application data folder: XDG_DATA_HOME, else $HOME/.local/share, else ".".
-std::string local_app_data();
-// "<local app data>/Zelvo VPN": XDG_DATA_HOME, else $HOME/.local/share, else ".".
-std::string data_folder();
-// data_folder() + "/launcher.log". Never touches the disk.
-std::string log_file_path();
+// "<local app data><sep>Zelvo VPN": the folder rules are the platform's.
+std::string data_folder(shell::ProcessEnvironment& environment);
+// data_folder() + "<sep>launcher.log". Never touches the disk.
+std::string log_file_path(shell::ProcessEnvironment& environment);
+
+// From here on log_line appends to `file_path` through `sink`. Until then log_line does nothing.
+// Called once at start-up on the main thread, before any other thread exists.
+void start_log(shell::LogSink& sink, std::string file_path);
+// The path given to start_log.
+const std::string& log_file_path();
+
 // Appends "[<unix seconds>] <message>\n" as one entry; every failure is silent.
 void log_line(std::string_view message);
 

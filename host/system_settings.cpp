@@ -1,6 +1,5 @@
 #include "host/system_settings.h"
 
-#include <exception>
 #include <utility>
 
 namespace zelvo::host {
@@ -17,18 +16,14 @@ void SystemSettings::set_minimize_to_tray(bool enabled) {
 
 bool SystemSettings::get_autostart() { return autostart_.is_enabled(); }
 
-std::optional<std::string> SystemSettings::set_autostart(bool enabled) {
+Result<void> SystemSettings::set_autostart(bool enabled) {
   if (!enabled) {
     autostart_.disable();
-    return std::nullopt;
+    return success();
   }
-  std::string path;
-  try {
-    path = program_path_();
-  } catch (const std::exception& error) {
-    return std::string(error.what());
-  }
-  return autostart_.enable(path);
+  Result<std::string> path = program_path_();
+  if (!path) return failure(path.error());
+  return autostart_.enable(*path);
 }
 
 }  // namespace zelvo::host

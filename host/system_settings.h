@@ -4,15 +4,15 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
+#include "shell/result.h"
 #include "shell/shell.h"
 
 namespace zelvo::host {
 
-// Returns the running program's full path; throws std::exception whose what() is the system's text.
-using ProgramPathProvider = std::function<std::string()>;
+// The running program's full path, or the system's text.
+using ProgramPathProvider = std::function<Result<std::string>()>;
 
 class SystemSettings {
  public:
@@ -25,7 +25,7 @@ class SystemSettings {
   bool get_autostart();
   // Turning on writes the current program path again; its failure text comes back unchanged
   // (the system's text alone when the path cannot be found). Turning off never fails.
-  std::optional<std::string> set_autostart(bool enabled);
+  Result<void> set_autostart(bool enabled);
 
  private:
   std::shared_ptr<std::atomic<bool>> minimize_to_tray_;

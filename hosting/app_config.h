@@ -1,19 +1,26 @@
 // The fixed configuration of the main window and the page's security rules.
 #pragma once
 
+#include "hosting/app_identity.h"
+#include "shell/desktop_shell.h"
+
 namespace zelvo::hosting {
 
-struct WindowDeclaration {
-  const char* label;
-  const char* title;
-  int width, height;          // inner size at creation
-  int min_width, min_height;  // minimum inner size
-  bool resizable, decorated, visible, focused, centred;
-  const char* start_page;
+inline constexpr shell::WindowDeclaration kMainWindow{
+    .label = kMainWindowLabel,
+    .title = kProductName,
+    .width = 900,
+    .height = 680,
+    .min_width = 540,
+    .min_height = 480,
+    .resizable = true,
+    .decorated = true,
+    .visible = true,
+    .focused = true,
+    .centred = true,
+    .app_origin = kAppOrigin,
+    .start_page = kStartPage,
 };
-
-inline constexpr WindowDeclaration kMainWindow{
-    "main", "Zelvo VPN", 900, 680, 540, 480, true, true, true, true, true, "zelvo://localhost/index.html"};
 
 // The policy served with every HTML file; script-src gains the inline scripts' hashes when served.
 inline constexpr const char kContentSecurityPolicy[] =

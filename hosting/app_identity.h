@@ -1,20 +1,26 @@
-// Who the program is: fixed at build time.
+// Who the program is: fixed at build time. The values come from the build (project name, version and
+// identifier are set once, in CMakeLists.txt) so the page, the resources and the host agree.
 #pragma once
+
+#include "zelvo_build_settings.h"
 
 namespace zelvo::hosting {
 
-inline constexpr const char kProductName[] = "Zelvo VPN";
-inline constexpr const char kVersion[] = "5.0.0";
-inline constexpr const char kIdentifier[] = "vov.oduzizev.iviroduz";
-inline constexpr const char kPackageName[] = "diverive-windows-launcher";
-inline constexpr const char kPackageDescription[] = "Zelvo VPN Windows Launcher";
+inline constexpr const auto& kProductName = build::kProductName;
+inline constexpr const auto& kVersion = build::kVersion;
+inline constexpr const auto& kIdentifier = build::kIdentifier;
+// The program file's name without extension.
+inline constexpr const auto& kProgramName = build::kProgramName;
+
+// Where the failure report sends a user whose machine lacks the web view runtime.
+inline constexpr char kWebView2DownloadLink[] = "https://go.microsoft.com/fwlink/p/?LinkId=2124703";
 
 // The label of the one window, by which every part of the host finds it.
-inline constexpr const char kMainWindowLabel[] = "main";
+inline constexpr char kMainWindowLabel[] = "main";
 
-// The page's own origin: our custom scheme with a fixed host.
-inline constexpr const char kAppScheme[] = "zelvo";
-inline constexpr const char kAppOrigin[] = "zelvo://localhost";
-inline constexpr const char kStartPageUrl[] = "zelvo://localhost/index.html";
+// The page's own origin, which depends on the web view: a custom scheme of ours with a fixed host
+// (WebKitGTK), or the plain-http form of the virtual host (WebView2).
+inline constexpr const auto& kAppOrigin = build::kAppOrigin;
+inline constexpr const auto& kStartPage = build::kStartPage;
 
 }  // namespace zelvo::hosting

@@ -176,7 +176,7 @@ std::string AssetServer::rebuilt_policy(const std::string& key, std::string& htm
   return header;
 }
 
-std::variant<AssetResponse, AssetNotFound> AssetServer::serve(std::string_view request) const {
+Result<AssetResponse> AssetServer::serve(std::string_view request) const {
   const std::string name = request_path_to_name(request);
   const std::string candidates[] = {name, name + ".html", name + "/index.html", "index.html"};
   for (const auto& candidate : candidates) {
@@ -192,7 +192,7 @@ std::variant<AssetResponse, AssetNotFound> AssetServer::serve(std::string_view r
       response.headers.emplace_back("Content-Security-Policy", rebuilt_policy(key, response.body));
     return response;
   }
-  return AssetNotFound{"asset not found: " + name};
+  return failure("asset not found: " + name);
 }
 
 }  // namespace zelvo::hosting

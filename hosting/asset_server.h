@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "hosting/embedded_assets.h"
+#include "shell/result.h"
 
 namespace zelvo::hosting {
 
@@ -23,10 +23,6 @@ struct AssetResponse {
   const std::string* header(std::string_view name) const;
 };
 
-struct AssetNotFound {
-  std::string reason;  // "asset not found: <path>"
-};
-
 class AssetServer {
  public:
   using NonceSource = std::function<std::uint64_t()>;
@@ -36,8 +32,9 @@ class AssetServer {
   // The program's own tables, policy and origin; nonces come from `nonce_source`.
   static AssetServer from_build(NonceSource nonce_source);
 
-  // `request` is the request URL's path, or the whole URL of our scheme; query and fragment are ignored.
-  std::variant<AssetResponse, AssetNotFound> serve(std::string_view request) const;
+  // `request` is the request URL's path, or the whole URL of our origin; query and fragment are ignored.
+  // Fails with "asset not found: <path>".
+  Result<AssetResponse> serve(std::string_view request) const;
 
  private:
   std::string rebuilt_policy(const std::string& key, std::string& html) const;

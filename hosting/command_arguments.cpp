@@ -61,12 +61,6 @@ std::string CommandArguments::required_string(std::string_view key) const {
   return value.get<std::string>();
 }
 
-double CommandArguments::required_number(std::string_view key) const {
-  const auto& value = required(key);
-  if (!value.is_number()) wrong_type(key, value, "a number");
-  return value.get<double>();
-}
-
 std::optional<std::string> CommandArguments::optional_string(std::string_view key) const {
   if (!args_.is_object()) return std::nullopt;
   auto found = args_.find(std::string(key));

@@ -24,7 +24,6 @@ class CommandArguments {
 
   bool required_bool(std::string_view key) const;
   std::string required_string(std::string_view key) const;
-  double required_number(std::string_view key) const;
   // A missing key or null gives nothing; another type is refused.
   std::optional<std::string> optional_string(std::string_view key) const;
 

@@ -21,16 +21,20 @@ bool same_secret(std::string_view a, std::string_view b) {
 std::string not_allowed_text(const std::string& name) { return "Command " + name + " not allowed by ACL"; }
 std::string not_found_text(const std::string& name) { return "Command " + name + " not found"; }
 
-// Success resolves the page's promise with the value; an error rejects it with the text.
-void answer(BridgeResponder& responder, const CommandResult& result) {
-  if (result.ok) {
-    responder.resolve(result.value);
-  } else {
-    responder.reject(result.error);
-  }
-}
-
 }  // namespace
+
+// Success resolves the page's promise with the value; an error rejects it with the text.
+void CommandBridge::Answer::send(const CommandResult& result) {
+  if (!reply) return;
+  nlohmann::json answer{{"id", id}, {"ok", result.ok()}};
+  if (result) {
+    answer["value"] = result.value();
+  } else {
+    answer["error"] = result.error();
+  }
+  std::unique_ptr<shell::BridgeReply> once = std::move(reply);
+  once->send(answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
 
 CommandBridge::CommandBridge(std::string run_key, HostCommandDispatcher& host_commands,
                              PlatformOperations& platform_operations)
@@ -44,7 +48,7 @@ bool CommandBridge::key_matches(const nlohmann::json& message) const {
 }
 
 void CommandBridge::handle(const std::string& message_json, const BridgeCaller& caller,
-                           std::shared_ptr<BridgeResponder> responder) {
+                           std::unique_ptr<shell::BridgeReply> reply) {
   const nlohmann::json message = nlohmann::json::parse(message_json, nullptr, /*allow_exceptions=*/false);
   if (!key_matches(message)) {
     std::cerr << "zelvo: dropped a bridge call: its key is missing or does not match this run's\n";
@@ -55,7 +59,8 @@ void CommandBridge::handle(const std::string& message_json, const BridgeCaller& 
   if (cmd != message.end() && cmd->is_string()) call.name = cmd->get<std::string>();
   if (auto args = message.find("args"); args != message.end()) call.args = *args;
   call.caller = caller;
-  call.responder = std::move(responder);
+  auto id = message.find("id");
+  call.answer = std::make_shared<Answer>(Answer{id == message.end() ? nlohmann::json() : *id, std::move(reply)});
   queue_.push_back(std::move(call));
   run_queued_calls();
 }
@@ -73,39 +78,39 @@ void CommandBridge::run_queued_calls() {
 
 void CommandBridge::run(Call call) {
   const std::string& name = call.name;
-  BridgeResponder& responder = *call.responder;
+  Answer& answer = *call.answer;
   // Only the window "main" showing our own page may call anything at all.
   const bool platform_operation = is_platform_operation(name);
   if (!capability_covers_caller(call.caller.window_label, call.caller.origin) ||
       (platform_operation && !capability_allows(name, call.caller.window_label, call.caller.origin))) {
-    responder.reject(not_allowed_text(name));
+    answer.send(failure(not_allowed_text(name)));
     return;
   }
 
   try {
     if (platform_operation) {
-      answer(responder, platform_operations_.run(name, call.args, call.caller.window_label));
+      answer.send(platform_operations_.run(name, call.args, call.caller.window_label));
       return;
     }
     host_command_outstanding_ = true;
     auto settled = std::make_shared<bool>(false);
-    auto responder_handle = call.responder;
-    const bool found = host_commands_.dispatch(name, call.args, [this, settled, responder_handle](CommandResult result) {
+    auto answer_handle = call.answer;
+    const bool found = host_commands_.dispatch(name, call.args, [this, settled, answer_handle](CommandResult result) {
       if (std::exchange(*settled, true)) return;
-      finish_host_command(responder_handle, std::move(result));
+      finish_host_command(answer_handle, std::move(result));
     });
     if (!found) {
       host_command_outstanding_ = false;
-      responder.reject(not_found_text(name));
+      answer.send(failure(not_found_text(name)));
     }
   } catch (const InvalidArguments& error) {
     host_command_outstanding_ = false;
-    responder.reject(error.what());
+    answer.send(failure(error.what()));
   }
 }
 
-void CommandBridge::finish_host_command(const std::shared_ptr<BridgeResponder>& responder, CommandResult result) {
-  answer(*responder, result);
+void CommandBridge::finish_host_command(const std::shared_ptr<Answer>& answer, CommandResult result) {
+  answer->send(result);
   host_command_outstanding_ = false;
   run_queued_calls();
 }

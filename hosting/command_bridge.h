@@ -10,6 +10,7 @@
 #include "hosting/command_result.h"
 #include "hosting/host_command_dispatcher.h"
 #include "hosting/platform_operations.h"
+#include "shell/desktop_shell.h"
 
 namespace zelvo::hosting {
 
@@ -19,38 +20,37 @@ struct BridgeCaller {
   std::string origin;
 };
 
-// Settles the page's promise. At most one of the two is called, at most once.
-class BridgeResponder {
- public:
-  virtual ~BridgeResponder() = default;
-  virtual void resolve(const nlohmann::json& value) = 0;
-  virtual void reject(const std::string& text) = 0;
-};
-
 class CommandBridge {
  public:
   CommandBridge(std::string run_key, HostCommandDispatcher& host_commands, PlatformOperations& platform_operations);
   CommandBridge(const CommandBridge&) = delete;
   CommandBridge& operator=(const CommandBridge&) = delete;
 
-  // `message_json` is what the injected script posts: {"key": "...", "cmd": "...", "args": {...}}.
-  // A missing or wrong key: the responder is dropped untouched and a note goes to standard error.
-  // Otherwise the call is answered through the responder, in arrival order: while a host command
-  // is outstanding, later calls wait for it. Must outlive the host commands' pending replies.
-  void handle(const std::string& message_json, const BridgeCaller& caller, std::shared_ptr<BridgeResponder> responder);
+  // `message_json` is what the injected script posts: {"id": n, "key": "...", "cmd": "...", "args": {...}}.
+  // A missing or wrong key: the reply is dropped unsent and a note goes to standard error.
+  // Otherwise the call is answered through the reply with {"id": n, "ok": true, "value": ...} or
+  // {"id": n, "ok": false, "error": "..."}, in arrival order: while a host command is outstanding,
+  // later calls wait for it. Must outlive the host commands' pending replies.
+  void handle(const std::string& message_json, const BridgeCaller& caller, std::unique_ptr<shell::BridgeReply> reply);
 
  private:
+  // The answer channel of one call, shared by the call and a host command's pending reply.
+  struct Answer {
+    nlohmann::json id;
+    std::unique_ptr<shell::BridgeReply> reply;
+    void send(const CommandResult& result);
+  };
   struct Call {
     std::string name;
     nlohmann::json args;
     BridgeCaller caller;
-    std::shared_ptr<BridgeResponder> responder;
+    std::shared_ptr<Answer> answer;
   };
 
   bool key_matches(const nlohmann::json& message) const;
   void run_queued_calls();
   void run(Call call);
-  void finish_host_command(const std::shared_ptr<BridgeResponder>& responder, CommandResult result);
+  void finish_host_command(const std::shared_ptr<Answer>& answer, CommandResult result);
 
   std::string run_key_;
   HostCommandDispatcher& host_commands_;

@@ -2,21 +2,14 @@
 #pragma once
 
 #include <functional>
-#include <string>
-#include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "shell/result.h"
+
 namespace zelvo::hosting {
 
-struct CommandResult {
-  bool ok = true;
-  nlohmann::json value;  // meaningful when ok
-  std::string error;     // meaningful when !ok
-
-  static CommandResult success(nlohmann::json value = nullptr) { return {true, std::move(value), {}}; }
-  static CommandResult failure(std::string text) { return {false, nullptr, std::move(text)}; }
-};
+using CommandResult = Result<nlohmann::json>;
 
 // Receives a command's answer exactly once, at once or later on the main thread.
 using CommandReply = std::function<void(CommandResult)>;

@@ -14,16 +14,24 @@ constexpr const char kScriptBeforeKey[] = R"js((function () {
   var runKey = )js";
 
 constexpr const char kScriptAfterKey[] = R"js(;
-  var handlers = window.webkit && window.webkit.messageHandlers;
-  var handler = handlers && handlers.zelvo;
-  var post = handler && handler.postMessage;
   var apply = Reflect.apply;
   var freeze = Object.freeze;
   var defineProperty = Object.defineProperty;
+  var createObject = Object.create;
   var PromiseCtor = Promise;
   var ErrorCtor = Error;
   var URLCtor = URL;
   var AnchorCtor = window.HTMLAnchorElement;
+  var post = )js";
+
+constexpr const char kScriptAfterPost[] = R"js(;
+  var listen = )js";
+
+constexpr const char kScriptAfterListener[] = R"js(;
+
+  // Calls waiting for their answer, by id. No prototype, so the page cannot plant entries.
+  var pending = createObject(null);
+  var lastId = 0;
 
   // Rejections carry an Error whose message is the host's text, whatever form the transport used.
   function asError(reason) {
@@ -34,19 +42,48 @@ constexpr const char kScriptAfterKey[] = R"js(;
     return new ErrorCtor(String(reason));
   }
 
-  function invoke(cmd, args) {
-    if (!post) return PromiseCtor.reject(new ErrorCtor('the host bridge is not available'));
-    var message = { key: runKey, cmd: String(cmd), args: args === undefined || args === null ? {} : args };
-    var sent;
-    try {
-      sent = apply(post, handler, [message]);
-    } catch (e) {
-      return PromiseCtor.reject(asError(e));
+  function settle(id) {
+    var waiting = pending[id];
+    if (waiting) delete pending[id];
+    return waiting;
+  }
+
+  // An answer from the host: {id, ok: true, value} or {id, ok: false, error}. Anything else, or an id
+  // that is not waiting, is ignored.
+  function deliver(answer) {
+    if (answer === null || typeof answer !== 'object' || typeof answer.id !== 'number') return;
+    var waiting = settle(answer.id);
+    if (!waiting) return;
+    if (answer.ok === true) {
+      waiting.resolve(answer.value === undefined ? null : answer.value);
+    } else {
+      waiting.reject(new ErrorCtor(typeof answer.error === 'string' ? answer.error : String(answer.error)));
     }
-    return PromiseCtor.resolve(sent).then(function (value) {
-      return value === undefined ? null : value;
-    }, function (reason) {
-      throw asError(reason);
+  }
+  if (typeof listen === 'function') {
+    try { listen(deliver); } catch (e) { /* answers then come only through the post's promise */ }
+  }
+
+  function invoke(cmd, args) {
+    if (typeof post !== 'function') return PromiseCtor.reject(new ErrorCtor('the host bridge is not available'));
+    var id = ++lastId;
+    var message = { id: id, key: runKey, cmd: String(cmd), args: args === undefined || args === null ? {} : args };
+    return new PromiseCtor(function (resolve, reject) {
+      pending[id] = { resolve: resolve, reject: reject };
+      var sent;
+      try {
+        sent = post(message);
+      } catch (e) {
+        settle(id);
+        reject(asError(e));
+        return;
+      }
+      if (sent !== null && typeof sent === 'object' && typeof sent.then === 'function') {
+        sent.then(deliver, function (reason) {
+          var waiting = settle(id);
+          if (waiting) waiting.reject(asError(reason));
+        });
+      }
     });
   }
 
@@ -85,9 +122,16 @@ constexpr const char kScriptAfterKey[] = R"js(;
 
 }  // namespace
 
-std::string injected_bridge_script(const std::string& run_key) {
+std::string injected_bridge_script(const std::string& run_key, const shell::BridgeTransport& transport) {
   // A JSON string is a valid script string literal; dump escapes anything that could end it.
-  return std::string(kScriptBeforeKey) + nlohmann::json(run_key).dump() + kScriptAfterKey;
+  std::string script(kScriptBeforeKey);
+  script += nlohmann::json(run_key).dump();
+  script += kScriptAfterKey;
+  script += transport.post_expression.empty() ? "null" : transport.post_expression;
+  script += kScriptAfterPost;
+  script += transport.answer_listener_expression.empty() ? "null" : transport.answer_listener_expression;
+  script += kScriptAfterListener;
+  return script;
 }
 
 }  // namespace zelvo::hosting

@@ -3,16 +3,17 @@
 
 #include <string>
 
-namespace zelvo::hosting {
+#include "shell/desktop_shell.h"
 
-// The name of the script message handler the transport posts to
-// (window.webkit.messageHandlers.zelvo).
-inline constexpr const char kBridgeMessageHandlerName[] = "zelvo";
+namespace zelvo::hosting {
 
 // Defines window.__zelvo_ipc = { invoke(cmd, args) } and
 // window.zelvo = { invoke(cmd, args), openUrl(url, app) }, both read-only; the key stays in a
-// closure. invoke returns a Promise that resolves with the command's JSON result or rejects with
-// an Error whose message is the error text. Inject into the top frame only, at document start.
-std::string injected_bridge_script(const std::string& run_key);
+// closure. Each call posts {id, key, cmd, args} through the backend's transport; the answer
+// {id, ok, value | error} comes back by its id, through the post's promise or the transport's
+// listener. invoke returns a Promise that resolves with the command's JSON result or rejects with an
+// Error whose message is the error text. Inject into the top frame of app-origin documents only, at
+// document start.
+std::string injected_bridge_script(const std::string& run_key, const shell::BridgeTransport& transport);
 
 }  // namespace zelvo::hosting

@@ -45,9 +45,4 @@ std::string not_allowed_to_open_text(std::string_view url) {
   return text;
 }
 
-std::optional<std::string> open_url_in_scope(shell::SystemUrlOpener& opener, const std::string& url) {
-  if (!url_in_opener_scope(url)) return not_allowed_to_open_text(url);
-  return opener.open_url(url);
-}
-
 }  // namespace zelvo::hosting

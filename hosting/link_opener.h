@@ -1,11 +1,8 @@
 // The link opener's scope and the open-URL hand-over to the desktop.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
-
-#include "shell/shell.h"
 
 namespace zelvo::hosting {
 
@@ -17,9 +14,5 @@ bool url_in_opener_scope(std::string_view url);
 
 // "Not allowed to open url <url>".
 std::string not_allowed_to_open_text(std::string_view url);
-
-// Checks the scope, then hands the URL to the desktop without waiting for the application.
-// Returns the refusal or the system's error text; nothing on success.
-std::optional<std::string> open_url_in_scope(shell::SystemUrlOpener& opener, const std::string& url);
 
 }  // namespace zelvo::hosting

@@ -55,9 +55,7 @@ const std::map<std::string, nlohmann::json, std::less<>>& app_information() {
   return info;
 }
 
-CommandResult result_of(std::optional<std::string> error) {
-  return error ? CommandResult::failure(std::move(*error)) : CommandResult::success();
-}
+CommandResult result_of(const Result<void>& done) { return done ? CommandResult(nullptr) : failure(done.error()); }
 
 }  // namespace
 
@@ -71,40 +69,40 @@ CommandResult PlatformOperations::run(const std::string& name, const nlohmann::j
   if (name == "plugin:opener|open_url") {
     const std::string url = arguments.required_string("url");
     const std::optional<std::string> with = arguments.optional_string("with");
-    if (!url_in_opener_scope(url)) return CommandResult::failure(not_allowed_to_open_text(url));
+    if (!url_in_opener_scope(url)) return failure(not_allowed_to_open_text(url));
     // Naming a program to open the URL with would let the page start any program: refused.
-    if (with) return CommandResult::failure("Opening a url with a chosen application is not allowed: " + *with);
+    if (with) return failure("Opening a url with a chosen application is not allowed: " + *with);
     return result_of(opener_.open_url(url));
   }
   if (name == "plugin:opener|reveal_item_in_dir") {
     const std::string path = arguments.required_string("path");
-    if (path.empty()) return CommandResult::failure("No path given to reveal");
+    if (path.empty()) return failure("No path given to reveal");
     return result_of(opener_.reveal_item(path));
   }
 
   if (auto info = app_information().find(name); info != app_information().end()) {
-    return CommandResult::success(info->second);
+    return CommandResult(info->second);
   }
 
   if (name == "plugin:window|get_all_windows") {
     nlohmann::json labels = nlohmann::json::array();
     if (windows_.find_window(std::string(kMainWindowLabel))) labels.push_back(std::string(kMainWindowLabel));
-    return CommandResult::success(labels);
+    return CommandResult(labels);
   }
   const auto query = window_queries().find(name);
   const bool toggles_maximize = name == "plugin:window|internal_toggle_maximize";
   if (query != window_queries().end() || toggles_maximize) {
     const std::string label = arguments.optional_string("label").value_or(caller_window);
     shell::Window* window = windows_.find_window(label);
-    if (!window) return CommandResult::failure("window not found: " + label);
+    if (!window) return failure("window not found: " + label);
     if (toggles_maximize) {
       window->toggle_maximize();
-      return CommandResult::success();
+      return CommandResult(nullptr);
     }
-    return CommandResult::success(query->second(*window));
+    return CommandResult(query->second(*window));
   }
 
-  return CommandResult::failure(name + " is not available on this platform");
+  return failure(name + " is not available on this platform");
 }
 
 }  // namespace zelvo::hosting

@@ -27,6 +27,7 @@ struct WindowDeclaration {
   int width, height;          // inner size at creation
   int min_width, min_height;  // minimum inner size
   bool resizable, decorated, visible, focused, centred;
+  const char* app_origin;     // "<scheme>://<host>" the page is served under
   const char* start_page;     // the page's URL on the app origin
 };
 

@@ -15,6 +15,8 @@ class ProcessEnvironment {
   virtual ~ProcessEnvironment() = default;
   // The full path of the running program file.
   virtual Result<std::string> program_path() = 0;
+  // The process's working folder; "" when it cannot be read.
+  virtual std::string working_folder() = 0;
   // Makes `folder` the process's working folder.
   virtual Result<void> set_working_folder(const std::string& folder) = 0;
   // The user's local application data folder by the platform's rules, without a trailing separator.

@@ -83,8 +83,8 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
     transfer.failure = status_error(status);
     return 0;
   }
-  if (auto reason = transfer.sink.open()) {
-    transfer.failure = "temp create: " + *reason;
+  if (auto opened = transfer.sink.open(); !opened) {
+    transfer.failure = "temp create: " + opened.error();
     return 0;
   }
   transfer.in_body = true;
@@ -97,8 +97,8 @@ size_t on_body_piece(char* data, size_t size, size_t count, void* user) {
   const size_t length = size * count;
   if (!transfer.in_body) return length;  // the body of a redirect that is being followed
   transfer.last_body_piece = Clock::now();
-  if (auto reason = transfer.sink.write({data, length})) {
-    transfer.failure = "temp write: " + *reason;
+  if (auto written = transfer.sink.write({data, length}); !written) {
+    transfer.failure = "temp write: " + written.error();
     return CURL_WRITEFUNC_ERROR;
   }
   return length;
@@ -126,9 +126,8 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return 0;
 }
 
-std::optional<std::string> configure(CURL* curl, const std::string& url, const DownloadLimits& limits,
-                                     curl_slist* headers, const ProxySettings& proxy, Transfer& transfer,
-                                     char* error_buffer) {
+Result<void> configure(CURL* curl, const std::string& url, const DownloadLimits& limits, curl_slist* headers,
+                       const ProxySettings& proxy, Transfer& transfer, char* error_buffer) {
   // The roots are handed over as a blob that libcurl copies.
   const std::string& roots = built_in_root_certificates_pem();
   curl_blob roots_blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_COPY};
@@ -166,40 +165,41 @@ std::optional<std::string> configure(CURL* curl, const std::string& url, const D
       curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer),
   };
   for (const CURLcode result : results) {
-    if (result != CURLE_OK) return std::string(curl_easy_strerror(result));
+    if (result != CURLE_OK) return failure(curl_easy_strerror(result));
   }
-  return std::nullopt;
+  return success();
 }
 
 }  // namespace
 
-std::optional<std::string> download_installer(const std::string& url, const DownloadLimits& limits,
-                                              const DownloadSink& sink, std::stop_token stop) {
+Result<void> download_installer(const std::string& url, const DownloadLimits& limits, const DownloadSink& sink,
+                                std::stop_token stop) {
   static std::once_flag curl_ready;
   static CURLcode curl_init_result = CURLE_OK;
   std::call_once(curl_ready, [] { curl_init_result = curl_global_init(CURL_GLOBAL_DEFAULT); });
-  if (curl_init_result != CURLE_OK) return "http client: " + std::string(curl_easy_strerror(curl_init_result));
+  if (curl_init_result != CURLE_OK) return failure("http client: " + std::string(curl_easy_strerror(curl_init_result)));
 
   const std::unique_ptr<CURL, CurlEasyDeleter> curl(curl_easy_init());
-  if (!curl) return "http client: could not create the client";
+  if (!curl) return failure("http client: could not create the client");
   const std::unique_ptr<curl_slist, CurlListDeleter> headers(curl_slist_append(nullptr, "Accept: */*"));
-  if (!headers) return "http client: out of memory";
+  if (!headers) return failure("http client: out of memory");
 
   Transfer transfer{limits, sink, std::move(stop), curl.get()};
   char error_buffer[CURL_ERROR_SIZE] = {};
-  if (auto reason = configure(curl.get(), url, limits, headers.get(), proxy_settings_for_https(), transfer,
-                              error_buffer)) {
-    return "http client: " + *reason;
+  if (auto configured = configure(curl.get(), url, limits, headers.get(), proxy_settings_for_https(), transfer,
+                                  error_buffer);
+      !configured) {
+    return failure("http client: " + configured.error());
   }
 
   const CURLcode result = curl_easy_perform(curl.get());
-  if (transfer.failure) return transfer.failure;
+  if (transfer.failure) return failure(std::move(*transfer.failure));
   if (result != CURLE_OK) {
     const std::string description = error_buffer[0] ? error_buffer : curl_easy_strerror(result);
-    return (transfer.in_body ? "temp write: " : "download request failed: ") + description;
+    return failure((transfer.in_body ? "temp write: " : "download request failed: ") + description);
   }
-  if (!transfer.in_body) return "download request failed: the response ended before its head";
-  return std::nullopt;
+  if (!transfer.in_body) return failure("download request failed: the response ended before its head");
+  return success();
 }
 
 }  // namespace zelvo::host::update

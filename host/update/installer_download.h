@@ -4,10 +4,11 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
-#include <optional>
 #include <span>
 #include <stop_token>
 #include <string>
+
+#include "shell/result.h"
 
 namespace zelvo::host::update {
 
@@ -21,19 +22,19 @@ struct DownloadLimits {
 // The body is copied in pieces of at most this many bytes.
 inline constexpr std::size_t kCopyPieceSize = 8192;
 
-// Where the body goes. Each returns the reason of a failure, or nothing.
+// Where the body goes.
 struct DownloadSink {
   // Called once, only after a 2xx head, before the first piece.
-  std::function<std::optional<std::string>()> open;
-  std::function<std::optional<std::string>(std::span<const char> piece)> write;
+  std::function<Result<void>()> open;
+  std::function<Result<void>(std::span<const char> piece)> write;
 };
 
 // GETs `url` into `sink`: https only (also for every redirect, at most 10), HTTP/1.1, the single header
-// "Accept: */*", the built-in roots, the proxy of the environment. Returns nothing on success, else the
-// error text with the prefix of its stage: "http client: ", "download request failed: ",
+// "Accept: */*", the built-in roots, the proxy of the environment. Fails with the error text with the
+// prefix of its stage: "http client: ", "download request failed: ",
 // "download HTTP <code> <reason>", "temp create: " (from `open`), "temp write: " (the body or `write`).
 // A stop request ends the transfer within about a second, as a failure.
-std::optional<std::string> download_installer(const std::string& url, const DownloadLimits& limits,
-                                              const DownloadSink& sink, std::stop_token stop = {});
+Result<void> download_installer(const std::string& url, const DownloadLimits& limits, const DownloadSink& sink,
+                                std::stop_token stop = {});
 
 }  // namespace zelvo::host::update

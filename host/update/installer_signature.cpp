@@ -19,40 +19,39 @@ struct MdCtxDeleter {
 
 }  // namespace
 
-std::variant<InstallerSignature, std::string> parse_installer_signature(
+Result<InstallerSignature> parse_installer_signature(
     const std::optional<std::string>& signature_base64, std::string_view public_key_base64) {
   InstallerSignature parsed;
   const auto key = decode_base64(public_key_base64);
   if (!key || key->size() != parsed.public_key.size()) {
-    return std::string("the built-in public key is not Base64 of a 32-byte Ed25519 key");
+    return failure("the built-in public key is not Base64 of a 32-byte Ed25519 key");
   }
-  if (!signature_base64 || signature_base64->empty()) return std::string("no signature was given");
+  if (!signature_base64 || signature_base64->empty()) return failure("no signature was given");
   const auto signature = decode_base64(*signature_base64);
   if (!signature || signature->size() != parsed.signature.size()) {
-    return std::string("the signature is not Base64 of 64 bytes");
+    return failure("the signature is not Base64 of 64 bytes");
   }
   std::ranges::copy(*key, parsed.public_key.begin());
   std::ranges::copy(*signature, parsed.signature.begin());
   return parsed;
 }
 
-std::optional<std::string> verify_installer_signature(const InstallerSignature& signature,
-                                                      std::span<const std::uint8_t> installer) {
+Result<void> verify_installer_signature(const InstallerSignature& signature, std::span<const std::uint8_t> installer) {
   const std::unique_ptr<EVP_PKEY, PkeyDeleter> key(EVP_PKEY_new_raw_public_key(
       EVP_PKEY_ED25519, nullptr, signature.public_key.data(), signature.public_key.size()));
-  if (!key) return "the built-in public key is not a valid Ed25519 key";
+  if (!key) return failure("the built-in public key is not a valid Ed25519 key");
   const std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> context(EVP_MD_CTX_new());
   if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
-    return "the verifier could not be set up";
+    return failure("the verifier could not be set up");
   }
   // Ed25519 signs the whole message at once; an empty installer is passed as a zero-length message.
   static const std::uint8_t kEmpty = 0;
   const std::uint8_t* data = installer.empty() ? &kEmpty : installer.data();
   if (EVP_DigestVerify(context.get(), signature.signature.data(), signature.signature.size(), data,
                        installer.size()) != 1) {
-    return "the signature does not match the installer";
+    return failure("the signature does not match the installer");
   }
-  return std::nullopt;
+  return success();
 }
 
 }  // namespace zelvo::host::update

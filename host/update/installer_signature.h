@@ -7,7 +7,8 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "shell/result.h"
 
 namespace zelvo::host::update {
 
@@ -18,12 +19,11 @@ struct InstallerSignature {
 };
 
 // Checks the forms before anything is downloaded: `signature_base64` must be Base64 of 64 bytes and
-// `public_key_base64` Base64 of a raw 32-byte Ed25519 key. Returns the reason of a failure otherwise.
-std::variant<InstallerSignature, std::string> parse_installer_signature(
+// `public_key_base64` Base64 of a raw 32-byte Ed25519 key.
+Result<InstallerSignature> parse_installer_signature(
     const std::optional<std::string>& signature_base64, std::string_view public_key_base64);
 
-// Nothing when the signature verifies over exactly `installer`, else the reason.
-std::optional<std::string> verify_installer_signature(const InstallerSignature& signature,
-                                                      std::span<const std::uint8_t> installer);
+// Succeeds when the signature verifies over exactly `installer`.
+Result<void> verify_installer_signature(const InstallerSignature& signature, std::span<const std::uint8_t> installer);
 
 }  // namespace zelvo::host::update

@@ -1,15 +1,9 @@
 #include "host/update/update_command.h"
 
-#include <unistd.h>
-
 #include <utility>
-#include <variant>
 
 #include "host/launcher_log.h"
 #include "host/update/installer_signature.h"
-#include "shell/posix/update_installer_file.h"
-#include "shell/posix/update_process_start.h"
-#include "shell/posix/update_temp_folder.h"
 #include "zelvo_build_settings.h"
 
 namespace zelvo::host {
@@ -19,21 +13,22 @@ constexpr char kSignatureFailure[] = "installer signature check failed: ";
 
 // Runs on the main thread once the installer is saved and verified. Captures no command state: the
 // process ends here, or the failure is answered.
-void hand_over_to_installer(const std::string& path, const std::function<void(std::string)>& on_failure) {
+void hand_over_to_installer(shell::UpdateSystem& system, const std::string& path,
+                            const std::function<void(std::string)>& on_failure) {
   log_line("update downloaded to " + path);
-  if (auto reason = shell::start_program(path, {"/S"})) {
-    on_failure("installer spawn failed: " + *reason);
+  if (auto started = system.start_program(path, {"/S"}); !started) {
+    on_failure("installer spawn failed: " + started.error());
     return;
   }
   log_line("installer started; exiting app");
   // At once: no window is closed and nothing is torn down, so the installer can replace our files.
-  ::_exit(0);
+  system.exit_now(0);
 }
 
 }  // namespace
 
-UpdateCommand::UpdateCommand(shell::EventLoop& loop, update::DownloadLimits limits)
-    : loop_(loop), limits_(limits) {}
+UpdateCommand::UpdateCommand(shell::EventLoop& loop, shell::UpdateSystem& system, update::DownloadLimits limits)
+    : loop_(loop), system_(system), limits_(limits) {}
 
 UpdateCommand::~UpdateCommand() = default;
 
@@ -62,44 +57,42 @@ void UpdateCommand::fail(FailureCallback on_failure, std::string error) {
 void UpdateCommand::run(const std::string& url, const std::optional<std::string>& signature,
                         FailureCallback on_failure, const std::stop_token& stop) {
   // A missing or malformed signature fails before anything is downloaded.
-  auto parsed = update::parse_installer_signature(signature, build::kUpdatePublicKeyBase64);
-  if (auto* reason = std::get_if<std::string>(&parsed)) return fail(std::move(on_failure), kSignatureFailure + *reason);
+  const auto parsed = update::parse_installer_signature(signature, build::kUpdatePublicKeyBase64);
+  if (!parsed) return fail(std::move(on_failure), kSignatureFailure + parsed.error());
 
-  const std::string folder = shell::private_temp_folder_path();
-  std::optional<shell::InstallerFile> file;
+  std::unique_ptr<shell::InstallerFile> file;
   const update::DownloadSink sink{
-      .open = [&]() -> std::optional<std::string> {
-        auto created = shell::InstallerFile::create(folder, kInstallerFileName);
-        if (auto* reason = std::get_if<std::string>(&created)) return std::move(*reason);
-        file.emplace(std::move(std::get<shell::InstallerFile>(created)));
-        return std::nullopt;
+      .open = [&]() -> Result<void> {
+        auto created = system_.create_installer_file(kInstallerFileName);
+        if (!created) return failure(created.error());
+        file = std::move(created).value();
+        return success();
       },
       .write = [&](std::span<const char> piece) { return file->write(piece); },
   };
-  const auto download_error = update::download_installer(url, limits_, sink, stop);
+  const auto downloaded = update::download_installer(url, limits_, sink, stop);
   if (stop.stop_requested()) return;  // the program is ending; nobody waits for an answer
-  if (download_error) return fail(std::move(on_failure), *download_error);
+  if (!downloaded) return fail(std::move(on_failure), downloaded.error());
 
-  // Verified through the descriptor the bytes were written with: the check sees the file as written,
+  // Verified through the handle the bytes were written with: the check sees the file as written,
   // not whatever the path might name by now.
-  auto mapped = file->map_contents();
-  std::optional<std::string> signature_error;
-  if (auto* reason = std::get_if<std::string>(&mapped)) {
-    signature_error = "the installer could not be read back: " + *reason;
+  Result<void> verified = success();
+  if (auto contents = file->contents(); !contents) {
+    verified = failure("the installer could not be read back: " + contents.error());
   } else {
-    signature_error = update::verify_installer_signature(std::get<update::InstallerSignature>(parsed),
-                                                         std::get<shell::MappedBytes>(mapped).bytes());
+    verified = update::verify_installer_signature(*parsed, *contents);
   }
-  mapped = shell::MappedBytes();
-  if (signature_error) {
+  if (!verified) {
     file->remove();
-    return fail(std::move(on_failure), kSignatureFailure + *signature_error);
+    return fail(std::move(on_failure), kSignatureFailure + verified.error());
   }
   // Closed before the start: a file still open for writing cannot be executed.
-  if (auto reason = file->close()) return fail(std::move(on_failure), "temp write: " + *reason);
+  if (auto closed = file->close(); !closed) return fail(std::move(on_failure), "temp write: " + closed.error());
 
   busy_ = false;
-  loop_.post([path = file->path(), on_failure = std::move(on_failure)] { hand_over_to_installer(path, on_failure); });
+  loop_.post([&system = system_, path = file->path(), on_failure = std::move(on_failure)] {
+    hand_over_to_installer(system, path, on_failure);
+  });
 }
 
 }  // namespace zelvo::host

@@ -10,6 +10,7 @@
 #include "host/update/installer_download.h"
 #include "host/update/update_runner.h"
 #include "shell/shell.h"
+#include "shell/update_system.h"
 
 namespace zelvo::host {
 
@@ -21,7 +22,7 @@ inline constexpr char kInstallerFileName[] = "diverive-update-setup.exe";
 // process at once with code 0. Failures come back through the loop as the command's error text.
 class UpdateCommand final : public UpdateRunner {
  public:
-  explicit UpdateCommand(shell::EventLoop& loop, update::DownloadLimits limits = {});
+  UpdateCommand(shell::EventLoop& loop, shell::UpdateSystem& system, update::DownloadLimits limits = {});
   // Stops a running download (within about a second) and waits for the worker; nothing is answered.
   ~UpdateCommand() override;
 
@@ -39,6 +40,7 @@ class UpdateCommand final : public UpdateRunner {
   void fail(FailureCallback on_failure, std::string error);
 
   shell::EventLoop& loop_;
+  shell::UpdateSystem& system_;
   const update::DownloadLimits limits_;
   std::atomic<bool> busy_{false};  // a worker is still at work; its answer is not yet posted
   std::jthread worker_;            // last member: stopped and joined before the others go

@@ -1,6 +1,5 @@
 #include "shell/gtk/gtk_desktop_shell.h"
 
-#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
@@ -8,20 +7,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "shell/gtk/gtk_bridge_transport.h"
 #include "shell/gtk/gtk_icon.h"
 #include "shell/gtk/gtk_message_box.h"
 
 namespace zelvo::shell::gtk {
 namespace {
-
-struct FdWatch {
-  std::function<void()> on_readable;
-};
-
-gboolean on_fd_readable(gint, GIOCondition, gpointer data) {
-  static_cast<FdWatch*>(data)->on_readable();
-  return G_SOURCE_CONTINUE;
-}
 
 gboolean run_posted_task(gpointer data) {
   auto* task = static_cast<std::function<void()>*>(data);
@@ -31,73 +22,72 @@ gboolean run_posted_task(gpointer data) {
 }
 
 // The tray icon is handed to the tray host as an image file.
-std::optional<std::string> write_tray_icon(std::span<const unsigned char> rgba, std::string& path) {
-  GdkPixbuf* pixbuf = icon_pixbuf_from_rgba(rgba);
-  if (!pixbuf) return "the tray icon is not a 32 x 32 RGBA image";
+Result<std::string> write_tray_icon(std::span<const unsigned char> rgba, const std::string& program) {
+  const GObjectPtr<GdkPixbuf> pixbuf(icon_pixbuf_from_rgba(rgba));
+  if (!pixbuf) return failure("the tray icon is not a 32 x 32 RGBA image");
   const char* runtime = g_get_user_runtime_dir();
-  const std::string folder = std::string(runtime ? runtime : g_get_tmp_dir()) + "/zelvo-vpn";
+  const std::string folder = std::string(runtime ? runtime : g_get_tmp_dir()) + "/" + program;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
-  path = folder + "/tray-icon.png";
-  GError* error = nullptr;
-  const bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", &error, nullptr);
-  g_object_unref(pixbuf);
-  if (saved) return std::nullopt;
-  std::string reason = std::string("the tray icon could not be written: ") + (error ? error->message : "?");
-  g_clear_error(&error);
-  return reason;
+  std::string path = folder + "/tray-icon.png";
+  GError* raw_error = nullptr;
+  const bool saved = gdk_pixbuf_save(pixbuf.get(), path.c_str(), "png", &raw_error, nullptr);
+  const GErrorPtr error(raw_error);
+  if (saved) return path;
+  return failure(std::string("the tray icon could not be written: ") + (error ? error->message : "?"));
 }
 
 }  // namespace
 
-GtkDesktopShell::GtkDesktopShell() = default;
+GtkDesktopShell::GtkDesktopShell(AppInfo app) : app_(app) {}
 
-GtkDesktopShell::~GtkDesktopShell() {
-  if (indicator_) g_object_unref(indicator_);
-}
+GtkDesktopShell::~GtkDesktopShell() = default;
 
-std::optional<std::string> GtkDesktopShell::init() {
+Result<void> GtkDesktopShell::init() {
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
-    return std::string("cannot open display: ") + (display && *display ? display : "(DISPLAY is not set)");
+    return failure(std::string("cannot open display: ") + (display && *display ? display : "(DISPLAY is not set)"));
   }
-  g_set_prgname("zelvo-vpn");
-  g_set_application_name("Zelvo VPN");
+  g_set_prgname(app_.program);
+  g_set_application_name(app_.name);
   initialised_ = true;
-  return std::nullopt;
+  return success();
 }
 
-std::optional<std::string> GtkDesktopShell::create_main_window(const hosting::WindowDeclaration& declaration,
-                                                               WebViewHooks hooks) {
-  if (!initialised_) return "the display is not open";
+BridgeTransport GtkDesktopShell::bridge_transport() const { return webkit_bridge_transport(); }
+
+Result<void> GtkDesktopShell::create_main_window(const WindowDeclaration& declaration, WebViewHooks hooks) {
+  if (!initialised_) return failure("the display is not open");
   main_label_ = declaration.label;
-  auto window = std::make_unique<GtkMainWindow>(declaration, std::move(hooks));
+  auto window = std::make_unique<GtkMainWindow>(app_, declaration, std::move(hooks));
   window->on_destroyed = [this] {
     // The only window closed: the loop ends with a normal exit.
     request_exit(0);
   };
   window->on_start_failure = [this](const std::string& reason) { fail(reason); };
   window->on_automation_close = [this] { request_exit(0); };
-  if (auto error = window->create()) return error;
+  if (auto created = window->create(); !created) return created;
   main_window_ = std::move(window);
-  return std::nullopt;
+  return success();
 }
 
 void GtkDesktopShell::on_main_window_close(std::function<bool()> handler) {
   if (main_window_) main_window_->close_handler = std::move(handler);
 }
 
-std::optional<std::string> GtkDesktopShell::add_tray(TrayDeclaration tray) {
-  std::string icon_path;
-  if (auto error = write_tray_icon(tray.icon_rgba_32, icon_path)) return error;
+Result<void> GtkDesktopShell::add_tray(TrayDeclaration tray) {
+  const Result<std::string> icon = write_tray_icon(tray.icon_rgba_32, app_.program);
+  if (!icon) return failure(icon.error());
+  const std::string& icon_path = *icon;
   tray_ = std::make_unique<TrayDeclaration>(std::move(tray));
 
+  // Status notifier hosts open the menu on any click and report no pointer events: on_pointer stays unused.
   GtkWidget* menu = gtk_menu_new();
-  if (!menu) return "the tray menu could not be created";
+  if (!menu) return failure("the tray menu could not be created");
   for (const auto& item : tray_->items) {
     GtkWidget* entry = gtk_menu_item_new_with_label(item.text.c_str());
-    if (!entry) return "the tray menu item \"" + item.id + "\" could not be created";
+    if (!entry) return failure("the tray menu item \"" + item.id + "\" could not be created");
     g_object_set_data_full(G_OBJECT(entry), "zelvo-item-id", g_strdup(item.id.c_str()), g_free);
     g_signal_connect(entry, "activate", G_CALLBACK(+[](GtkMenuItem* entry, gpointer data) {
                        auto* self = static_cast<GtkDesktopShell*>(data);
@@ -109,24 +99,18 @@ std::optional<std::string> GtkDesktopShell::add_tray(TrayDeclaration tray) {
   }
   gtk_widget_show_all(menu);
 
-  indicator_ = app_indicator_new(tray_->id.c_str(), icon_path.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
-  if (!indicator_) return "the tray icon could not be created";
-  app_indicator_set_icon_full(indicator_, icon_path.c_str(), tray_->tooltip.c_str());
-  app_indicator_set_title(indicator_, tray_->tooltip.c_str());
-  app_indicator_set_menu(indicator_, GTK_MENU(menu));
-  app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
-  return std::nullopt;
+  indicator_.reset(app_indicator_new(tray_->id.c_str(), icon_path.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS));
+  if (!indicator_) return failure("the tray icon could not be created");
+  app_indicator_set_icon_full(indicator_.get(), icon_path.c_str(), tray_->tooltip.c_str());
+  app_indicator_set_title(indicator_.get(), tray_->tooltip.c_str());
+  app_indicator_set_menu(indicator_.get(), GTK_MENU(menu));
+  app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_ACTIVE);
+  return success();
 }
 
-void GtkDesktopShell::watch_fd(int fd, std::function<void()> on_readable) {
-  auto* watch = new FdWatch{std::move(on_readable)};
-  g_unix_fd_add_full(G_PRIORITY_DEFAULT, fd, G_IO_IN, &on_fd_readable, watch,
-                     [](gpointer data) { delete static_cast<FdWatch*>(data); });
-}
-
-int GtkDesktopShell::run(std::function<std::optional<std::string>()> ready) {
+int GtkDesktopShell::run(std::function<Result<void>()> ready) {
   post([this, ready = std::move(ready)] {
-    if (auto error = ready()) fail(*error);
+    if (auto done = ready(); !done) fail(done.error());
   });
   running_ = true;
   if (!exit_requested_) gtk_main();
@@ -144,7 +128,7 @@ void GtkDesktopShell::request_exit(int code) {
   if (exit_requested_) return;
   exit_requested_ = true;
   exit_code_ = code;
-  if (indicator_) app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_PASSIVE);
+  if (indicator_) app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_PASSIVE);
   if (running_ && gtk_main_level() > 0) gtk_main_quit();
 }
 
@@ -156,6 +140,6 @@ Window* GtkDesktopShell::find_window(const std::string& label) {
   return main_window_ && label == main_label_ && main_window_->web_view() ? main_window_.get() : nullptr;
 }
 
-void GtkDesktopShell::show_error(const std::string& text) { GtkMessageBox().show_error(text); }
+void GtkDesktopShell::show_error(const std::string& text) { GtkErrorBox(app_.name).show_error(text); }
 
 }  // namespace zelvo::shell::gtk

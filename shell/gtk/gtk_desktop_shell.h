@@ -1,12 +1,11 @@
-// The application shell on GTK 3: event loop, main window, tray (Ayatana AppIndicator),
-// message box and file-descriptor watches.
+// The application shell on GTK 3: event loop, main window, tray (Ayatana AppIndicator) and message box.
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "shell/desktop_shell.h"
+#include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/gtk_main_window.h"
 
 typedef struct _AppIndicator AppIndicator;
@@ -15,17 +14,16 @@ namespace zelvo::shell::gtk {
 
 class GtkDesktopShell : public DesktopShell {
  public:
-  GtkDesktopShell();
+  explicit GtkDesktopShell(AppInfo app);
   ~GtkDesktopShell() override;
 
-  std::optional<std::string> init() override;
-  std::optional<std::string> create_main_window(const hosting::WindowDeclaration& declaration,
-                                                WebViewHooks hooks) override;
+  Result<void> init() override;
+  BridgeTransport bridge_transport() const override;
+  Result<void> create_main_window(const WindowDeclaration& declaration, WebViewHooks hooks) override;
   void on_main_window_close(std::function<bool()> handler) override;
-  std::optional<std::string> add_tray(TrayDeclaration tray) override;
-  void watch_fd(int fd, std::function<void()> on_readable) override;
-  int run(std::function<std::optional<std::string>()> ready) override;
-  std::optional<std::string> run_failure() const override { return failure_; }
+  Result<void> add_tray(TrayDeclaration tray) override;
+  int run(std::function<Result<void>()> ready) override;
+  const std::string* run_failure() const override { return failure_ ? &*failure_ : nullptr; }
 
   void request_exit(int code) override;
   void post(std::function<void()> task) override;
@@ -35,6 +33,7 @@ class GtkDesktopShell : public DesktopShell {
  private:
   void fail(const std::string& reason);
 
+  AppInfo app_;
   bool initialised_ = false;
   bool running_ = false;
   bool exit_requested_ = false;
@@ -42,7 +41,7 @@ class GtkDesktopShell : public DesktopShell {
   std::optional<std::string> failure_;
   std::string main_label_;
   std::unique_ptr<GtkMainWindow> main_window_;
-  AppIndicator* indicator_ = nullptr;
+  GObjectPtr<AppIndicator> indicator_;
   std::unique_ptr<TrayDeclaration> tray_;
 };
 

@@ -5,111 +5,121 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
-#include "hosting/app_identity.h"
+#include "shell/gtk/gtk_bridge_transport.h"
 #include "shell/gtk/gtk_icon.h"
 
 namespace zelvo::shell::gtk {
 namespace {
 
-constexpr char kBridgeHandlerName[] = "zelvo";
-
-// Answers a bridge call through WebKit's reply object. An unanswered reply is kept alive
-// for the life of the process so the page's promise stays pending instead of failing.
+// Carries one answer back through WebKit's reply object. A reply dropped unsent (a call without the
+// run key) is parked, so its caller's promise stays pending instead of settling.
 class WebKitBridgeReply : public BridgeReply {
  public:
-  WebKitBridgeReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  WebKitBridgeReply(WebKitScriptMessageReply* reply, JSCContext* context,
+                    std::shared_ptr<GtkMainWindow::UnansweredReplies> parking)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))),
+        parking_(std::move(parking)) {}
   ~WebKitBridgeReply() override {
-    if (!answered_) {
-      static std::vector<WebKitScriptMessageReply*> never_answered;
-      never_answered.push_back(reply_);
-    } else {
+    if (answered_) {
       webkit_script_message_reply_unref(reply_);
+    } else {
+      parking_->park(reply_);
     }
-    g_object_unref(context_);
   }
-  void resolve_json(const std::string& json) override {
+  void send(std::string answer_json) override {
     if (answered_) return;
     answered_ = true;
-    JSCValue* value = jsc_value_new_from_json(context_, json.c_str());
-    if (!value) value = jsc_value_new_null(context_);
-    webkit_script_message_reply_return_value(reply_, value);
-    g_object_unref(value);
-  }
-  void reject(const std::string& text) override {
-    if (answered_) return;
-    answered_ = true;
-    webkit_script_message_reply_return_error_message(reply_, text.c_str());
+    GObjectPtr<JSCValue> value(jsc_value_new_from_json(context_.get(), answer_json.c_str()));
+    if (!value) value.reset(jsc_value_new_null(context_.get()));
+    webkit_script_message_reply_return_value(reply_, value.get());
   }
 
  private:
   WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
+  GObjectPtr<JSCContext> context_;
+  std::shared_ptr<GtkMainWindow::UnansweredReplies> parking_;
   bool answered_ = false;
 };
 
+// "zelvo://localhost" -> "zelvo".
+std::string scheme_of(const char* origin) {
+  const std::string text = origin ? origin : "";
+  return text.substr(0, text.find(':'));
+}
+
 }  // namespace
 
-GtkMainWindow::GtkMainWindow(const hosting::WindowDeclaration& declaration, WebViewHooks hooks)
-    : declaration_(declaration), hooks_(std::move(hooks)) {}
+void GtkMainWindow::UnansweredReplies::park(WebKitScriptMessageReply* reply) {
+  parked_.push_back(reply);
+  if (parked_.size() > kLimit) {
+    // Freed unanswered, the oldest settles on the page's side; the newest stay pending.
+    webkit_script_message_reply_unref(parked_.front());
+    parked_.pop_front();
+  }
+}
+
+GtkMainWindow::UnansweredReplies::~UnansweredReplies() {
+  for (WebKitScriptMessageReply* reply : parked_) webkit_script_message_reply_unref(reply);
+}
+
+GtkMainWindow::GtkMainWindow(const AppInfo& app, const WindowDeclaration& declaration, WebViewHooks hooks)
+    : app_(app), declaration_(declaration), app_scheme_(scheme_of(declaration.app_origin)), hooks_(std::move(hooks)) {}
 
 GtkMainWindow::~GtkMainWindow() {
   if (window_ && !destroyed_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(window_);
   }
-  if (content_manager_) g_object_unref(content_manager_);
-  if (context_) g_object_unref(context_);
 }
 
-std::optional<std::string> GtkMainWindow::create() {
+Result<void> GtkMainWindow::create() {
   // Persistent website data: local storage lives under the profile folder across restarts.
   const std::string data_dir = hooks_.profile_folder;
   const std::string cache_dir = hooks_.profile_folder + "/cache";
-  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
-      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
-  context_ = webkit_web_context_new_with_website_data_manager(data_manager);
-  g_object_unref(data_manager);
-  if (!context_) return "the web view could not be started (no web context)";
+  const GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+  context_.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
+  if (!context_) return failure("the web view could not be started (no web context)");
 
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
-  webkit_security_manager_register_uri_scheme_as_secure(security, hosting::kAppScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, hosting::kAppScheme);
-  webkit_web_context_register_uri_scheme(context_, hosting::kAppScheme, &GtkMainWindow::on_scheme_request, this,
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
+  webkit_security_manager_register_uri_scheme_as_secure(security, app_scheme_.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, app_scheme_.c_str());
+  webkit_web_context_register_uri_scheme(context_.get(), app_scheme_.c_str(), &GtkMainWindow::on_scheme_request, this,
                                          nullptr);
 
   if (!hooks_.trusted_dev_cert_pem.empty()) {
-    GError* error = nullptr;
-    GTlsCertificate* certificate = g_tls_certificate_new_from_pem(hooks_.trusted_dev_cert_pem.c_str(), -1, &error);
+    GError* raw_error = nullptr;
+    const GObjectPtr<GTlsCertificate> certificate(
+        g_tls_certificate_new_from_pem(hooks_.trusted_dev_cert_pem.c_str(), -1, &raw_error));
+    const GErrorPtr error(raw_error);
     if (certificate) {
-      webkit_web_context_allow_tls_certificate_for_host(context_, certificate, "127.0.0.1");
-      g_object_unref(certificate);
+      webkit_web_context_allow_tls_certificate_for_host(context_.get(), certificate.get(), "127.0.0.1");
     } else {
-      std::fprintf(stderr, "zelvo-vpn: the demo certificate is unusable: %s\n", error ? error->message : "?");
-      g_clear_error(&error);
+      std::fprintf(stderr, "%s: the demo certificate is unusable: %s\n", app_.program, error ? error->message : "?");
     }
   }
 
   if (hooks_.automation) {
-    webkit_web_context_set_automation_allowed(context_, TRUE);
-    g_signal_connect(context_, "automation-started", G_CALLBACK(&GtkMainWindow::on_automation_started), this);
+    webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+    g_signal_connect(context_.get(), "automation-started", G_CALLBACK(&GtkMainWindow::on_automation_started), this);
   }
 
-  content_manager_ = webkit_user_content_manager_new();
+  content_manager_.reset(webkit_user_content_manager_new());
   WebKitUserScript* script =
       webkit_user_script_new(hooks_.document_start_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content_manager_, script);
+  webkit_user_content_manager_add_script(content_manager_.get(), script);
   webkit_user_script_unref(script);
-  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_, kBridgeHandlerName,
-                                                                             nullptr))
-    return "the web view's script message handler could not be registered";
-  g_signal_connect(content_manager_, "script-message-with-reply-received::zelvo",
-                   G_CALLBACK(&GtkMainWindow::on_bridge_message), this);
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_.get(),
+                                                                             kBridgeHandlerName, nullptr))
+    return failure("the web view's script message handler could not be registered");
+  g_signal_connect(content_manager_.get(), bridge_signal_name().c_str(), G_CALLBACK(&GtkMainWindow::on_bridge_message),
+                   this);
 
-  WebKitSettings* settings = webkit_settings_new();
+  const GObjectPtr<WebKitSettings> owned_settings(webkit_settings_new());
+  WebKitSettings* settings = owned_settings.get();
   webkit_settings_set_enable_javascript(settings, TRUE);
   // The page opens VPN client links with window.open after awaiting the bridge, without a fresh gesture.
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
@@ -120,11 +130,10 @@ std::optional<std::string> GtkMainWindow::create() {
   // The page is light enough to draw in software everywhere.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
-                                       content_manager_, "settings", settings, "is-controlled-by-automation",
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
+                                       content_manager_.get(), "settings", settings, "is-controlled-by-automation",
                                        hooks_.automation ? TRUE : FALSE, nullptr));
-  g_object_unref(settings);
-  if (!view_) return "the web view could not be created";
+  if (!view_) return failure("the web view could not be created");
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), declaration_.title);
@@ -138,10 +147,9 @@ std::optional<std::string> GtkMainWindow::create() {
   gtk_window_set_decorated(GTK_WINDOW(window_), declaration_.decorated);
   gtk_window_set_accept_focus(GTK_WINDOW(window_), TRUE);
   gtk_window_set_focus_on_map(GTK_WINDOW(window_), declaration_.focused);
-  if (GdkPixbuf* icon = icon_pixbuf_from_rgba(hooks_.window_icon_rgba_32)) {
-    gtk_window_set_icon(GTK_WINDOW(window_), icon);
-    gtk_window_set_default_icon(icon);
-    g_object_unref(icon);
+  if (const GObjectPtr<GdkPixbuf> icon{icon_pixbuf_from_rgba(hooks_.window_icon_rgba_32)}) {
+    gtk_window_set_icon(GTK_WINDOW(window_), icon.get());
+    gtk_window_set_default_icon(icon.get());
   }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
@@ -165,24 +173,24 @@ std::optional<std::string> GtkMainWindow::create() {
   webkit_web_view_load_uri(view_, declaration_.start_page);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
   if (declaration_.visible) gtk_widget_show_all(window_);
-  return std::nullopt;
+  return success();
 }
 
 void GtkMainWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
-  auto [response, failure] = self->hooks_.serve(webkit_uri_scheme_request_get_uri(request));
+  auto response = self->hooks_.serve(webkit_uri_scheme_request_get_uri(request));
   if (!response) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, failure.c_str());
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    const GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, response.error().c_str()));
+    webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
   const gsize length = response->body.size();
   GBytes* bytes = g_bytes_new(response->body.data(), length);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
-  WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
-  g_object_unref(stream);
+  const GObjectPtr<WebKitURISchemeResponse> owned_answer(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
+  WebKitURISchemeResponse* answer = owned_answer.get();
   webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response->status), nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : response->headers) {
@@ -192,19 +200,20 @@ void GtkMainWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer 
   }
   webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, answer);
-  g_object_unref(answer);
 }
 
 gboolean GtkMainWindow::on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                           gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
-  char* json = jsc_value_to_json(value, 0);
-  const std::string message = json ? json : "null";
-  g_free(json);
+  const GCharPtr json(jsc_value_to_json(value, 0));
+  // The signal does not name the sending frame: the view's document stands for it, and the per-run
+  // key keeps other frames out.
   const char* uri = self->view_ ? webkit_web_view_get_uri(self->view_) : nullptr;
-  auto answer = std::make_unique<WebKitBridgeReply>(reply, jsc_value_get_context(value));
-  if (self->hooks_.on_bridge_message) self->hooks_.on_bridge_message(message, uri ? uri : "", std::move(answer));
-  return TRUE;  // the reply is answered (or kept) by the host
+  auto answer = std::make_unique<WebKitBridgeReply>(reply, jsc_value_get_context(value), self->unanswered_);
+  if (self->hooks_.on_bridge_message)
+    self->hooks_.on_bridge_message(json ? std::string(json.get()) : std::string("null"), uri ? uri : "",
+                                   std::move(answer));
+  return TRUE;  // the reply is answered later, or parked
 }
 
 GtkWidget* GtkMainWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
@@ -293,14 +302,17 @@ void GtkMainWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProc
     return;
   }
   // Later on, bring the page back rather than leave a blank window.
-  std::fprintf(stderr, "zelvo-vpn: the web process %s; reloading the page\n", why);
+  std::fprintf(stderr, "%s: the web process %s; reloading the page\n", self->app_.program, why);
   webkit_web_view_load_uri(view, self->declaration_.start_page);
 }
 
 void GtkMainWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto* self = static_cast<GtkMainWindow*>(data);
+  unsigned major = 0, minor = 0, patch = 0;
+  std::sscanf(self->app_.version, "%u.%u.%u", &major, &minor, &patch);
   WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, hosting::kProductName);
-  webkit_application_info_set_version(info, 5, 0, 0);
+  webkit_application_info_set_name(info, self->app_.name);
+  webkit_application_info_set_version(info, major, minor, patch);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkMainWindow::on_automation_create_web_view), data);

@@ -5,23 +5,25 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <deque>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string>
 
 #include "shell/desktop_shell.h"
+#include "shell/gtk/gobject_ptr.h"
 
 namespace zelvo::shell::gtk {
 
 class GtkMainWindow : public Window {
  public:
-  GtkMainWindow(const hosting::WindowDeclaration& declaration, WebViewHooks hooks);
+  GtkMainWindow(const AppInfo& app, const WindowDeclaration& declaration, WebViewHooks hooks);
   ~GtkMainWindow() override;
   GtkMainWindow(const GtkMainWindow&) = delete;
   GtkMainWindow& operator=(const GtkMainWindow&) = delete;
 
   // Builds the window and the web view and starts loading the start page.
-  std::optional<std::string> create();
+  Result<void> create();
 
   // Close requests: return true to veto. Without a handler the window closes.
   std::function<bool()> close_handler;
@@ -54,6 +56,21 @@ class GtkMainWindow : public Window {
 
   WebKitWebView* web_view() const { return view_; }
 
+  // Replies to calls the host dropped unanswered, kept so their promises stay pending. Bounded: past
+  // the limit the oldest is released.
+  class UnansweredReplies {
+   public:
+    static constexpr std::size_t kLimit = 64;
+    UnansweredReplies() = default;
+    UnansweredReplies(const UnansweredReplies&) = delete;
+    UnansweredReplies& operator=(const UnansweredReplies&) = delete;
+    ~UnansweredReplies();
+    void park(WebKitScriptMessageReply* reply);
+
+   private:
+    std::deque<WebKitScriptMessageReply*> parked_;
+  };
+
  private:
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
   static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -74,12 +91,15 @@ class GtkMainWindow : public Window {
   static WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer self);
   static void on_view_close(WebKitWebView*, gpointer self);
 
-  hosting::WindowDeclaration declaration_;
+  AppInfo app_;
+  WindowDeclaration declaration_;
+  std::string app_scheme_;  // the scheme part of the declaration's app origin
   WebViewHooks hooks_;
-  GtkWidget* window_ = nullptr;
-  WebKitWebView* view_ = nullptr;
-  WebKitWebContext* context_ = nullptr;
-  WebKitUserContentManager* content_manager_ = nullptr;
+  GtkWidget* window_ = nullptr;     // owned by GTK's toplevel list until destroyed
+  WebKitWebView* view_ = nullptr;   // owned by window_
+  GObjectPtr<WebKitWebContext> context_;
+  GObjectPtr<WebKitUserContentManager> content_manager_;
+  std::shared_ptr<UnansweredReplies> unanswered_ = std::make_shared<UnansweredReplies>();
   GdkWindowState state_ = GdkWindowState(0);
   bool first_load_done_ = false;
   bool destroyed_ = false;

@@ -5,19 +5,19 @@
 namespace zelvo::shell::gtk {
 namespace {
 
-std::optional<std::string> launch_default(const char* uri) {
+Result<void> launch_default(const char* uri) {
   GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri(uri, nullptr, &error)) return std::nullopt;
+  if (g_app_info_launch_default_for_uri(uri, nullptr, &error)) return success();
   std::string text = error ? error->message : "unknown error";
   g_clear_error(&error);
-  return text;
+  return failure(std::move(text));
 }
 
 }  // namespace
 
-std::optional<std::string> GtkUrlOpener::open_url(const std::string& url) { return launch_default(url.c_str()); }
+Result<void> GtkUrlOpener::open_url(const std::string& url) { return launch_default(url.c_str()); }
 
-std::optional<std::string> GtkUrlOpener::reveal_item(const std::string& path) {
+Result<void> GtkUrlOpener::reveal_item(const std::string& path) {
   // Open the folder that holds the item; file managers differ in how they select an item.
   GFile* file = g_file_new_for_path(path.c_str());
   GFile* parent = g_file_get_parent(file);

@@ -7,8 +7,8 @@ namespace zelvo::shell::gtk {
 
 class GtkUrlOpener : public SystemUrlOpener {
  public:
-  std::optional<std::string> open_url(const std::string& url) override;
-  std::optional<std::string> reveal_item(const std::string& path) override;
+  Result<void> open_url(const std::string& url) override;
+  Result<void> reveal_item(const std::string& path) override;
 };
 
 }  // namespace zelvo::shell::gtk

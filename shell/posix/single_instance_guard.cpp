@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <utility>
 
-#include "hosting/app_identity.h"
+#include "shell/posix/instance_frame.h"
 #include "shell/posix/owned_fd.h"
 
 namespace zelvo::shell::posix {
@@ -108,65 +108,64 @@ constexpr char kAcknowledgement = '\x01';
 
 }  // namespace
 
-std::string default_instance_socket_name() {
-  return std::string(hosting::kIdentifier) + "-sim-" + std::to_string(::getuid());
+std::string default_instance_socket_name(const std::string& identifier) {
+  return identifier + "-sim-" + std::to_string(::getuid());
 }
 
-SingleInstanceGuard::SingleInstanceGuard(std::string name, Callback callback, std::chrono::milliseconds time_limit)
-    : name_(std::move(name)), callback_(std::move(callback)), time_limit_(time_limit) {}
+SocketInstanceGuard::SocketInstanceGuard(std::string name, FdWatcher watch, std::chrono::milliseconds time_limit)
+    : name_(std::move(name)), watch_(std::move(watch)), time_limit_(time_limit) {}
 
-SingleInstanceGuard::~SingleInstanceGuard() {
+SocketInstanceGuard::~SocketInstanceGuard() {
   if (listen_fd_ >= 0) ::close(listen_fd_);
 }
 
-SingleInstanceGuard::Outcome SingleInstanceGuard::acquire(const host::InstanceMessage& message) {
+SocketInstanceGuard::Role SocketInstanceGuard::acquire(std::string_view payload, HandOver on_hand_over) {
   SocketAddress address;
-  if (listen_fd_ >= 0) return Outcome::First;
-  if (!abstract_address(name_, address)) return Outcome::Ordinary;
+  if (listen_fd_ >= 0) return Role::First;
+  if (!abstract_address(name_, address)) return Role::RunAnyway;
 
   OwnedFd listener(new_socket());
-  if (listener.get() < 0) return Outcome::Ordinary;
+  if (listener.get() < 0) return Role::RunAnyway;
   if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address.address), address.length) == 0) {
-    if (::listen(listener.get(), 16) != 0) return Outcome::Ordinary;
+    if (::listen(listener.get(), 16) != 0) return Role::RunAnyway;
     listen_fd_ = listener.release();
-    return Outcome::First;
+    on_hand_over_ = std::move(on_hand_over);
+    if (watch_) watch_(listen_fd_, [this] { handle_incoming(); });
+    return Role::First;
   }
-  if (errno != EADDRINUSE) return Outcome::Ordinary;
+  if (errno != EADDRINUSE) return Role::RunAnyway;
 
   const auto deadline = Clock::now() + time_limit_;
   OwnedFd client(new_socket());
-  if (client.get() < 0 || !connect_until(client.get(), address, deadline)) return Outcome::Ordinary;
+  if (client.get() < 0 || !connect_until(client.get(), address, deadline)) return Role::RunAnyway;
   // The name's holder must be this user's: the message would otherwise go to, and be acknowledged
   // by, whoever took the name first.
-  if (!peer_is_this_user(client.get())) return Outcome::Ordinary;
-  if (!send_all(client.get(), host::encode_instance_frame(message), deadline)) return Outcome::Ordinary;
+  if (!peer_is_this_user(client.get())) return Role::RunAnyway;
+  if (payload.size() > kMaxInstancePayloadSize) return Role::RunAnyway;
+  if (!send_all(client.get(), encode_instance_frame(kInstanceMessageTag, payload), deadline)) return Role::RunAnyway;
   char acknowledgement = 0;
   if (!receive_exactly(client.get(), &acknowledgement, 1, deadline) || acknowledgement != kAcknowledgement) {
-    return Outcome::Ordinary;
+    return Role::RunAnyway;
   }
-  return Outcome::HandedOver;
+  return Role::HandedOver;
 }
 
-void SingleInstanceGuard::handle_incoming() {
+void SocketInstanceGuard::handle_incoming() {
   if (listen_fd_ < 0) return;
   OwnedFd connection(::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
   if (connection.get() < 0) return;
   if (!peer_is_this_user(connection.get())) return;
 
   const auto deadline = Clock::now() + time_limit_;
-  char header_bytes[host::kInstanceFrameHeaderSize];
+  char header_bytes[kInstanceFrameHeaderSize];
   if (!receive_exactly(connection.get(), header_bytes, sizeof(header_bytes), deadline)) return;
-  const host::InstanceFrameHeader header =
-      host::decode_instance_frame_header(std::string_view(header_bytes, sizeof(header_bytes)));
-  if (header.payload_size > host::kMaxInstancePayloadSize) return;
+  const InstanceFrameHeader header = decode_instance_frame_header(std::string_view(header_bytes, sizeof(header_bytes)));
+  if (header.payload_size > kMaxInstancePayloadSize) return;
   std::string payload(header.payload_size, '\0');
   if (!receive_exactly(connection.get(), payload.data(), payload.size(), deadline)) return;
 
   // Another tag is acknowledged without acting, as the hand-over's receiver always answers.
-  if (header.tag == host::kInstanceMessageTag && callback_) {
-    host::InstanceMessage message = host::decode_instance_payload(payload);
-    callback_(std::move(message.args), std::move(message.cwd));
-  }
+  if (header.tag == kInstanceMessageTag && on_hand_over_) on_hand_over_(std::move(payload));
   send_all(connection.get(), std::string_view(&kAcknowledgement, 1), deadline);
 }
 

@@ -2,13 +2,13 @@
 
 #include <spawn.h>
 
-#include <cstring>
+#include "shell/posix/posix_errors.h"
 
 extern char** environ;
 
-namespace zelvo::shell {
+namespace zelvo::shell::posix {
 
-std::optional<std::string> start_program(const std::string& program, const std::vector<std::string>& arguments) {
+Result<void> start_program(const std::string& program, const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -16,8 +16,8 @@ std::optional<std::string> start_program(const std::string& program, const std::
   pid_t pid = 0;
   // posix_spawn (not the "p" form): the path is used as given, and a failed exec comes back here.
   const int error = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (error != 0) return std::string(std::strerror(error));
-  return std::nullopt;
+  if (error != 0) return failure(errno_text(error));
+  return success();
 }
 
-}  // namespace zelvo::shell
+}  // namespace zelvo::shell::posix

@@ -7,12 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-namespace zelvo::shell {
+#include "shell/posix/posix_errors.h"
+
+namespace zelvo::shell::posix {
 namespace {
-
-std::string errno_text(int error) { return std::strerror(error); }
 
 std::string mode_text(mode_t mode) {
   char text[8];
@@ -30,16 +29,16 @@ std::string private_temp_folder_path() {
   return base + "/zelvo-vpn-" + std::to_string(::geteuid());
 }
 
-std::variant<int, std::string> open_private_folder(const std::string& folder) {
+Result<int> open_private_folder(const std::string& folder) {
   const bool created = ::mkdir(folder.c_str(), 0700) == 0;
-  if (!created && errno != EEXIST) return folder + ": " + errno_text(errno);
+  if (!created && errno != EEXIST) return failure(folder + ": " + errno_text(errno));
 
   struct stat link_status {};
-  if (::lstat(folder.c_str(), &link_status) != 0) return folder + ": " + errno_text(errno);
-  if (S_ISLNK(link_status.st_mode)) return folder + " is a symbolic link, not a private folder";
+  if (::lstat(folder.c_str(), &link_status) != 0) return failure(folder + ": " + errno_text(errno));
+  if (S_ISLNK(link_status.st_mode)) return failure(folder + " is a symbolic link, not a private folder");
 
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return folder + ": " + errno_text(errno);
+  if (fd < 0) return failure(folder + ": " + errno_text(errno));
   // The umask may have taken bits off a folder made just now.
   if (created) ::fchmod(fd, 0700);
 
@@ -55,9 +54,9 @@ std::variant<int, std::string> open_private_folder(const std::string& folder) {
   }
   if (!refusal.empty()) {
     ::close(fd);
-    return refusal;
+    return failure(refusal);
   }
   return fd;
 }
 
-}  // namespace zelvo::shell
+}  // namespace zelvo::shell::posix

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <pwd.h>
@@ -11,6 +10,8 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+
+#include "shell/posix/posix_errors.h"
 
 namespace zelvo::shell::posix {
 
@@ -37,19 +38,7 @@ std::string config_home() {
   return home.empty() ? std::string() : home + "/.config";
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-std::string failure(const char* step, int error_number) { return std::string(step) + std::strerror(error_number); }
+Failure step_failure(const char* step, int error_number) { return failure(std::string(step) + errno_text(error_number)); }
 
 }  // namespace
 
@@ -88,49 +77,50 @@ std::string desktop_exec_value(const std::string& program_path) {
   return value;
 }
 
-std::string autostart_desktop_entry(const std::string& program_path) {
+std::string autostart_desktop_entry(const std::string& app_name, const std::string& program_path) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Version=1.0\n"
-         "Name=Zelvo VPN\n"
+         "Name=" + app_name + "\n"
          "Exec=" + desktop_exec_value(program_path) + "\n"
          "Terminal=false\n"
          "X-GNOME-Autostart-enabled=true\n";
 }
 
-XdgAutostart::XdgAutostart() : XdgAutostart(default_autostart_entry_path()) {}
+XdgAutostart::XdgAutostart(std::string app_name) : XdgAutostart(std::move(app_name), default_autostart_entry_path()) {}
 
-XdgAutostart::XdgAutostart(std::string entry_path) : entry_path_(std::move(entry_path)) {}
+XdgAutostart::XdgAutostart(std::string app_name, std::string entry_path)
+    : app_name_(std::move(app_name)), entry_path_(std::move(entry_path)) {}
 
 bool XdgAutostart::is_enabled() {
   struct stat info {};
   return !entry_path_.empty() && ::stat(entry_path_.c_str(), &info) == 0 && info.st_size > 0;
 }
 
-std::optional<std::string> XdgAutostart::enable(const std::string& program_path) {
-  if (entry_path_.empty()) return failure("autostart folder create failed: ", ENOENT);
+Result<void> XdgAutostart::enable(const std::string& program_path) {
+  if (entry_path_.empty()) return step_failure("autostart folder create failed: ", ENOENT);
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(entry_path_).parent_path(), error);
-  if (error) return "autostart folder create failed: " + error.message();
+  if (error) return failure("autostart folder create failed: " + error.message());
 
   // A complete new file replaces the old one in one step, so a failure never leaves half an entry.
   std::string temp_path = entry_path_ + ".XXXXXX";
   const int fd = ::mkostemp(temp_path.data(), O_CLOEXEC);
-  if (fd < 0) return failure("autostart file write failed: ", errno);
-  const std::string entry = autostart_desktop_entry(program_path);
+  if (fd < 0) return step_failure("autostart file write failed: ", errno);
+  const std::string entry = autostart_desktop_entry(app_name_, program_path);
   int write_error = 0;
   if (!write_all(fd, entry) || ::fchmod(fd, 0644) != 0) write_error = errno;
   if (::close(fd) != 0 && write_error == 0) write_error = errno;
   if (write_error != 0) {
     ::unlink(temp_path.c_str());
-    return failure("autostart file write failed: ", write_error);
+    return step_failure("autostart file write failed: ", write_error);
   }
   if (::rename(temp_path.c_str(), entry_path_.c_str()) != 0) {
     const int rename_error = errno;
     ::unlink(temp_path.c_str());
-    return failure("autostart file rename failed: ", rename_error);
+    return step_failure("autostart file rename failed: ", rename_error);
   }
-  return std::nullopt;
+  return success();
 }
 
 void XdgAutostart::disable() {

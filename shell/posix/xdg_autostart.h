@@ -1,7 +1,6 @@
 // Start at login through the XDG autostart folder: $XDG_CONFIG_HOME/autostart/DiverIVE.desktop.
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "shell/shell.h"
@@ -11,28 +10,30 @@ namespace zelvo::shell::posix {
 class XdgAutostart final : public AutostartStore {
  public:
   // The entry under $XDG_CONFIG_HOME (when absolute), else $HOME/.config, else the user database's home.
-  XdgAutostart();
-  explicit XdgAutostart(std::string entry_path);
+  // `app_name` is the entry's Name.
+  explicit XdgAutostart(std::string app_name);
+  XdgAutostart(std::string app_name, std::string entry_path);
 
   // On when the entry exists and is not empty; its content is not compared with anything.
   bool is_enabled() override;
   // Writes a fresh entry next to the old one and renames it over. Errors:
   // "autostart folder create failed: <reason>", "autostart file write failed: <reason>",
   // "autostart file rename failed: <reason>".
-  std::optional<std::string> enable(const std::string& program_path) override;
+  Result<void> enable(const std::string& program_path) override;
   void disable() override;
 
   const std::string& entry_path() const { return entry_path_; }
 
  private:
+  std::string app_name_;
   std::string entry_path_;
 };
 
 // The autostart entry's path for the current environment.
 std::string default_autostart_entry_path();
 
-// The desktop entry text starting `program_path` with no arguments.
-std::string autostart_desktop_entry(const std::string& program_path);
+// The desktop entry text named `app_name` starting `program_path` with no arguments.
+std::string autostart_desktop_entry(const std::string& app_name, const std::string& program_path);
 
 // The Exec key's value for one program path: quoted per the Exec rules, then string-escaped.
 std::string desktop_exec_value(const std::string& program_path);

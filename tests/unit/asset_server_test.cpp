@@ -7,11 +7,17 @@
 #include <sstream>
 
 #include "hosting/app_config.h"
-#include "shell/posix/system_random.h"
+#include "host/run_secrets.h"
+#include "shell/posix/posix_random_source.h"
 
 using namespace zelvo::hosting;
 
 namespace {
+
+zelvo::shell::posix::PosixRandomSource& random_source() {
+  static zelvo::shell::posix::PosixRandomSource source;
+  return source;
+}
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -29,13 +35,13 @@ std::vector<unsigned char> compress(const std::string& bytes) {
   return out;
 }
 
-AssetResponse page_of(std::variant<AssetResponse, AssetNotFound> served) {
-  return std::get<AssetResponse>(std::move(served));
+AssetResponse page_of(zelvo::Result<AssetResponse> served) {
+  return std::move(served).value();
 }
 
 // The program's own tables: the page as built and the logo.
 TEST(AssetServerTest, MapsRequestPathsToTheEmbeddedFiles) {
-  const AssetServer server = AssetServer::from_build(zelvo::shell::posix::random_u64);
+  const AssetServer server = AssetServer::from_build([] { return zelvo::host::random_u64(random_source()); });
   const std::string page = read_file(std::string(ZELVO_BINARY_DIR) + "/page/index.html");
   const std::string logo = read_file(std::string(ZELVO_SOURCE_DIR) + "/page/logo.png");
   ASSERT_FALSE(page.empty());
@@ -69,7 +75,7 @@ TEST(AssetServerTest, MapsRequestPathsToTheEmbeddedFiles) {
 }
 
 TEST(AssetServerTest, PagePolicyAddsTheScriptHashAndKeepsTheRest) {
-  const AssetServer server = AssetServer::from_build(zelvo::shell::posix::random_u64);
+  const AssetServer server = AssetServer::from_build([] { return zelvo::host::random_u64(random_source()); });
   const AssetResponse root = page_of(server.serve("/"));
   const AssetResponse index = page_of(server.serve("/index.html"));
   const std::string policy = *root.header("Content-Security-Policy");
@@ -119,9 +125,9 @@ TEST(AssetServerTest, LookupOrderFallbacksAndFailures) {
   EXPECT_EQ(page_of(server.serve("/data.json")).header("Content-Security-Policy"), nullptr);
   // Without an index.html nothing else is found; undecodable bytes count as missing.
   const auto missing = server.serve("/nothing%20here");
-  ASSERT_TRUE(std::holds_alternative<AssetNotFound>(missing));
-  EXPECT_EQ(std::get<AssetNotFound>(missing).reason, "asset not found: nothing here");
-  EXPECT_TRUE(std::holds_alternative<AssetNotFound>(server.serve("/bad.png")));
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "asset not found: nothing here");
+  EXPECT_FALSE(server.serve("/bad.png").ok());
 }
 
 TEST(AssetServerTest, PercentDecodingReplacesInvalidUtf8) {

@@ -18,33 +18,44 @@ namespace {
 
 using nlohmann::json;
 using zelvo::hosting::BridgeCaller;
-using zelvo::hosting::BridgeResponder;
 using zelvo::hosting::CommandBridge;
 
 constexpr const char kKey[] = "0123456789abcdef0123456789abcdef";
 const BridgeCaller kMainPage{"main", "zelvo://localhost"};
 
 // Records the answer, and appends "<label>:<answer>" to a shared log to show the order of answers.
-class RecordingResponder : public BridgeResponder {
+class RecordingResponder {
  public:
   RecordingResponder(std::string label, std::vector<std::string>& log) : label_(std::move(label)), log_(log) {}
-  void resolve(const json& value) override {
+  void receive(const std::string& answer_json) {
     ++answers;
-    resolved = value;
-    log_.push_back(label_ + ":" + value.dump());
-  }
-  void reject(const std::string& text) override {
-    ++answers;
-    rejected = text;
-    log_.push_back(label_ + ":" + text);
+    answer = json::parse(answer_json);
+    if (answer["ok"] == true) {
+      resolved = answer["value"];
+      log_.push_back(label_ + ":" + resolved->dump());
+    } else {
+      rejected = answer["error"].get<std::string>();
+      log_.push_back(label_ + ":" + *rejected);
+    }
   }
   int answers = 0;
+  json answer;  // the whole answer, id included
   std::optional<json> resolved;
   std::optional<std::string> rejected;
 
  private:
   std::string label_;
   std::vector<std::string>& log_;
+};
+
+// The transport's reply for one call: hands the answer text to the recorder it shares.
+class RecordingReply : public zelvo::shell::BridgeReply {
+ public:
+  explicit RecordingReply(std::shared_ptr<RecordingResponder> recorder) : recorder_(std::move(recorder)) {}
+  void send(std::string answer_json) override { recorder_->receive(answer_json); }
+
+ private:
+  std::shared_ptr<RecordingResponder> recorder_;
 };
 
 // Holds the update open until the test lets it fail.
@@ -68,12 +79,12 @@ class CommandBridgeTest : public ::testing::Test {
   std::shared_ptr<RecordingResponder> send(const json& message, const BridgeCaller& caller = kMainPage,
                                            std::string label = "call") {
     auto responder = std::make_shared<RecordingResponder>(std::move(label), log_);
-    bridge_.handle(message.dump(), caller, responder);
+    bridge_.handle(message.dump(), caller, std::make_unique<RecordingReply>(responder));
     return responder;
   }
   std::shared_ptr<RecordingResponder> call(const std::string& cmd, std::optional<json> args = std::nullopt,
                                            const BridgeCaller& caller = kMainPage) {
-    json message{{"key", kKey}, {"cmd", cmd}};
+    json message{{"id", ++last_id_}, {"key", kKey}, {"cmd", cmd}};
     if (args) message["args"] = *args;
     return send(message, caller, cmd);
   }
@@ -83,12 +94,13 @@ class CommandBridgeTest : public ::testing::Test {
   zelvo::testing::FakeUrlOpener opener_;
   zelvo::testing::FakeAutostart autostart_;
   std::shared_ptr<std::atomic<bool>> flag_ = std::make_shared<std::atomic<bool>>(true);
-  zelvo::host::SystemSettings settings_{flag_, autostart_, [] { return std::string("/opt/Zelvo VPN/zelvo-vpn"); }};
+  zelvo::host::SystemSettings settings_{flag_, autostart_, [] { return zelvo::Result<std::string>("/opt/Zelvo VPN/zelvo-vpn"); }};
   PendingUpdateRunner updater_;
   zelvo::host::HostCommands host_commands_{settings_, &updater_};
   zelvo::hosting::PlatformOperations platform_{windows_, opener_};
   CommandBridge bridge_{kKey, host_commands_, platform_};
   std::vector<std::string> log_;
+  int last_id_ = 0;
 };
 
 TEST_F(CommandBridgeTest, CallsWithoutTheRunKeyAreDroppedUnansweredWithANoteNamingNeitherKey) {
@@ -116,9 +128,23 @@ TEST_F(CommandBridgeTest, CallsWithoutTheRunKeyAreDroppedUnansweredWithANoteNami
 
   ::testing::internal::CaptureStderr();
   auto responder = std::make_shared<RecordingResponder>("not json", log_);
-  bridge_.handle("{\"key\":", kMainPage, responder);
+  bridge_.handle("{\"key\":", kMainPage, std::make_unique<RecordingReply>(responder));
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(responder->answers, 0);
+}
+
+TEST_F(CommandBridgeTest, EveryAnswerNamesItsCallsIdWhateverItsOrder) {
+  const auto first = call("get_minimize_to_tray");
+  const auto second = call("nope");
+  EXPECT_EQ(first->answer, (json{{"id", 1}, {"ok", true}, {"value", true}}));
+  EXPECT_EQ(second->answer, (json{{"id", 2}, {"ok", false}, {"error", "Command nope not found"}}));
+  // A host command held open answers after calls that arrived later were queued behind it.
+  const auto update = call("download_and_run_update", json{{"url", "https://x/s.exe"}});
+  const auto queued = call("get_autostart");
+  EXPECT_EQ(queued->answers, 0);
+  updater_.fail("boom");
+  EXPECT_EQ(update->answer["id"], 3);
+  EXPECT_EQ(queued->answer["id"], 4);
 }
 
 TEST_F(CommandBridgeTest, RefusesWithTheExactTexts) {
@@ -242,14 +268,14 @@ TEST_F(CommandBridgeTest, CallsWaitInOrderWhileAHostCommandIsOutstanding) {
 
 TEST(HostCommandsTest, UpdateWithoutAnUpdaterAnswersAClearError) {
   zelvo::testing::FakeAutostart autostart;
-  zelvo::host::SystemSettings settings(nullptr, autostart, [] { return std::string("/p"); });
+  zelvo::host::SystemSettings settings(nullptr, autostart, [] { return zelvo::Result<std::string>("/p"); });
   zelvo::host::HostCommands commands(settings, nullptr);
   std::optional<zelvo::hosting::CommandResult> answer;
   ASSERT_TRUE(commands.dispatch("download_and_run_update", json{{"url", "https://x/s.exe"}},
                                 [&](zelvo::hosting::CommandResult r) { answer = r; }));
   ASSERT_TRUE(answer);
-  EXPECT_FALSE(answer->ok);
-  EXPECT_EQ(answer->error, zelvo::host::kUpdateUnavailableText);
+  EXPECT_FALSE(answer->ok());
+  EXPECT_EQ(answer->error(), zelvo::host::kUpdateUnavailableText);
   EXPECT_FALSE(commands.dispatch("plugin:app|version", nullptr, [](zelvo::hosting::CommandResult) {}));
 }
 

@@ -62,14 +62,17 @@ class FakeUrlOpener : public shell::SystemUrlOpener {
  public:
   std::vector<std::string> opened, revealed;
   std::optional<std::string> failure;
-  std::optional<std::string> open_url(const std::string& url) override {
+  Result<void> open_url(const std::string& url) override {
     opened.push_back(url);
-    return failure;
+    return outcome();
   }
-  std::optional<std::string> reveal_item(const std::string& path) override {
+  Result<void> reveal_item(const std::string& path) override {
     revealed.push_back(path);
-    return failure;
+    return outcome();
   }
+
+ private:
+  Result<void> outcome() const { return failure ? Result<void>(zelvo::failure(*failure)) : success(); }
 };
 
 class FakeAutostart : public shell::AutostartStore {
@@ -77,10 +80,10 @@ class FakeAutostart : public shell::AutostartStore {
   std::optional<std::string> entry;  // the program path it starts
   std::optional<std::string> failure;
   bool is_enabled() override { return entry.has_value(); }
-  std::optional<std::string> enable(const std::string& program_path) override {
-    if (failure) return failure;
+  Result<void> enable(const std::string& program_path) override {
+    if (failure) return zelvo::failure(*failure);
     entry = program_path;
-    return std::nullopt;
+    return success();
   }
   void disable() override { entry.reset(); }
 };

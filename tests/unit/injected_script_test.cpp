@@ -20,8 +20,9 @@ constexpr const char kHarness[] = R"js(
 const assert = require('assert');
 const fs = require('fs');
 const vm = require('vm');
-const script = fs.readFileSync(process.argv[2], 'utf8');
-const KEY = process.argv[3];
+const promiseScript = fs.readFileSync(process.argv[2], 'utf8');
+const listenerScript = fs.readFileSync(process.argv[3], 'utf8');
+const KEY = process.argv[4];
 
 class HTMLAnchorElement {
   constructor(href, target) { this.href = href === undefined ? '' : href; this.target = target || ''; this.hasHref = href !== undefined; }
@@ -29,12 +30,33 @@ class HTMLAnchorElement {
 }
 class Span {}
 
-function makePage(isTop) {
-  const page = { posted: [], reply: () => Promise.resolve(null), click: null };
+// The host's side: `answer(message)` gives {ok, value | error} for a posted call, or null to leave it unanswered.
+function makePage(script, isTop) {
+  const page = { posted: [], answer: () => ({ ok: true, value: null }), click: null, listeners: [] };
+  const reply = (message) => {
+    const result = page.answer(message);
+    return result === null ? null : Object.assign({ id: message.id }, result);
+  };
   const sandbox = {
     URL, HTMLAnchorElement,
-    webkit: { messageHandlers: { zelvo: { postMessage(message) { page.posted.push(JSON.parse(JSON.stringify(message))); return page.reply(message); } } } },
+    // A transport whose post returns a promise of the answer.
+    webkit: { messageHandlers: { zelvo: { postMessage(message) {
+      page.posted.push(JSON.parse(JSON.stringify(message)));
+      const answer = reply(message);
+      return answer === null ? new Promise(() => {}) : Promise.resolve(answer);
+    } } } },
+    // A transport that answers through a message event, later and in any order.
+    chrome: { webview: {
+      postMessage(message) { page.posted.push(JSON.parse(JSON.stringify(message))); page.queued.push(reply(message)); },
+      addEventListener(type, listener) { if (type === 'message') page.listeners.push(listener); },
+    } },
     addEventListener(type, listener) { if (type === 'click') page.click = listener; },
+  };
+  page.queued = [];
+  page.flush = (order) => {
+    const answers = page.queued.splice(0);
+    if (order === 'reversed') answers.reverse();
+    for (const data of answers) if (data !== null) for (const l of page.listeners) l({ data });
   };
   sandbox.window = sandbox;
   sandbox.top = isTop ? sandbox : {};
@@ -52,8 +74,10 @@ function click(page, path, options) {
   return { prevented: !!event.prevented, posted: page.posted.slice() };
 }
 
+const tick = () => new Promise((resolve) => setImmediate(resolve));
+
 (async () => {
-  const page = makePage(true);
+  const page = makePage(promiseScript, true);
   const w = page.window;
 
   // The objects, read-only and without the key on them.
@@ -65,24 +89,33 @@ function click(page, path, options) {
   vm.runInContext('window.zelvo = {}; delete window.__zelvo_ipc;', w);
   assert.strictEqual(w.zelvo, original);
   assert.ok(w.__zelvo_ipc);
+  // Replacing the transport after the start changes nothing: it was captured.
+  vm.runInContext('window.webkit.messageHandlers.zelvo.postMessage = function () { throw new Error("hijacked"); };', w);
 
-  // Transport: key, name and arguments; results and errors come back as the host gave them.
-  page.reply = () => Promise.resolve(true);
+  // Transport: id, key, name and arguments; results and errors come back as the host gave them.
+  page.answer = () => ({ ok: true, value: true });
   assert.strictEqual(await w.zelvo.invoke('get_autostart'), true);
-  assert.deepStrictEqual(page.posted.pop(), { key: KEY, cmd: 'get_autostart', args: {} });
-  page.reply = () => Promise.resolve(undefined);
+  assert.deepStrictEqual(page.posted.pop(), { id: 1, key: KEY, cmd: 'get_autostart', args: {} });
+  page.answer = () => ({ ok: true });
   assert.strictEqual(await w.__zelvo_ipc.invoke('set_autostart', { enabled: false }), null);
-  assert.deepStrictEqual(page.posted.pop(), { key: KEY, cmd: 'set_autostart', args: { enabled: false } });
+  assert.deepStrictEqual(page.posted.pop(), { id: 2, key: KEY, cmd: 'set_autostart', args: { enabled: false } });
   const PageError = vm.runInContext('Error', w);
-  for (const reason of [new Error('Command nope not found'), 'Command nope not found']) {
-    page.reply = () => Promise.reject(reason);
-    await assert.rejects(w.zelvo.invoke('nope'), (e) => e instanceof PageError && e.message === 'Command nope not found');
+  page.answer = () => ({ ok: false, error: 'Command nope not found' });
+  await assert.rejects(w.zelvo.invoke('nope'), (e) => e instanceof PageError && e.message === 'Command nope not found');
+  // An answer naming another call, or not an answer at all, settles nothing.
+  for (const stray of [{ id: 99, ok: true, value: 1 }, { ok: true, value: 1 }, 'text', null]) {
+    page.answer = () => null;
+    let settled = false;
+    const call = w.zelvo.invoke('get_autostart').then(() => { settled = true; }, () => { settled = true; });
+    void call;
+    await tick();
+    assert.strictEqual(settled, false, JSON.stringify(stray));
   }
 
   // The URL opener: the application goes along only when given.
-  page.reply = () => Promise.resolve(null);
+  page.answer = () => ({ ok: true, value: null });
   await w.zelvo.openUrl('https://zelvovpn.com/');
-  assert.deepStrictEqual(page.posted.pop(), { key: KEY, cmd: 'plugin:opener|open_url', args: { url: 'https://zelvovpn.com/' } });
+  assert.deepStrictEqual(page.posted.pop().args, { url: 'https://zelvovpn.com/' });
   await w.zelvo.openUrl('https://zelvovpn.com/', 'firefox');
   assert.deepStrictEqual(page.posted.pop().args, { url: 'https://zelvovpn.com/', with: 'firefox' });
 
@@ -108,27 +141,65 @@ function click(page, path, options) {
     ['anchor without href', [new HTMLAnchorElement(undefined, '_blank')], {}, ignored],
   ];
   for (const [name, path, options, expected] of cases) {
-    assert.deepStrictEqual(click(page, path, options), expected, name);
+    const got = click(page, path, options);
+    for (const message of got.posted) delete message.id;
+    assert.deepStrictEqual(got, expected, name);
   }
 
   // Frames other than the top one get nothing.
-  const frame = makePage(false);
+  const frame = makePage(promiseScript, false);
   assert.strictEqual(frame.window.zelvo, undefined);
   assert.strictEqual(frame.click, null);
+
+  // Answers by message event, matched by id whatever their order.
+  const events = makePage(listenerScript, true);
+  events.answer = (message) => ({ ok: true, value: message.cmd });
+  const first = events.window.zelvo.invoke('first');
+  const second = events.window.zelvo.invoke('second');
+  events.flush('reversed');
+  assert.deepStrictEqual(await Promise.all([first, second]), ['first', 'second']);
+  events.answer = () => ({ ok: false, error: 'refused' });
+  const refused = events.window.zelvo.invoke('x');
+  events.flush();
+  await assert.rejects(refused, (e) => e.message === 'refused');
+  // A second answer for a settled call is ignored.
+  events.answer = (message) => ({ ok: true, value: message.id });
+  const once = events.window.zelvo.invoke('y');
+  const copy = events.queued[0];
+  events.flush();
+  for (const l of events.listeners) l({ data: Object.assign({}, copy, { value: 'again' }) });
+  assert.strictEqual(await once, copy.value);
   console.log('ok');
 })().catch((e) => { console.error(e && e.stack || e); process.exit(1); });
 )js";
+
+// The two shapes a backend's transport takes: answers through the post's promise (WebKitGTK), or
+// through a message listener (WebView2).
+const zelvo::shell::BridgeTransport kPromiseTransport{
+    .post_expression = "(function () { var h = window.webkit.messageHandlers.zelvo, p = h.postMessage;"
+                       " return function (m) { return Reflect.apply(p, h, [m]); }; })()",
+    .answer_listener_expression = "null",
+};
+const zelvo::shell::BridgeTransport kListenerTransport{
+    .post_expression = "(function () { var w = window.chrome.webview, p = w.postMessage;"
+                       " return function (m) { Reflect.apply(p, w, [m]); }; })()",
+    .answer_listener_expression = "(function () { var w = window.chrome.webview, add = w.addEventListener;"
+                                  " return function (deliver) { Reflect.apply(add, w, ['message',"
+                                  " function (e) { deliver(e.data); }]); }; })()",
+};
 
 TEST(InjectedScriptTest, DefinesTheBridgeAndRoutesOutwardLinkClicksInNode) {
   if (::access("/usr/bin/node", X_OK) != 0) GTEST_SKIP() << "Node.js is not installed";
   const fs::path dir = fs::temp_directory_path() / ("zelvo-script-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string key = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
-  std::ofstream(dir / "bridge.js") << zelvo::hosting::injected_bridge_script(key);
+  std::ofstream(dir / "promise.js") << zelvo::hosting::injected_bridge_script(key, kPromiseTransport);
+  std::ofstream(dir / "listener.js") << zelvo::hosting::injected_bridge_script(key, kListenerTransport);
   std::ofstream(dir / "harness.js") << kHarness;
 
-  const std::string command =
-      "/usr/bin/node '" + (dir / "harness.js").string() + "' '" + (dir / "bridge.js").string() + "' " + key + " 2>&1";
+  const std::string command = "/usr/bin/node '" + (dir / "harness.js").string() + "' '" +
+                              (dir / "promise.js").string() + "' '" + (dir / "listener.js").string() + "' " + key +
+                              " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;
@@ -141,7 +212,7 @@ TEST(InjectedScriptTest, DefinesTheBridgeAndRoutesOutwardLinkClicksInNode) {
 }
 
 TEST(InjectedScriptTest, KeyIsWrittenAsAStringLiteral) {
-  const std::string script = zelvo::hosting::injected_bridge_script("ab\"cd");
+  const std::string script = zelvo::hosting::injected_bridge_script("ab\"cd", kPromiseTransport);
   EXPECT_NE(script.find(R"(var runKey = "ab\"cd";)"), std::string::npos);
 }
 

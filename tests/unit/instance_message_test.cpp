@@ -5,6 +5,10 @@
 
 #include <filesystem>
 
+#include "shell/posix/instance_frame.h"
+#include "shell/posix/posix_process_environment.h"
+#include "shell/single_instance.h"
+
 namespace {
 
 using zelvo::host::decode_instance_payload;
@@ -62,18 +66,22 @@ TEST(InstanceMessageTest, DecodingReplacesEachInvalidSequenceWithOneReplacementC
 }
 
 TEST(InstanceMessageTest, FrameCarriesTheTagAndLengthLittleEndianBeforeThePayload) {
-  const std::string frame = zelvo::host::encode_instance_frame({"/w", {"p", "x"}});
+  const std::string frame = zelvo::shell::posix::encode_instance_frame(
+      zelvo::shell::kInstanceMessageTag, zelvo::host::encode_instance_payload({"/w", {"p", "x"}}));
   EXPECT_EQ(frame, std::string("\x06\x06\x00\x00\x06\x00\x00\x00/w|p|x", 14));
-  const auto header = zelvo::host::decode_instance_frame_header(frame);
+  const auto header = zelvo::shell::posix::decode_instance_frame_header(frame);
   EXPECT_EQ(header.tag, 1542u);
   EXPECT_EQ(header.payload_size, 6u);
 }
 
 TEST(InstanceMessageTest, CurrentMessageHasThisFolderAndEveryArgument) {
   const char* argv[] = {"/opt/zelvo/zelvo-vpn", "--x", "a|b"};
-  const InstanceMessage message = zelvo::host::current_instance_message(3, argv);
+  const InstanceMessage message =
+      zelvo::host::current_instance_message(zelvo::shell::posix::PosixProcessEnvironment().working_folder(), 3, argv);
   EXPECT_EQ(message.cwd, std::filesystem::current_path().string());
   EXPECT_EQ(message.args, (std::vector<std::string>{"/opt/zelvo/zelvo-vpn", "--x", "a|b"}));
+  // A folder that is not valid UTF-8 is not handed over.
+  EXPECT_EQ(zelvo::host::current_instance_message("/bad\xff", 0, argv).cwd, "");
 }
 
 }  // namespace

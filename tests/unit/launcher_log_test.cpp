@@ -11,6 +11,9 @@
 #include <regex>
 #include <sstream>
 
+#include "shell/posix/posix_log_sink.h"
+#include "shell/posix/posix_process_environment.h"
+
 namespace fs = std::filesystem;
 using zelvo::host::data_folder;
 using zelvo::host::log_file_path;
@@ -47,6 +50,11 @@ class LauncherLogTest : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
+  // Points the log at the folder the environment names now, as start-up does.
+  void start_log() { zelvo::host::start_log(sink_, log_file_path(environment_)); }
+
+  zelvo::shell::posix::PosixProcessEnvironment environment_;
+  zelvo::shell::posix::PosixLogSink sink_;
   fs::path root_, old_cwd_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
@@ -62,8 +70,8 @@ TEST_F(LauncherLogTest, DataFolderFallsBackFromXdgToHomeToWorkingFolder) {
   for (const auto& c : cases) {
     c.xdg ? ::setenv("XDG_DATA_HOME", c.xdg, 1) : ::unsetenv("XDG_DATA_HOME");
     c.home ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
-    EXPECT_EQ(data_folder(), c.folder);
-    EXPECT_EQ(log_file_path(), c.folder + "/launcher.log");
+    EXPECT_EQ(data_folder(environment_), c.folder);
+    EXPECT_EQ(log_file_path(environment_), c.folder + "/launcher.log");
   }
 }
 
@@ -72,6 +80,7 @@ TEST_F(LauncherLogTest, AppendsWholeEntriesWithUnixSecondsAndCreatesTheFolder) {
   ::unsetenv("HOME");
   const auto before = std::chrono::duration_cast<std::chrono::seconds>(
                           std::chrono::system_clock::now().time_since_epoch()).count();
+  start_log();
   log_line("launcher starting");
   log_line("Zelvo VPN failed to start:\nboom\n\nLog: x");
   const auto after = std::chrono::duration_cast<std::chrono::seconds>(
@@ -93,6 +102,7 @@ TEST_F(LauncherLogTest, KeepsExistingContentAndAppendsAtTheEnd) {
   ::setenv("XDG_DATA_HOME", root_.c_str(), 1);
   fs::create_directories(root_ / "Zelvo VPN");
   std::ofstream(root_ / "Zelvo VPN" / "launcher.log") << "older line\n";
+  start_log();
   log_line("second");
   const std::string text = read(root_ / "Zelvo VPN" / "launcher.log");
   EXPECT_EQ(text.rfind("older line\n[", 0), 0u) << text;
@@ -104,6 +114,7 @@ TEST_F(LauncherLogTest, UnwritableLocationLosesTheEntrySilently) {
     // root ignores permission bits: make the data folder's name an existing file instead.
     ::setenv("XDG_DATA_HOME", root_.c_str(), 1);
     std::ofstream(root_ / "Zelvo VPN") << "not a folder";
+    start_log();
     log_line("lost");
     EXPECT_EQ(read(root_ / "Zelvo VPN"), "not a folder");
     return;
@@ -111,6 +122,7 @@ TEST_F(LauncherLogTest, UnwritableLocationLosesTheEntrySilently) {
   fs::create_directories(root_ / "ro");
   fs::permissions(root_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
   ::setenv("XDG_DATA_HOME", (root_ / "ro").c_str(), 1);
+  start_log();
   log_line("lost");
   EXPECT_FALSE(fs::exists(root_ / "ro" / "Zelvo VPN"));
 }

@@ -7,7 +7,6 @@
 namespace {
 
 using zelvo::hosting::glob_matches;
-using zelvo::hosting::open_url_in_scope;
 using zelvo::hosting::url_in_opener_scope;
 
 TEST(LinkOpenerTest, GlobMatchesTheWholeTextWithStarOverAnyRun) {
@@ -53,15 +52,6 @@ TEST(LinkOpenerTest, ScopeAllowsWebMailAndPhoneOnlyAsWritten) {
       {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(url_in_opener_scope(c.url), c.allowed) << c.url;
-}
-
-TEST(LinkOpenerTest, OpensOnlyUrlsInScopeAndPassesTheSystemError) {
-  zelvo::testing::FakeUrlOpener opener;
-  EXPECT_EQ(open_url_in_scope(opener, "ftp://x/y"), "Not allowed to open url ftp://x/y");
-  EXPECT_EQ(open_url_in_scope(opener, "https://zelvovpn.com/"), std::nullopt);
-  opener.failure = "Operation not supported";
-  EXPECT_EQ(open_url_in_scope(opener, "mailto:a@b"), "Operation not supported");
-  EXPECT_EQ(opener.opened, (std::vector<std::string>{"https://zelvovpn.com/", "mailto:a@b"}));
 }
 
 }  // namespace

@@ -46,39 +46,39 @@ TEST_F(PlatformOperationsTest, AnswersApplicationInformationAndWindowQueries) {
   };
   for (const Case& c : cases) {
     const CommandResult result = run(c.name);
-    EXPECT_TRUE(result.ok) << c.name << ": " << result.error;
-    EXPECT_EQ(result.value, c.result) << c.name;
+    EXPECT_TRUE(result.ok()) << c.name << ": " << result.error();
+    EXPECT_EQ(result.value(), c.result) << c.name;
   }
   EXPECT_TRUE(window_.calls.empty()) << "a query changed the window";
 }
 
 TEST_F(PlatformOperationsTest, WindowQueriesNameTheMissingWindow) {
   const CommandResult result = run("plugin:window|title", json{{"label", "other"}});
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.error, "window not found: other");
+  EXPECT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "window not found: other");
   windows_.by_label.clear();
-  EXPECT_EQ(run("plugin:window|get_all_windows").value, json::array());
+  EXPECT_EQ(run("plugin:window|get_all_windows").value(), json::array());
 }
 
 TEST_F(PlatformOperationsTest, TogglesMaximize) {
-  EXPECT_TRUE(run("plugin:window|internal_toggle_maximize").ok);
+  EXPECT_TRUE(run("plugin:window|internal_toggle_maximize").ok());
   EXPECT_EQ(window_.calls, std::vector<std::string>{"toggle_maximize"});
   EXPECT_TRUE(window_.maximized);
 }
 
 TEST_F(PlatformOperationsTest, OpenerOpensInScopeAndRefusesAChosenApplication) {
-  EXPECT_TRUE(run("plugin:opener|open_url", json{{"url", "https://zelvovpn.com/"}, {"with", nullptr}}).ok);
-  EXPECT_EQ(run("plugin:opener|open_url", json{{"url", "file:///etc/passwd"}}).error,
+  EXPECT_TRUE(run("plugin:opener|open_url", json{{"url", "https://zelvovpn.com/"}, {"with", nullptr}}).ok());
+  EXPECT_EQ(run("plugin:opener|open_url", json{{"url", "file:///etc/passwd"}}).error(),
             "Not allowed to open url file:///etc/passwd");
   const CommandResult with_app = run("plugin:opener|open_url", json{{"url", "https://a/"}, {"with", "/bin/sh"}});
-  EXPECT_FALSE(with_app.ok);
-  EXPECT_NE(with_app.error.find("/bin/sh"), std::string::npos);
-  EXPECT_TRUE(run("plugin:opener|reveal_item_in_dir", json{{"path", "/tmp/a b"}}).ok);
+  EXPECT_FALSE(with_app.ok());
+  EXPECT_NE(with_app.error().find("/bin/sh"), std::string::npos);
+  EXPECT_TRUE(run("plugin:opener|reveal_item_in_dir", json{{"path", "/tmp/a b"}}).ok());
   EXPECT_EQ(opener_.opened, std::vector<std::string>{"https://zelvovpn.com/"});
   EXPECT_EQ(opener_.revealed, std::vector<std::string>{"/tmp/a b"});
 
   opener_.failure = "Operation not supported";
-  EXPECT_EQ(run("plugin:opener|open_url", json{{"url", "tel:+1"}}).error, "Operation not supported");
+  EXPECT_EQ(run("plugin:opener|open_url", json{{"url", "tel:+1"}}).error(), "Operation not supported");
 }
 
 TEST_F(PlatformOperationsTest, EveryOtherGrantedOperationAnswersAnErrorOfItsOwn) {
@@ -86,8 +86,8 @@ TEST_F(PlatformOperationsTest, EveryOtherGrantedOperationAnswersAnErrorOfItsOwn)
     const std::string name(op.name);
     if (name.starts_with("plugin:menu|") || name.starts_with("plugin:tray|") || name.starts_with("plugin:event|")) {
       const CommandResult result = run(name, json::object());
-      EXPECT_FALSE(result.ok) << name;
-      EXPECT_EQ(result.error, name + " is not available on this platform");
+      EXPECT_FALSE(result.ok()) << name;
+      EXPECT_EQ(result.error(), name + " is not available on this platform");
     }
   }
 }

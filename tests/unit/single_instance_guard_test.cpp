@@ -12,11 +12,17 @@
 #include <thread>
 #include <vector>
 
+#include "host/instance_message.h"
+#include "shell/posix/instance_frame.h"
+
 namespace {
 
 using namespace std::chrono_literals;
-using Guard = zelvo::shell::posix::SingleInstanceGuard;
+using Guard = zelvo::shell::posix::SocketInstanceGuard;
+using Role = zelvo::shell::SingleInstanceGuard::Role;
 using zelvo::host::InstanceMessage;
+
+std::string payload_of(const InstanceMessage& message) { return zelvo::host::encode_instance_payload(message); }
 
 // A raw socket of the test, bound to or connected to an abstract name.
 class RawSocket {
@@ -47,8 +53,9 @@ class SingleInstanceGuardTest : public ::testing::Test {
   std::string name_ = "zelvo-unit-sim-" + std::to_string(::getpid()) + "-" +
                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
   std::vector<std::pair<std::vector<std::string>, std::string>> received_;
-  Guard::Callback record_ = [this](std::vector<std::string> args, std::string cwd) {
-    received_.emplace_back(std::move(args), std::move(cwd));
+  Guard::HandOver record_ = [this](std::string payload) {
+    InstanceMessage message = zelvo::host::decode_instance_payload(payload);
+    received_.emplace_back(std::move(message.args), std::move(message.cwd));
   };
 
   static bool wait_readable(int fd) {
@@ -58,22 +65,24 @@ class SingleInstanceGuardTest : public ::testing::Test {
 };
 
 TEST_F(SingleInstanceGuardTest, SecondLaunchHandsItsMessageOverAndGetsTheAcknowledgement) {
-  Guard first(name_, record_);
-  ASSERT_EQ(first.acquire({"/first", {"first"}}), Guard::Outcome::First);
+  int watched_fd = -1;
+  Guard first(name_, [&](int fd, std::function<void()>) { watched_fd = fd; });
+  ASSERT_EQ(first.acquire(payload_of({"/first", {"first"}}), record_), Role::First);
   ASSERT_GE(first.listening_fd(), 0);
+  EXPECT_EQ(watched_fd, first.listening_fd()) << "the listening socket is handed to the loop to watch";
 
   const InstanceMessage second_message{"/home/u/other folder", {"/opt/zelvo/zelvo-vpn", "--x", "a|b"}};
-  std::atomic<Guard::Outcome> second_outcome{Guard::Outcome::First};
+  std::atomic<Role> second_outcome{Role::First};
   std::thread second_launch([&] {
-    Guard second(name_, [](std::vector<std::string>, std::string) { ADD_FAILURE() << "second got a callback"; });
-    second_outcome = second.acquire(second_message);
+    Guard second(name_, nullptr);
+    second_outcome = second.acquire(payload_of(second_message), [](std::string) { ADD_FAILURE() << "second got a hand-over"; });
     EXPECT_EQ(second.listening_fd(), -1);
   });
   ASSERT_TRUE(wait_readable(first.listening_fd()));
   first.handle_incoming();
   second_launch.join();
 
-  EXPECT_EQ(second_outcome.load(), Guard::Outcome::HandedOver);
+  EXPECT_EQ(second_outcome.load(), Role::HandedOver);
   ASSERT_EQ(received_.size(), 1u);
   EXPECT_EQ(received_[0].first, (std::vector<std::string>{"/opt/zelvo/zelvo-vpn", "--x", "a", "b"}));
   EXPECT_EQ(received_[0].second, "/home/u/other folder");
@@ -85,20 +94,20 @@ TEST_F(SingleInstanceGuardTest, NameHeldByNobodyWhoAnswersStartsAnOrdinaryInstan
     RawSocket stale;
     ASSERT_TRUE(stale.bind_to(name_));
     ASSERT_EQ(::listen(stale.fd(), 4), 0);
-    Guard second(name_, record_, 200ms);
-    EXPECT_EQ(second.acquire({"/w", {"p"}}), Guard::Outcome::Ordinary);
+    Guard second(name_, nullptr, 200ms);
+    EXPECT_EQ(second.acquire(payload_of({"/w", {"p"}}), record_), Role::RunAnyway);
     EXPECT_EQ(second.listening_fd(), -1);
   }
   {
     // Bound but not listening yet: refused at once.
     RawSocket starting;
     ASSERT_TRUE(starting.bind_to(name_));
-    Guard second(name_, record_, 200ms);
-    EXPECT_EQ(second.acquire({"/w", {"p"}}), Guard::Outcome::Ordinary);
+    Guard second(name_, nullptr, 200ms);
+    EXPECT_EQ(second.acquire(payload_of({"/w", {"p"}}), record_), Role::RunAnyway);
   }
   // Once the holder is gone the name is free again.
-  Guard next(name_, record_);
-  EXPECT_EQ(next.acquire({"/w", {"p"}}), Guard::Outcome::First);
+  Guard next(name_, nullptr);
+  EXPECT_EQ(next.acquire(payload_of({"/w", {"p"}}), record_), Role::First);
   EXPECT_TRUE(received_.empty());
 }
 
@@ -111,14 +120,14 @@ TEST_F(SingleInstanceGuardTest, FirstInstanceActsOnlyOnACompleteFrameWithItsTag)
   };
   const std::string payload = "/w|p|x";
   const Case cases[] = {
-      {"the hand-over", zelvo::host::encode_instance_frame({"/w", {"p", "x"}}), true, true},
+      {"the hand-over", zelvo::shell::posix::encode_instance_frame(1542, payload), true, true},
       {"another tag", std::string("\x07\x06\x00\x00\x06\x00\x00\x00", 8) + payload, false, true},
       {"payload cut short", std::string("\x06\x06\x00\x00\x09\x00\x00\x00", 8) + payload, false, false},
       {"header cut short", std::string("\x06\x06\x00", 3), false, false},
       {"oversized length", std::string("\x06\x06\x00\x00\xff\xff\xff\x7f", 8) + payload, false, false},
   };
-  Guard first(name_, record_, 500ms);
-  ASSERT_EQ(first.acquire({"/first", {"first"}}), Guard::Outcome::First);
+  Guard first(name_, nullptr, 500ms);
+  ASSERT_EQ(first.acquire(payload_of({"/first", {"first"}}), record_), Role::First);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     received_.clear();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "result_text.h"
+
 #include <stdexcept>
 
 #include "fake_shell.h"
@@ -13,7 +15,7 @@ using zelvo::testing::FakeAutostart;
 
 TEST(SystemSettingsTest, WithoutARegisteredFlagReadsTrueAndWritesNothing) {
   FakeAutostart autostart;
-  SystemSettings settings(nullptr, autostart, [] { return std::string("/p"); });
+  SystemSettings settings(nullptr, autostart, [] { return zelvo::Result<std::string>("/p"); });
   settings.set_minimize_to_tray(false);
   EXPECT_TRUE(settings.get_minimize_to_tray());
 }
@@ -21,23 +23,23 @@ TEST(SystemSettingsTest, WithoutARegisteredFlagReadsTrueAndWritesNothing) {
 TEST(SystemSettingsTest, TurningAutostartOnWritesTheCurrentPathEachTime) {
   FakeAutostart autostart;
   std::string path = "/old/place/zelvo-vpn";
-  SystemSettings settings(std::make_shared<std::atomic<bool>>(true), autostart, [&] { return path; });
-  EXPECT_EQ(settings.set_autostart(true), std::nullopt);
+  SystemSettings settings(std::make_shared<std::atomic<bool>>(true), autostart, [&] { return zelvo::Result<std::string>(path); });
+  EXPECT_EQ(zelvo::testing::error_of(settings.set_autostart(true)), std::nullopt);
   path = "/new/place/zelvo-vpn";
-  EXPECT_EQ(settings.set_autostart(true), std::nullopt);
+  EXPECT_EQ(zelvo::testing::error_of(settings.set_autostart(true)), std::nullopt);
   EXPECT_EQ(autostart.entry, "/new/place/zelvo-vpn");
   EXPECT_TRUE(settings.get_autostart());
   // Off never fails, even twice.
-  EXPECT_EQ(settings.set_autostart(false), std::nullopt);
-  EXPECT_EQ(settings.set_autostart(false), std::nullopt);
+  EXPECT_EQ(zelvo::testing::error_of(settings.set_autostart(false)), std::nullopt);
+  EXPECT_EQ(zelvo::testing::error_of(settings.set_autostart(false)), std::nullopt);
   EXPECT_FALSE(settings.get_autostart());
 }
 
 TEST(SystemSettingsTest, AnUnknownProgramPathAnswersTheSystemTextAlone) {
   FakeAutostart autostart;
   SystemSettings settings(nullptr, autostart,
-                          []() -> std::string { throw std::runtime_error("No such file or directory"); });
-  EXPECT_EQ(settings.set_autostart(true), "No such file or directory");
+                          []() -> zelvo::Result<std::string> { return zelvo::failure("No such file or directory"); });
+  EXPECT_EQ(zelvo::testing::error_of(settings.set_autostart(true)), "No such file or directory");
   EXPECT_FALSE(autostart.entry.has_value());
 }
 

@@ -10,6 +10,10 @@
 #include <regex>
 #include <thread>
 
+#include "host/launcher_log.h"
+#include "shell/posix/posix_log_sink.h"
+#include "shell/posix/posix_process_environment.h"
+#include "shell/posix/posix_update_system.h"
 #include "update_test_support.h"
 
 namespace zelvo::testing {
@@ -39,6 +43,8 @@ class UpdateCommandTest : public ::testing::Test {
     for (const char* name : kProxyVariables) environment_.unset(name);
     environment_.set("XDG_RUNTIME_DIR", runtime_.path().string());
     environment_.set("XDG_DATA_HOME", data_.path().string());
+    shell::posix::PosixProcessEnvironment process;
+    host::start_log(log_sink_, host::log_file_path(process));
   }
 
   // A URL that serves `content` once the test has written it.
@@ -51,7 +57,7 @@ class UpdateCommandTest : public ::testing::Test {
   // Starts the command and runs the loop until it answers; returns the error text.
   std::string failure_of(const std::string& url, const std::optional<std::string>& signature) {
     TaskQueueLoop loop;
-    UpdateCommand command(loop, kTestLimits);
+    UpdateCommand command(loop, system_, kTestLimits);
     std::optional<std::string> failure;
     std::thread::id answered_on;
     command.start(url, signature, [&](std::string error) {
@@ -65,6 +71,8 @@ class UpdateCommandTest : public ::testing::Test {
 
   fs::path installer_path() const { return runtime_.path() / "diverive-update-setup.exe"; }
 
+  shell::posix::PosixLogSink log_sink_;
+  shell::posix::PosixUpdateSystem system_;
   UpdateTestServer& server_ = UpdateTestServer::shared();
   ScopedEnvironment environment_;
   TestFolder runtime_{"runtime"}, data_{"data"}, served_{"served"};
@@ -79,7 +87,7 @@ TEST_F(UpdateCommandTest, SignedInstallerIsStartedWithTheSilentSwitchAndTheProce
   EXPECT_EXIT(
       {
         TaskQueueLoop loop;
-        UpdateCommand command(loop, kTestLimits);
+        UpdateCommand command(loop, system_, kTestLimits);
         command.start(url, signature, [](std::string error) {
           std::fprintf(stderr, "update failed: %s\n", error.c_str());
           std::_Exit(2);
@@ -107,7 +115,7 @@ TEST_F(UpdateCommandTest, SignedInstallerIsStartedWithTheSilentSwitchAndTheProce
 
 TEST_F(UpdateCommandTest, StartReturnsAtOnceAndTheFailureComesThroughTheLoop) {
   TaskQueueLoop loop;
-  UpdateCommand command(loop, kShortHeadLimits);
+  UpdateCommand command(loop, system_, kShortHeadLimits);
   std::optional<std::string> failure;
   command.start(server_.url("/no-head"), sign_with_test_key("x"), [&](std::string error) { failure = error; });
   // The server never answers, so a command that waited for the transfer could not have returned yet.
@@ -121,7 +129,7 @@ TEST_F(UpdateCommandTest, StartReturnsAtOnceAndTheFailureComesThroughTheLoop) {
 
 TEST_F(UpdateCommandTest, SecondStartWhileOneRunsIsRefusedWithoutWaiting) {
   TaskQueueLoop loop;
-  UpdateCommand command(loop, kShortHeadLimits);
+  UpdateCommand command(loop, system_, kShortHeadLimits);
   std::vector<std::string> failures;
   const auto record = [&](std::string error) { failures.push_back(error); };
   command.start(server_.url("/no-head"), sign_with_test_key("x"), record);

@@ -27,15 +27,16 @@ struct MemorySink {
 
   DownloadSink sink() {
     return {
-        .open = [this]() -> std::optional<std::string> {
+        .open = [this]() -> Result<void> {
           opened = true;
-          return open_failure;
+          if (open_failure) return failure(*open_failure);
+          return success();
         },
-        .write = [this](std::span<const char> piece) -> std::optional<std::string> {
-          if (write_failure) return write_failure;
+        .write = [this](std::span<const char> piece) -> Result<void> {
+          if (write_failure) return failure(*write_failure);
           body.append(piece.data(), piece.size());
           largest_piece = std::max(largest_piece, piece.size());
-          return std::nullopt;
+          return success();
         },
     };
   }
@@ -49,7 +50,9 @@ class UpdateDownloadTest : public ::testing::Test {
 
   std::optional<std::string> download(const std::string& url, MemorySink& memory,
                                       const DownloadLimits& limits = kTestLimits) {
-    return download_installer(url, limits, memory.sink());
+    auto downloaded = download_installer(url, limits, memory.sink());
+    if (downloaded) return std::nullopt;
+    return downloaded.error();
   }
 
   std::string file_query(std::string_view content) {

@@ -13,8 +13,8 @@ namespace zelvo::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using shell::open_private_folder;
-using shell::private_temp_folder_path;
+using shell::posix::open_private_folder;
+using shell::posix::private_temp_folder_path;
 
 TEST(UpdateTempFolderTest, RuntimeFolderFirstThenAFolderOfTheUserUnderTmp) {
   const std::string own = "zelvo-vpn-" + std::to_string(::geteuid());
@@ -40,8 +40,8 @@ TEST(UpdateTempFolderTest, MissingFolderIsMadePrivateWhateverTheUmask) {
   const mode_t old_umask = ::umask(0222);  // would leave the folder without write permission
   const auto opened = open_private_folder(folder.string());
   ::umask(old_umask);
-  ASSERT_TRUE(std::holds_alternative<int>(opened)) << std::get<std::string>(opened);
-  ::close(std::get<int>(opened));
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  ::close(*opened);
   struct stat status {};
   ASSERT_EQ(::stat(folder.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0700u);
@@ -77,11 +77,11 @@ TEST(UpdateTempFolderTest, FolderOthersCouldWriteToOrReplaceIsRefused) {
     c.prepare();
     const auto opened = open_private_folder(folder.string());
     if (c.refusal.empty()) {
-      ASSERT_TRUE(std::holds_alternative<int>(opened)) << std::get<std::string>(opened);
-      ::close(std::get<int>(opened));
+      ASSERT_TRUE(opened.ok()) << opened.error();
+      ::close(*opened);
     } else {
-      ASSERT_TRUE(std::holds_alternative<std::string>(opened));
-      EXPECT_EQ(std::get<std::string>(opened), c.refusal);
+      ASSERT_FALSE(opened.ok());
+      EXPECT_EQ(opened.error(), c.refusal);
     }
   }
 }
@@ -94,8 +94,8 @@ TEST(UpdateTempFolderTest, FolderOfAnotherUserIsRefused) {
   const uid_t other = ::geteuid() == 65534 ? 65533 : 65534;
   if (::chown(folder.c_str(), other, static_cast<gid_t>(-1)) != 0) GTEST_SKIP() << "only root can give a folder away";
   const auto opened = open_private_folder(folder.string());
-  ASSERT_TRUE(std::holds_alternative<std::string>(opened));
-  EXPECT_EQ(std::get<std::string>(opened), folder.string() + " belongs to another user (uid " +
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error(), folder.string() + " belongs to another user (uid " +
                                                std::to_string(other) + ")");
 }
 

@@ -7,9 +7,9 @@
 
 namespace {
 
-using zelvo::host::TrayButton;
-using zelvo::host::TrayButtonState;
-using zelvo::host::TrayPointerKind;
+using zelvo::shell::TrayButton;
+using zelvo::shell::TrayButtonState;
+using zelvo::shell::TrayPointerKind;
 using zelvo::testing::FakeEventLoop;
 using zelvo::testing::FakeWindow;
 using zelvo::testing::FakeWindows;

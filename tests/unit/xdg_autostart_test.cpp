@@ -1,6 +1,8 @@
 #include "shell/posix/xdg_autostart.h"
 
 #include <gtest/gtest.h>
+
+#include "result_text.h"
 #include <unistd.h>
 
 #include <cstdlib>
@@ -55,18 +57,18 @@ TEST_F(XdgAutostartTest, EntryPathFollowsXdgConfigHomeThenHome) {
 }
 
 TEST_F(XdgAutostartTest, OnOffOnAgainRewritesTheFileWithTheCurrentPath) {
-  XdgAutostart autostart;
+  XdgAutostart autostart("Zelvo VPN");
   EXPECT_FALSE(autostart.is_enabled());
   autostart.disable();  // off when already off: nothing to do, nothing fails
 
-  ASSERT_EQ(autostart.enable("/old/zelvo-vpn"), std::nullopt);
+  ASSERT_EQ(zelvo::testing::error_of(autostart.enable("/old/zelvo-vpn")), std::nullopt);
   EXPECT_TRUE(autostart.is_enabled());
   autostart.disable();
   EXPECT_FALSE(autostart.is_enabled());
   EXPECT_FALSE(fs::exists(entry()));
 
-  ASSERT_EQ(autostart.enable("/old/zelvo-vpn"), std::nullopt);
-  ASSERT_EQ(autostart.enable("/new/zelvo-vpn"), std::nullopt);
+  ASSERT_EQ(zelvo::testing::error_of(autostart.enable("/old/zelvo-vpn")), std::nullopt);
+  ASSERT_EQ(zelvo::testing::error_of(autostart.enable("/new/zelvo-vpn")), std::nullopt);
   const std::string text = read(entry());
   EXPECT_EQ(text,
             "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Zelvo VPN\nExec=\"/new/zelvo-vpn\"\n"
@@ -78,9 +80,9 @@ TEST_F(XdgAutostartTest, OnOffOnAgainRewritesTheFileWithTheCurrentPath) {
 TEST_F(XdgAutostartTest, AnEmptyEntryCountsAsOff) {
   fs::create_directories(entry().parent_path());
   std::ofstream(entry()).close();
-  EXPECT_FALSE(XdgAutostart().is_enabled());
+  EXPECT_FALSE(XdgAutostart("Zelvo VPN").is_enabled());
   std::ofstream(entry()) << "x";
-  EXPECT_TRUE(XdgAutostart().is_enabled());
+  EXPECT_TRUE(XdgAutostart("Zelvo VPN").is_enabled());
 }
 
 TEST(DesktopExecTest, QuotesAndEscapesThePath) {
@@ -116,8 +118,8 @@ TEST_F(XdgAutostartTest, FailuresNameTheStepAndTheSystemReason) {
       {root_ / "taken" / "DiverIVE.desktop", "autostart file rename failed: Is a directory"},
   };
   for (const Case& c : cases) {
-    XdgAutostart autostart(c.entry.string());
-    EXPECT_EQ(autostart.enable("/p"), c.error);
+    XdgAutostart autostart("Zelvo VPN", c.entry.string());
+    EXPECT_EQ(zelvo::testing::error_of(autostart.enable("/p")), c.error);
     autostart.disable();  // never fails
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "long"), fs::directory_iterator()), 0) << "a temporary file was left";
@@ -127,10 +129,10 @@ TEST_F(XdgAutostartTest, FailuresNameTheStepAndTheSystemReason) {
   const fs::path locked = root_ / "locked";
   fs::create_directories(locked);
   fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-  XdgAutostart cannot_make_folder((locked / "autostart" / "DiverIVE.desktop").string());
-  EXPECT_EQ(cannot_make_folder.enable("/p"), "autostart folder create failed: Permission denied");
-  XdgAutostart cannot_write((locked / "DiverIVE.desktop").string());
-  EXPECT_EQ(cannot_write.enable("/p"), "autostart file write failed: Permission denied");
+  XdgAutostart cannot_make_folder("Zelvo VPN", (locked / "autostart" / "DiverIVE.desktop").string());
+  EXPECT_EQ(zelvo::testing::error_of(cannot_make_folder.enable("/p")), "autostart folder create failed: Permission denied");
+  XdgAutostart cannot_write("Zelvo VPN", (locked / "DiverIVE.desktop").string());
+  EXPECT_EQ(zelvo::testing::error_of(cannot_write.enable("/p")), "autostart file write failed: Permission denied");
   fs::permissions(locked, fs::perms::owner_all);
 }
 
