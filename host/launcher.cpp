@@ -1,10 +1,10 @@
 #include "host/launcher.h"
 
 #include <atomic>
-#include <exception>
-#include <functional>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <functional>
 
 #include "host/host_commands.h"
 #include "host/instance_message.h"
@@ -119,7 +119,8 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
   shell::DesktopShell& desktop = platform.shell;
   // Hide-on-close is on at every start and never stored.
   auto minimize_to_tray = std::make_shared<std::atomic<bool>>(true);
-  SystemSettings settings(minimize_to_tray, platform.autostart, [&platform] { return platform.environment.program_path(); });
+  SystemSettings settings(minimize_to_tray, platform.autostart,
+                          [&platform] { return platform.environment.program_path(); });
   std::unique_ptr<UpdateRunner> updater = platform.make_updater ? platform.make_updater(desktop) : nullptr;
   HostCommands host_commands(settings, updater.get());
   hosting::PlatformOperations platform_operations(desktop, platform.url_opener);
@@ -133,7 +134,7 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
   // instance only brings its window forward: the arguments and folder handed over are not used.
   const InstanceMessage message = current_instance_message(platform.environment.working_folder(), argc, argv);
   const auto role = platform.instance_guard.acquire(encode_instance_payload(message),
-                                                     [&desktop](std::string) { show_main_window(desktop); });
+                                                    [&desktop](std::string) { show_main_window(desktop); });
   if (role == shell::SingleInstanceGuard::Role::HandedOver) return 0;
 
   if (auto initialised = desktop.init(); !initialised) return report_failure(initialised.error());
@@ -145,14 +146,14 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
         return shell::SchemeResponse{served->status, std::move(served->headers), std::move(served->body)};
       },
       .document_start_script = hosting::injected_bridge_script(*run_key, desktop.bridge_transport()),
-      .on_bridge_message = [&bridge](std::string message_json, std::string source_url,
-                                     std::unique_ptr<shell::BridgeReply> reply) {
-        bridge.handle(message_json, {hosting::kMainWindowLabel, hosting::url_origin(source_url)}, std::move(reply));
-      },
+      .on_bridge_message =
+          [&bridge](std::string message_json, std::string source_url, std::unique_ptr<shell::BridgeReply> reply) {
+            bridge.handle(message_json, {hosting::kMainWindowLabel, hosting::url_origin(source_url)}, std::move(reply));
+          },
       .on_new_window = [&platform](const std::string& url) { open_new_window_request(platform.url_opener, url); },
       .window_icon_rgba_32 = hosting::default_window_icon_rgba(),
-      .profile_folder = platform.environment.local_app_data() + platform.environment.path_separator() +
-                        hosting::kIdentifier,
+      .profile_folder =
+          platform.environment.local_app_data() + platform.environment.path_separator() + hosting::kIdentifier,
       .trusted_dev_cert_pem = build::kTrustedDevCertPem,
       .automation = automation_requested(argc, argv),
   };
@@ -165,7 +166,8 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
     }
     // Close handling, then the window comes forward.
     if (desktop.find_window(hosting::kMainWindowLabel))
-      desktop.on_main_window_close([minimize_to_tray, &desktop] { return handle_close_request(*minimize_to_tray, desktop); });
+      desktop.on_main_window_close(
+          [minimize_to_tray, &desktop] { return handle_close_request(*minimize_to_tray, desktop); });
     show_main_window(desktop);
     return success();
   });

@@ -1,5 +1,7 @@
 #include "hosting/asset_server.h"
 
+#include "hosting/ascii_text.h"
+
 #include <brotli/decode.h>
 
 #include <algorithm>
@@ -19,17 +21,6 @@ int hex_value(char c) {
   return -1;
 }
 
-bool ends_with(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-bool starts_with_ci(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-      return false;
-  return true;
-}
 
 struct Directive {
   std::string name;
@@ -92,7 +83,7 @@ std::string request_path_to_name(std::string_view request) {
     request = path_start == std::string_view::npos ? std::string_view{} : request.substr(path_start);
   }
   request = request.substr(0, request.find_first_of("?#"));
-  if (ends_with(request, "/")) request.remove_suffix(1);
+  if (request.ends_with("/")) request.remove_suffix(1);
   std::string path = percent_decode_utf8(request);
   if (path.empty()) return "index.html";
   return path.front() == '/' ? path.substr(1) : path;
@@ -102,7 +93,7 @@ std::string content_type_for(std::string_view bytes, std::string_view path) {
   static constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
   std::string_view head = bytes;
   while (!head.empty() && std::isspace(static_cast<unsigned char>(head.front()))) head.remove_prefix(1);
-  if (starts_with_ci(head, "<!DOCTYPE html") || starts_with_ci(head, "<html")) return "text/html";
+  if (starts_with_ignoring_ascii_case(head, "<!DOCTYPE html") || starts_with_ignoring_ascii_case(head, "<html")) return "text/html";
   if (bytes.substr(0, kPngSignature.size()) == kPngSignature) return "image/png";
   if (bytes.substr(0, 3) == "\xFF\xD8\xFF") return "image/jpeg";
   if (bytes.substr(0, 6) == "GIF87a" || bytes.substr(0, 6) == "GIF89a") return "image/gif";
@@ -114,7 +105,7 @@ std::string content_type_for(std::string_view bytes, std::string_view path) {
       {".json", "application/json"}, {".ico", "image/x-icon"}, {".txt", "text/plain"},
   };
   for (const auto& entry : kTypes)
-    if (ends_with(path, entry.extension)) return std::string(entry.type);
+    if (path.ends_with(entry.extension)) return std::string(entry.type);
   return "application/octet-stream";
 }
 
@@ -188,7 +179,7 @@ Result<AssetResponse> AssetServer::serve(std::string_view request) const {
     response.key = key;
     response.headers.emplace_back("Access-Control-Allow-Origin", origin_);
     response.headers.emplace_back("Content-Type", content_type_for(response.body, name));
-    if (ends_with(key, ".html"))
+    if (key.ends_with(".html"))
       response.headers.emplace_back("Content-Security-Policy", rebuilt_policy(key, response.body));
     return response;
   }

@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # build
   g++ cmake pkg-config make
+  # the layering check compiles the portable host for Windows
+  g++-mingw-w64-x86-64-posix
   # Linux shell
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   # host

@@ -11,6 +11,9 @@ export ZELVO_TEST_API_PORT="${ZELVO_TEST_API_PORT:-18443}"
 bash scripts/install-deps.sh
 bash scripts/build.sh "$build" -DZELVO_TESTING=ON -DZELVO_API_BASE="https://127.0.0.1:${ZELVO_TEST_API_PORT}"
 
+echo "== layering"
+bash scripts/check-layering.sh "$build"
+
 echo "== unit tests"
 ctest --test-dir "$build" --output-on-failure -j 2
 

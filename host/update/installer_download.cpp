@@ -1,5 +1,7 @@
 #include "host/update/installer_download.h"
 
+#include "hosting/ascii_text.h"
+
 #include <curl/curl.h>
 
 #include <cctype>
@@ -38,13 +40,6 @@ struct Transfer {
   std::optional<std::string> failure;  // set by a callback right before it aborts the transfer
 };
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  }
-  return true;
-}
 
 std::string seconds_text(std::chrono::milliseconds duration) {
   const auto ms = duration.count();
@@ -68,7 +63,7 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
     transfer.location_in_head = false;
     return length;
   }
-  if (starts_with_ignoring_case(line, "location:")) {
+  if (hosting::starts_with_ignoring_ascii_case(line, "location:")) {
     transfer.location_in_head = true;
     return length;
   }

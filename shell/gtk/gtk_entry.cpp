@@ -34,18 +34,18 @@ int main(int argc, char** argv) {
   posix::XdgAutostart autostart(hosting::kProductName);
   posix::PosixUpdateSystem update_system;
 
-  return host::run_launcher(argc, argv,
-                            {
-                                .shell = desktop,
-                                .url_opener = opener,
-                                .environment = environment,
-                                .log_sink = log_sink,
-                                .random = random,
-                                .instance_guard = instance_guard,
-                                .autostart = autostart,
-                                .make_updater = [&update_system](shell::EventLoop& loop)
-                                    -> std::unique_ptr<host::UpdateRunner> {
-                                  return std::make_unique<host::UpdateCommand>(loop, update_system);
-                                },
-                            });
+  return host::run_launcher(
+      argc, argv,
+      {
+          .shell = desktop,
+          .url_opener = opener,
+          .environment = environment,
+          .log_sink = log_sink,
+          .random = random,
+          .instance_guard = instance_guard,
+          .autostart = autostart,
+          .make_updater = [&update_system](shell::EventLoop& loop) -> std::unique_ptr<host::UpdateRunner> {
+            return std::make_unique<host::UpdateCommand>(loop, update_system);
+          },
+      });
 }

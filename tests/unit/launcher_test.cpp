@@ -1,0 +1,239 @@
+// The start-up order, driven through a recording fake of every platform facility.
+#include "host/launcher.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fake_shell.h"
+
+namespace zelvo::testing {
+namespace {
+
+// One timeline for everything the platform is asked, so tests can check the order across facilities.
+using Timeline = std::vector<std::string>;
+
+class RecordingShell : public shell::DesktopShell {
+ public:
+  explicit RecordingShell(Timeline& timeline) : timeline_(timeline) {}
+  std::optional<std::string> init_failure, window_failure, first_load_failure;
+
+  Result<void> init() override {
+    timeline_.push_back("init");
+    if (init_failure) return failure(*init_failure);
+    return success();
+  }
+  shell::BridgeTransport bridge_transport() const override { return {"null", "null"}; }
+  Result<void> create_main_window(const shell::WindowDeclaration& declaration, shell::WebViewHooks hooks) override {
+    timeline_.push_back(std::string("window ") + declaration.label);
+    if (window_failure) return failure(*window_failure);
+    hooks_ = std::move(hooks);
+    windows_.by_label[declaration.label] = &window_;
+    return success();
+  }
+  void on_main_window_close(std::function<bool()> handler) override {
+    timeline_.push_back("close handler");
+    close_handler = std::move(handler);
+  }
+  Result<void> add_tray(shell::TrayDeclaration tray) override {
+    timeline_.push_back("tray " + tray.tooltip);
+    tray_ = std::move(tray);
+    return success();
+  }
+  int run(std::function<Result<void>()> ready) override {
+    timeline_.push_back("run");
+    if (auto done = ready(); !done) {
+      failure_ = done.error();
+      return 1;
+    }
+    if (first_load_failure) {
+      failure_ = *first_load_failure;
+      return 1;
+    }
+    return exit_code_;
+  }
+  const std::string* run_failure() const override { return failure_ ? &*failure_ : nullptr; }
+  void request_exit(int code) override { exit_code_ = code; }
+  void post(std::function<void()> task) override { task(); }
+  shell::Window* find_window(const std::string& label) override { return windows_.find_window(label); }
+  void show_error(const std::string& text) override { timeline_.push_back("error box: " + text); }
+
+  std::function<bool()> close_handler;
+  FakeWindow window_;
+  std::optional<shell::TrayDeclaration> tray_;
+  shell::WebViewHooks hooks_;
+
+ private:
+  Timeline& timeline_;
+  FakeWindows windows_;
+  std::optional<std::string> failure_;
+  int exit_code_ = 0;
+};
+
+class FakeEnvironment : public shell::ProcessEnvironment {
+ public:
+  explicit FakeEnvironment(Timeline& timeline) : timeline_(timeline) {}
+  std::optional<std::string> program = "/opt/zelvo/zelvo-vpn";
+  Result<std::string> program_path() override {
+    if (!program) return failure("No such file or directory");
+    return *program;
+  }
+  std::string working_folder() override { return "/home/u"; }
+  Result<void> set_working_folder(const std::string& folder) override {
+    timeline_.push_back("cwd " + folder);
+    return success();
+  }
+  std::string local_app_data() override { return "/home/u/.local/share"; }
+  char path_separator() const override { return '/'; }
+
+ private:
+  Timeline& timeline_;
+};
+
+class MemoryLog : public shell::LogSink {
+ public:
+  explicit MemoryLog(Timeline& timeline) : timeline_(timeline) {}
+  void append(const std::string& file_path, std::string_view entry) override {
+    path = file_path;
+    // The time stamp is the clock's: keep only the message.
+    const std::string text(entry);
+    const std::string message = text.substr(text.find("] ") + 2);
+    timeline_.push_back("log: " + message.substr(0, message.size() - 1));
+  }
+  std::string path;
+
+ private:
+  Timeline& timeline_;
+};
+
+class CountingRandom : public shell::RandomSource {
+ public:
+  Result<void> fill(std::span<unsigned char> bytes) override {
+    for (auto& b : bytes) b = static_cast<unsigned char>(++counter_);
+    return success();
+  }
+
+ private:
+  unsigned counter_ = 0;
+};
+
+class FakeGuard : public shell::SingleInstanceGuard {
+ public:
+  explicit FakeGuard(Timeline& timeline) : timeline_(timeline) {}
+  Role role = Role::First;
+  std::string payload;
+  HandOver hand_over;
+  Role acquire(std::string_view sent, HandOver on_hand_over) override {
+    timeline_.push_back("guard");
+    payload = std::string(sent);
+    hand_over = std::move(on_hand_over);
+    return role;
+  }
+
+ private:
+  Timeline& timeline_;
+};
+
+class LauncherTest : public ::testing::Test {
+ protected:
+  int run() {
+    char program[] = "/opt/zelvo/zelvo-vpn";
+    char flag[] = "--x";
+    char* argv[] = {program, flag};
+    return host::run_launcher(2, argv,
+                              {.shell = shell_,
+                               .url_opener = opener_,
+                               .environment = environment_,
+                               .log_sink = log_,
+                               .random = random_,
+                               .instance_guard = guard_,
+                               .autostart = autostart_,
+                               .make_updater = nullptr});
+  }
+  static Timeline without_logs(const Timeline& timeline) {
+    Timeline steps;
+    for (const auto& step : timeline)
+      if (step.rfind("log: ", 0) != 0) steps.push_back(step);
+    return steps;
+  }
+
+  Timeline timeline_;
+  RecordingShell shell_{timeline_};
+  FakeUrlOpener opener_;
+  FakeEnvironment environment_{timeline_};
+  MemoryLog log_{timeline_};
+  CountingRandom random_;
+  FakeGuard guard_{timeline_};
+  FakeAutostart autostart_;
+};
+
+const std::string kReportEnd =
+    "\n\nLog: /home/u/.local/share/Zelvo VPN/launcher.log\n\nIf WebView2 is missing, install:\n"
+    "https://go.microsoft.com/fwlink/p/?LinkId=2124703";
+
+TEST_F(LauncherTest, StartsInOrderAndEndsWithTheLoopsCode) {
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(timeline_, (Timeline{"cwd /opt/zelvo", "log: cwd set to /opt/zelvo", "log: launcher starting", "guard",
+                                 "init", "run", "window main", "tray Zelvo VPN", "close handler"}));
+  EXPECT_EQ(log_.path, "/home/u/.local/share/Zelvo VPN/launcher.log");
+  EXPECT_EQ(guard_.payload, "/home/u|/opt/zelvo/zelvo-vpn|--x");
+  EXPECT_EQ(shell_.window_.calls, (std::vector<std::string>{"unminimize", "show", "present"}));
+  EXPECT_EQ(shell_.hooks_.profile_folder, "/home/u/.local/share/vov.oduzizev.iviroduz");
+  ASSERT_TRUE(shell_.tray_);
+  EXPECT_EQ(shell_.tray_->items.size(), 2u);
+
+  // The close is vetoed (hidden instead); the tray's left click and a hand-over bring the window back.
+  shell_.window_.calls.clear();
+  EXPECT_TRUE(shell_.close_handler());
+  shell_.tray_->on_pointer({shell::TrayPointerKind::Click, shell::TrayButton::Left, shell::TrayButtonState::Up});
+  guard_.hand_over("/elsewhere|/opt/zelvo/zelvo-vpn");
+  EXPECT_EQ(shell_.window_.calls,
+            (std::vector<std::string>{"hide", "unminimize", "show", "present", "unminimize", "show", "present"}));
+}
+
+TEST_F(LauncherTest, ASecondLaunchHandsOverAndExitsZeroBeforeAnyWindowOrTray) {
+  guard_.role = shell::SingleInstanceGuard::Role::HandedOver;
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(timeline_, (Timeline{"cwd /opt/zelvo", "log: cwd set to /opt/zelvo", "log: launcher starting", "guard"}));
+}
+
+TEST_F(LauncherTest, WithoutAProgramPathTheFolderLineIsSkipped) {
+  environment_.program.reset();
+  guard_.role = shell::SingleInstanceGuard::Role::HandedOver;
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(timeline_, (Timeline{"log: launcher starting", "guard"}));
+}
+
+TEST_F(LauncherTest, FailuresUntilThePageFirstLoadsAreReportedAndExitOne) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> RecordingShell::*failure;
+    Timeline steps;
+  };
+  const Case cases[] = {
+      {"no display", &RecordingShell::init_failure, {"cwd /opt/zelvo", "guard", "init"}},
+      {"no web view", &RecordingShell::window_failure, {"cwd /opt/zelvo", "guard", "init", "run", "window main"}},
+      {"first load failed",
+       &RecordingShell::first_load_failure,
+       {"cwd /opt/zelvo", "guard", "init", "run", "window main", "tray Zelvo VPN", "close handler"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    timeline_.clear();
+    shell_.*(c.failure) = std::string("boom: ") + c.what;
+    EXPECT_EQ(run(), 1);
+    shell_.*(c.failure) = std::nullopt;
+    const std::string report = std::string("Zelvo VPN failed to start:\nboom: ") + c.what + kReportEnd;
+    Timeline expected = c.steps;
+    expected.push_back("error box: " + report);
+    EXPECT_EQ(without_logs(timeline_), expected);
+    // The report is logged as one entry, before the box is shown.
+    ASSERT_GE(timeline_.size(), 2u);
+    EXPECT_EQ(timeline_[timeline_.size() - 2], "log: " + report);
+  }
+}
+
+}  // namespace
+}  // namespace zelvo::testing
