@@ -8,7 +8,8 @@
 // Rules kept here:
 // - Only interfaces the view uses. In each of them every method slot up to the last one we
 //   call is declared, in the IDL's order, so the virtual tables line up; slots after the
-//   last used one are left out.
+//   last used one are left out, except in an interface that a later one extends (there all
+//   of its slots are declared, or the extension's methods would land in the wrong slots).
 // - Interfaces that only appear as parameter types of slots we never call are declared
 //   incomplete (no IID, no methods).
 // - Strings that WebView2 returns are allocated with CoTaskMemAlloc and belong to the caller
@@ -63,6 +64,13 @@ enum class BoundsMode : std::int32_t { use_raw_pixels = 0, use_rasterization_sca
 
 enum class CapturePreviewImageFormat : std::int32_t { png = 0, jpeg = 1 };
 
+// What to do with a server certificate that failed verification.
+enum class ServerCertificateErrorAction : std::int32_t { always_allow = 0, cancel = 1, default_action = 2 };
+
+// Used only in slots the view never calls.
+enum class HostResourceAccessKind : std::int32_t;
+enum class DefaultDownloadDialogCornerAlignment : std::int32_t;
+
 // Navigation error codes; the view only logs the number.
 using WebErrorStatus = std::int32_t;
 
@@ -93,12 +101,29 @@ struct ICoreWebView2NewBrowserVersionAvailableEventHandler;
 struct ICoreWebView2HttpRequestHeaders;
 struct ICoreWebView2WindowFeatures;
 struct ICoreWebView2Deferral;
+struct ICoreWebView2WebResourceResponseReceivedEventHandler;
+struct ICoreWebView2DOMContentLoadedEventHandler;
+struct ICoreWebView2CookieManager;
+struct ICoreWebView2TrySuspendCompletedHandler;
+struct ICoreWebView2FrameCreatedEventHandler;
+struct ICoreWebView2DownloadStartingEventHandler;
+struct ICoreWebView2ClientCertificateRequestedEventHandler;
+struct ICoreWebView2PrintSettings;
+struct ICoreWebView2PrintToPdfCompletedHandler;
+struct ICoreWebView2IsMutedChangedEventHandler;
+struct ICoreWebView2IsDocumentPlayingAudioChangedEventHandler;
+struct ICoreWebView2IsDefaultDownloadDialogOpenChangedEventHandler;
+struct ICoreWebView2BasicAuthenticationRequestedEventHandler;
+struct ICoreWebView2ContextMenuRequestedEventHandler;
+struct ICoreWebView2StatusBarTextChangedEventHandler;
+struct ICoreWebView2Profile;
 
 // Declared below; used as parameter types before their definition.
 struct ICoreWebView2;
 struct ICoreWebView2Controller;
 struct ICoreWebView2Environment;
 struct ICoreWebView2Settings;
+struct ICoreWebView2WebResourceRequest;
 struct ICoreWebView2WebResourceResponse;
 struct ICoreWebView2NavigationStartingEventHandler;
 struct ICoreWebView2NavigationCompletedEventHandler;
@@ -109,6 +134,7 @@ struct ICoreWebView2WebResourceRequestedEventHandler;
 struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
 struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
 struct ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
+struct ICoreWebView2ServerCertificateErrorDetectedEventHandler;
 
 // ---------------------------------------------------------------------------------------------
 // Environment and its creation
@@ -284,6 +310,134 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventToken token) = 0;
   // uri is a wildcard pattern: "*" any run of characters, "?" exactly one.
   virtual HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, WebResourceContext context) = 0;
+  // The rest is declared because ICoreWebView2_2 and later continue this table.
+  virtual HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(LPCWSTR uri, WebResourceContext context) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* handler,
+                                                             EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventToken token) = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Later additions to the web view, declared only to reach ServerCertificateErrorDetected in
+// ICoreWebView2_14 (demo and test builds trust the demo service's certificate through it).
+// Each interface extends the previous one; all of their slots are listed in order.
+
+struct ICoreWebView2_2 : ICoreWebView2 {
+  static constexpr IID iid{0x9e8f0cf8, 0xe670, 0x4b5e, {0xb2, 0xbc, 0x73, 0xe0, 0x61, 0xe3, 0x18, 0x4c}};
+  virtual HRESULT STDMETHODCALLTYPE add_WebResourceResponseReceived(
+      ICoreWebView2WebResourceResponseReceivedEventHandler* handler, EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_WebResourceResponseReceived(EventToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE NavigateWithWebResourceRequest(ICoreWebView2WebResourceRequest* request) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_DOMContentLoaded(ICoreWebView2DOMContentLoadedEventHandler* handler,
+                                                         EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_DOMContentLoaded(EventToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_CookieManager(ICoreWebView2CookieManager** manager) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Environment(ICoreWebView2Environment** environment) = 0;
+};
+
+struct ICoreWebView2_3 : ICoreWebView2_2 {
+  static constexpr IID iid{0xa0d6df20, 0x3b92, 0x416d, {0xaa, 0x0c, 0x43, 0x7a, 0x9c, 0x72, 0x78, 0x57}};
+  virtual HRESULT STDMETHODCALLTYPE TrySuspend(ICoreWebView2TrySuspendCompletedHandler* handler) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Resume() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_IsSuspended(BOOL* suspended) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetVirtualHostNameToFolderMapping(LPCWSTR host, LPCWSTR folder,
+                                                                      HostResourceAccessKind access) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ClearVirtualHostNameToFolderMapping(LPCWSTR host) = 0;
+};
+
+struct ICoreWebView2_4 : ICoreWebView2_3 {
+  static constexpr IID iid{0x20d02d59, 0x6df2, 0x42dc, {0xbd, 0x06, 0xf9, 0x8a, 0x69, 0x4b, 0x13, 0x02}};
+  virtual HRESULT STDMETHODCALLTYPE add_FrameCreated(ICoreWebView2FrameCreatedEventHandler* handler,
+                                                     EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_FrameCreated(EventToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* handler,
+                                                         EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_DownloadStarting(EventToken token) = 0;
+};
+
+struct ICoreWebView2_5 : ICoreWebView2_4 {
+  static constexpr IID iid{0xbedb11b8, 0xd63c, 0x11eb, {0xb8, 0xbc, 0x02, 0x42, 0xac, 0x13, 0x00, 0x03}};
+  virtual HRESULT STDMETHODCALLTYPE add_ClientCertificateRequested(
+      ICoreWebView2ClientCertificateRequestedEventHandler* handler, EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_ClientCertificateRequested(EventToken token) = 0;
+};
+
+struct ICoreWebView2_6 : ICoreWebView2_5 {
+  static constexpr IID iid{0x499aadac, 0xd92c, 0x4589, {0x8a, 0x75, 0x11, 0x1b, 0xfc, 0x16, 0x77, 0x95}};
+  virtual HRESULT STDMETHODCALLTYPE OpenTaskManagerWindow() = 0;
+};
+
+struct ICoreWebView2_7 : ICoreWebView2_6 {
+  static constexpr IID iid{0x79c24d83, 0x09a3, 0x45ae, {0x94, 0x18, 0x48, 0x7f, 0x32, 0xa5, 0x87, 0x40}};
+  virtual HRESULT STDMETHODCALLTYPE PrintToPdf(LPCWSTR path, ICoreWebView2PrintSettings* settings,
+                                               ICoreWebView2PrintToPdfCompletedHandler* handler) = 0;
+};
+
+struct ICoreWebView2_8 : ICoreWebView2_7 {
+  static constexpr IID iid{0xe9632730, 0x6e1e, 0x43ab, {0xb7, 0xb8, 0x7b, 0x2c, 0x9e, 0x62, 0xe0, 0x94}};
+  virtual HRESULT STDMETHODCALLTYPE add_IsMutedChanged(ICoreWebView2IsMutedChangedEventHandler* handler,
+                                                       EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_IsMutedChanged(EventToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_IsMuted(BOOL* muted) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_IsMuted(BOOL muted) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_IsDocumentPlayingAudioChanged(
+      ICoreWebView2IsDocumentPlayingAudioChangedEventHandler* handler, EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_IsDocumentPlayingAudioChanged(EventToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_IsDocumentPlayingAudio(BOOL* playing) = 0;
+};
+
+struct ICoreWebView2_9 : ICoreWebView2_8 {
+  static constexpr IID iid{0x4d7b2eab, 0x9fdc, 0x468d, {0xb9, 0x98, 0xa9, 0x26, 0x0b, 0x5e, 0xd6, 0x51}};
+  virtual HRESULT STDMETHODCALLTYPE add_IsDefaultDownloadDialogOpenChanged(
+      ICoreWebView2IsDefaultDownloadDialogOpenChangedEventHandler* handler, EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_IsDefaultDownloadDialogOpenChanged(EventToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_IsDefaultDownloadDialogOpen(BOOL* open) = 0;
+  virtual HRESULT STDMETHODCALLTYPE OpenDefaultDownloadDialog() = 0;
+  virtual HRESULT STDMETHODCALLTYPE CloseDefaultDownloadDialog() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_DefaultDownloadDialogCornerAlignment(
+      DefaultDownloadDialogCornerAlignment* alignment) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_DefaultDownloadDialogCornerAlignment(
+      DefaultDownloadDialogCornerAlignment alignment) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_DefaultDownloadDialogMargin(POINT* margin) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_DefaultDownloadDialogMargin(POINT margin) = 0;
+};
+
+struct ICoreWebView2_10 : ICoreWebView2_9 {
+  static constexpr IID iid{0xb1690564, 0x6f5a, 0x4983, {0x8e, 0x48, 0x31, 0xd1, 0x14, 0x3f, 0xec, 0xdb}};
+  virtual HRESULT STDMETHODCALLTYPE add_BasicAuthenticationRequested(
+      ICoreWebView2BasicAuthenticationRequestedEventHandler* handler, EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_BasicAuthenticationRequested(EventToken token) = 0;
+};
+
+struct ICoreWebView2_11 : ICoreWebView2_10 {
+  static constexpr IID iid{0x0be78e56, 0xc193, 0x4051, {0xb9, 0x43, 0x23, 0xb4, 0x60, 0xc0, 0x8b, 0xdb}};
+  virtual HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethodForSession(
+      LPCWSTR session, LPCWSTR method, LPCWSTR parameters_json,
+      ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_ContextMenuRequested(ICoreWebView2ContextMenuRequestedEventHandler* handler,
+                                                             EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_ContextMenuRequested(EventToken token) = 0;
+};
+
+struct ICoreWebView2_12 : ICoreWebView2_11 {
+  static constexpr IID iid{0x35d69927, 0xbcfa, 0x4566, {0x93, 0x49, 0x6b, 0x3e, 0x0d, 0x15, 0x4c, 0xac}};
+  virtual HRESULT STDMETHODCALLTYPE add_StatusBarTextChanged(ICoreWebView2StatusBarTextChangedEventHandler* handler,
+                                                             EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_StatusBarTextChanged(EventToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_StatusBarText(LPWSTR* text) = 0;
+};
+
+struct ICoreWebView2_13 : ICoreWebView2_12 {
+  static constexpr IID iid{0xf75f09a8, 0x667e, 0x4983, {0x88, 0xd6, 0xc8, 0x77, 0x3f, 0x31, 0x5e, 0x84}};
+  virtual HRESULT STDMETHODCALLTYPE get_Profile(ICoreWebView2Profile** profile) = 0;
+};
+
+// Runtimes from 2022 on (SDK 1.0.1245).
+struct ICoreWebView2_14 : ICoreWebView2_13 {
+  static constexpr IID iid{0x6daa4f10, 0x4a90, 0x4753, {0x88, 0x98, 0x77, 0xc5, 0xdf, 0x53, 0x41, 0x65}};
+  // Raised for every resource (navigations, fetches) whose server certificate failed checks.
+  virtual HRESULT STDMETHODCALLTYPE add_ServerCertificateErrorDetected(
+      ICoreWebView2ServerCertificateErrorDetectedEventHandler* handler, EventToken* token) = 0;
 };
 
 struct ICoreWebView2Settings : IUnknown {
@@ -370,6 +524,28 @@ struct ICoreWebView2WebResourceRequestedEventArgs : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* response) = 0;
 };
 
+struct ICoreWebView2Certificate : IUnknown {
+  static constexpr IID iid{0xc5fb2fce, 0x1cac, 0x4aee, {0x9c, 0x79, 0x5e, 0xd0, 0x36, 0x2e, 0xaa, 0xe0}};
+  virtual HRESULT STDMETHODCALLTYPE get_Subject(LPWSTR* subject) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Issuer(LPWSTR* issuer) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_ValidFrom(double* seconds_since_1970) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_ValidTo(double* seconds_since_1970) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_DerEncodedSerialNumber(LPWSTR* serial_base64) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_DisplayName(LPWSTR* name) = 0;
+  // The certificate as PEM text.
+  virtual HRESULT STDMETHODCALLTYPE ToPemEncoding(LPWSTR* pem) = 0;
+};
+
+struct ICoreWebView2ServerCertificateErrorDetectedEventArgs : IUnknown {
+  static constexpr IID iid{0x012193ed, 0x7c13, 0x48ff, {0x96, 0x9d, 0xa8, 0x4c, 0x1f, 0x43, 0x2a, 0x14}};
+  virtual HRESULT STDMETHODCALLTYPE get_ErrorStatus(WebErrorStatus* status) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_RequestUri(LPWSTR* uri) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_ServerCertificate(ICoreWebView2Certificate** certificate) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Action(ServerCertificateErrorAction* action) = 0;
+  // always_allow is remembered for the host and certificate for the rest of the session.
+  virtual HRESULT STDMETHODCALLTYPE put_Action(ServerCertificateErrorAction action) = 0;
+};
+
 // ---------------------------------------------------------------------------------------------
 // Callbacks we implement (see webview2_handlers.h). Each has IUnknown and one Invoke.
 
@@ -416,6 +592,12 @@ struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
 struct ICoreWebView2WebResourceRequestedEventHandler : IUnknown {
   static constexpr IID iid{0xab00b74c, 0x15f1, 0x4646, {0x80, 0xe8, 0xe7, 0x63, 0x41, 0xd2, 0x5d, 0x71}};
   virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2WebResourceRequestedEventArgs* args) = 0;
+};
+
+struct ICoreWebView2ServerCertificateErrorDetectedEventHandler : IUnknown {
+  static constexpr IID iid{0x969b3a26, 0xd85e, 0x4795, {0x81, 0x99, 0xfe, 0xf5, 0x73, 0x44, 0xda, 0x22}};
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                           ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) = 0;
 };
 
 }  // namespace zelvo::win32::wv2

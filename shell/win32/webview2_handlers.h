@@ -97,5 +97,8 @@ using ProcessFailedHandler =
 using WebResourceRequestedHandler =
     Handler<ICoreWebView2WebResourceRequestedEventHandler,
             HRESULT(ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs*)>;
+using ServerCertificateErrorHandler =
+    Handler<ICoreWebView2ServerCertificateErrorDetectedEventHandler,
+            HRESULT(ICoreWebView2*, ICoreWebView2ServerCertificateErrorDetectedEventArgs*)>;
 
 }  // namespace zelvo::win32::wv2

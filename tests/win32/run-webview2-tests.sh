@@ -3,7 +3,8 @@
 # Cross-builds the WebView2 declarations check, the handler and runtime/loader tests and two
 # fake loader DLLs with MinGW-w64, then runs them under Wine in a fresh prefix:
 #   1. the compile check (every declaration and handler instantiated) starts and exits 0;
-#   2. the GoogleTest suites for the handlers and for runtime detection / loader pinning;
+#   2. the GoogleTest suites: the declarations' vtable slots, the handlers, runtime detection
+#      and loader pinning;
 #   3. the start-up check end to end, with the registry prepared by Wine's own `reg`:
 #      no runtime, runtime but no loader, a loader with the wrong digest, the right loader.
 set -euo pipefail
@@ -49,6 +50,8 @@ link=(-static -lbcrypt -lole32 -luuid)
 run "$cxx" "${cxxflags[@]}" -o "$build/webview2_compile_check.exe" "$repo/tests/win32/webview2_compile_check.cpp" "${link[@]}"
 run "$cxx" "${cxxflags[@]}" -I"$gtest_src/include" -o "$build/webview2_handlers_test.exe" \
   "$repo/tests/win32/webview2_handlers_test.cpp" "$build/gtest-all.o" "$build/gtest_main.o" "${link[@]}"
+run "$cxx" "${cxxflags[@]}" -I"$gtest_src/include" -o "$build/webview2_layout_test.exe" \
+  "$repo/tests/win32/webview2_layout_test.cpp" "$build/gtest-all.o" "$build/gtest_main.o" "${link[@]}"
 run "$cxx" "${cxxflags[@]}" -I"$gtest_src/include" -o "$build/webview2_runtime_test.exe" \
   "$repo/tests/win32/webview2_runtime_test.cpp" "${shell_sources[@]}" "$build/gtest-all.o" "$build/gtest_main.o" \
   "${link[@]}"
@@ -70,6 +73,9 @@ export WINEDEBUG=-all
 
 echo "== compile check"
 wine "$build/webview2_compile_check.exe"
+
+echo "== declaration layout"
+wine "$build/webview2_layout_test.exe"
 
 echo "== handler tests"
 wine "$build/webview2_handlers_test.exe"

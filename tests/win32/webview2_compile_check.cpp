@@ -12,6 +12,8 @@ namespace wv2 = zelvo::win32::wv2;
 static_assert(std::is_base_of_v<wv2::ICoreWebView2Controller3, wv2::ICoreWebView2Controller4>);
 static_assert(std::is_base_of_v<wv2::ICoreWebView2Controller2, wv2::ICoreWebView2Controller3>);
 static_assert(std::is_base_of_v<wv2::ICoreWebView2Controller, wv2::ICoreWebView2Controller2>);
+static_assert(std::is_base_of_v<wv2::ICoreWebView2_13, wv2::ICoreWebView2_14>);
+static_assert(std::is_base_of_v<wv2::ICoreWebView2, wv2::ICoreWebView2_2>);
 static_assert(sizeof(wv2::EventToken) == 8);
 static_assert(sizeof(wv2::WebResourceContext) == 4 && sizeof(wv2::ProcessFailedKind) == 4);
 static_assert(sizeof(wv2::Color) == 4);
@@ -90,7 +92,20 @@ void instantiate_every_handler(zelvo::win32::wv2::ICoreWebView2* view) {
         request->get_Method(method.put());
         args->put_Response(nullptr);
       });
+  [[maybe_unused]] auto certificate_error = wv2::ServerCertificateErrorHandler::make(
+      [](wv2::ICoreWebView2*, wv2::ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
+        CoTaskString uri, pem;
+        args->get_RequestUri(uri.put());
+        ComPtr<wv2::ICoreWebView2Certificate> certificate;
+        args->get_ServerCertificate(certificate.put());
+        certificate->ToPemEncoding(pem.put());
+        args->put_Action(wv2::ServerCertificateErrorAction::always_allow);
+      });
   if (!view) return;
+  if (auto later = ComPtr<wv2::ICoreWebView2>::share(view).query<wv2::ICoreWebView2_14>()) {
+    wv2::EventToken certificate_token{};
+    later->add_ServerCertificateErrorDetected(certificate_error.get(), &certificate_token);
+  }
   wv2::EventToken token{};
   view->add_NavigationStarting(starting.get(), &token);
   view->add_NavigationCompleted(completed.get(), &token);

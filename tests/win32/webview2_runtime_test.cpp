@@ -180,6 +180,19 @@ TEST(PinnedLoader, RefusesEveryFileButTheOneWithTheConfiguredDigest) {
   }
 }
 
+TEST(PinnedLoader, AFileAlreadyMappedCanBeCheckedAndLoadedAgain) {
+  // As when another process of the program (or an earlier attempt) still has the loader mapped.
+  ScratchFolder folder;
+  folder.put_loader_from("fake_webview2_loader.dll");
+  const auto first = load_pinned_webview2_loader(folder.path().wstring(), fake_loader_sha256());
+  ASSERT_TRUE(first.loader) << first.error;
+  const auto second = load_pinned_webview2_loader(folder.path().wstring(), fake_loader_sha256());
+  ASSERT_TRUE(second.loader) << second.error;
+  EXPECT_EQ(second.loader->module, first.loader->module);
+  FreeLibrary(second.loader->module);
+  FreeLibrary(first.loader->module);
+}
+
 TEST_F(WebView2Runtime, StartUpChecksTheRuntimeBeforeTheLoader) {
   ScratchFolder folder;
   folder.put_loader_from("fake_webview2_loader.dll");
