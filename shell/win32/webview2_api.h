@@ -2,8 +2,11 @@
 //
 // Source of the facts (interface IDs and the order of methods): the WebView2.idl of the
 // Microsoft.Web.WebView2 SDK package 1.0.3415-prerelease, checked against an earlier 1.0
-// release of the same IDL (the interfaces below have not changed between the two; WebView2
-// adds members only through new interfaces such as ICoreWebView2Controller4).
+// release of the same IDL and, for the ICoreWebView2_5 .. _14 chain and the certificate
+// interfaces, against declarations generated from SDK 1.0.4191 and 1.0.4314 (whose vtable
+// gaps give each interface's first slot; tests/win32/webview2_layout_test.cpp checks them).
+// Shipped interfaces never change: WebView2 adds members only through new interfaces such as
+// ICoreWebView2Controller4, so these declarations stay valid for newer runtimes.
 //
 // Rules kept here:
 // - Only interfaces the view uses. In each of them every method slot up to the last one we
