@@ -1,0 +1,140 @@
+#include "shell/win32/webview2_runtime.h"
+
+#include "shell/win32/file_sha256.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace zelvo::win32 {
+namespace {
+
+// The runtime's client id under EdgeUpdate; the same on every machine.
+constexpr wchar_t runtime_client_key[] =
+    L"SOFTWARE\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+
+std::string to_utf8(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                       nullptr, nullptr);
+  std::string text(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr, nullptr);
+  return text;
+}
+
+// The system's text for an error code, without the trailing line break.
+std::string system_text(DWORD code) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+      reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text = length ? std::wstring(buffer, length) : std::wstring();
+  LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
+  if (text.empty()) return "system error " + std::to_string(code);
+  return to_utf8(text);
+}
+
+// The "pv" text under one root and registry view; nothing when the key or value is missing.
+std::optional<std::wstring> read_pv(HKEY root, REGSAM view) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, runtime_client_key, 0, KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS) return std::nullopt;
+  std::array<wchar_t, 128> data{};
+  DWORD type = 0;
+  DWORD size = static_cast<DWORD>((data.size() - 1) * sizeof(wchar_t));
+  const LSTATUS status = RegQueryValueExW(key, L"pv", nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::nullopt;
+  std::wstring value(data.data(), size / sizeof(wchar_t));
+  value.erase(std::find(value.begin(), value.end(), L'\0'), value.end());
+  return value;
+}
+
+bool names_a_version(const std::wstring& pv) { return !pv.empty() && pv != L"0.0.0.0"; }
+
+std::optional<std::string> normalised_digest(std::string_view hex) {
+  if (hex.size() != 64) return std::nullopt;
+  std::string lower;
+  for (char c : hex) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  }
+  return lower;
+}
+
+// A file handle closed when dropped.
+class OpenFile {
+ public:
+  explicit OpenFile(HANDLE handle) : handle_(handle) {}
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() {
+    if (valid()) CloseHandle(handle_);
+  }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+LoaderOutcome refused(std::string text) { return {std::nullopt, std::move(text)}; }
+
+}  // namespace
+
+std::optional<std::string> installed_webview2_runtime_version() {
+  const std::array<std::pair<HKEY, REGSAM>, 3> places{{
+      {HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY},
+      {HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY},
+      {HKEY_CURRENT_USER, 0},
+  }};
+  for (const auto& [root, view] : places) {
+    if (auto pv = read_pv(root, view); pv && names_a_version(*pv)) return to_utf8(*pv);
+  }
+  return std::nullopt;
+}
+
+LoaderOutcome load_pinned_webview2_loader(const std::wstring& program_folder, std::string_view expected_sha256_hex) {
+  const auto expected = normalised_digest(expected_sha256_hex);
+  if (!expected) return refused("No valid SHA-256 is configured for WebView2Loader.dll in this build; it was not loaded.");
+
+  std::wstring path = program_folder;
+  if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
+  path += webview2_loader_file_name;
+  const std::string shown_path = to_utf8(path);
+
+  // Read sharing only: nobody may change, rename or delete the file until it is mapped.
+  OpenFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file.valid()) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+      return refused("WebView2Loader.dll is missing beside the program: " + shown_path);
+    return refused("WebView2Loader.dll could not be opened (" + shown_path + "): " + system_text(code));
+  }
+
+  const auto actual = sha256_hex_of_file(file.get());
+  if (!actual) return refused("WebView2Loader.dll could not be read to check it: " + shown_path);
+  if (*actual != *expected)
+    return refused("WebView2Loader.dll does not match the SHA-256 this build expects; it was not loaded: " + shown_path);
+
+  // Its own dependencies come from its folder or System32, never from the search path.
+  HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!module) return refused("WebView2Loader.dll could not be loaded: " + system_text(GetLastError()));
+
+  auto create = reinterpret_cast<wv2::CreateEnvironmentWithOptionsFunction>(
+      reinterpret_cast<void*>(GetProcAddress(module, wv2::create_environment_export_name)));
+  if (!create) {
+    FreeLibrary(module);
+    return refused(std::string("WebView2Loader.dll has no ") + wv2::create_environment_export_name + ": " + shown_path);
+  }
+  return {WebView2Loader{module, create}, {}};
+}
+
+LoaderOutcome prepare_webview2(const std::wstring& program_folder, std::string_view expected_sha256_hex) {
+  if (!installed_webview2_runtime_version())
+    return refused("The Microsoft Edge WebView2 Runtime is not installed.");
+  return load_pinned_webview2_loader(program_folder, expected_sha256_hex);
+}
+
+}  // namespace zelvo::win32
