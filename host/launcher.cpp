@@ -13,6 +13,7 @@
 #include "host/launcher_log.h"
 #include "host/system_settings.h"
 #include "host/tray_handlers.h"
+#include "host/vpn_client_commands.h"
 #include "host/window_lifecycle.h"
 #include "hosting/app_config.h"
 #include "hosting/app_identity.h"
@@ -103,9 +104,10 @@ int run_launcher(int argc, char** argv, LauncherPlatform platform) {
     SystemSettings settings(minimize_to_tray, autostart, [] { return shell::posix::running_program_path(); });
     std::unique_ptr<UpdateRunner> updater = platform.make_updater ? platform.make_updater(desktop) : nullptr;
     HostCommands host_commands(settings, updater.get());
+    VpnClientCommands commands(platform.url_opener, host_commands, [](const std::string& line) { log_line(line); });
     hosting::PlatformOperations platform_operations(desktop, platform.url_opener);
     const std::string run_key = shell::posix::make_run_key();
-    hosting::CommandBridge bridge(run_key, host_commands, platform_operations);
+    hosting::CommandBridge bridge(run_key, commands, platform_operations);
     const hosting::AssetServer assets = hosting::AssetServer::from_build(shell::posix::random_u64);
 
     // A second launch hands its arguments over and ends before any window or tray exists.
@@ -135,10 +137,13 @@ int run_launcher(int argc, char** argv, LauncherPlatform platform) {
                      hosting::url_scheme_lower(url).c_str());
         return;
       }
-      // The URL may carry the account's subscription link: never print it.
-      if (auto error = platform.url_opener.open_url(url))
-        std::fprintf(stderr, "zelvo-vpn: no application took a \"%s:\" URL: %s\n",
-                     hosting::url_scheme_lower(url).c_str(), error->c_str());
+      // The URL may carry the account's subscription link: never print or log it.
+      const std::string scheme = hosting::url_scheme_lower(url);
+      const auto error = platform.url_opener.open_url(url);
+      if (error)
+        std::fprintf(stderr, "zelvo-vpn: no application took a \"%s:\" URL: %s\n", scheme.c_str(), error->c_str());
+      for (std::string_view vpn : kVpnClientSchemes)
+        if (scheme == vpn) log_line("VPN hand-off to " + scheme + (error ? ": no application took it" : ": handed over"));
     };
     hooks.window_icon_rgba_32 = hosting::default_window_icon_rgba();
     hooks.profile_folder = local_app_data() + "/" + hosting::kIdentifier;
