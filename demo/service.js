@@ -410,14 +410,15 @@ class DemoService {
       res.writeHead(200, {
         'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store',
         'Content-Security-Policy': "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'; base-uri 'none'",
-        'X-Content-Type-Options': 'nosniff', 'Referrer-Policy': 'no-referrer',
+        // "same-origin": the page's own form posts carry its origin in every engine (Chromium
+        // sends "Origin: null" under "no-referrer"), and nothing leaves for other sites.
+        'X-Content-Type-Options': 'nosniff', 'Referrer-Policy': 'same-origin',
       });
       return res.end(html);
     }
     if (req.method === 'POST' && p === '/confirm') {
       // Only this page may confirm codes: another site's form posting here is refused.
-      const own = [this.origin, `https://localhost:${this.port}`];
-      if (!own.includes(req.headers.origin)) throw new DemoError(403, 'FORBIDDEN', 'confirm from the demo page itself');
+      if (!this.postedFromOwnPage(req)) throw new DemoError(403, 'FORBIDDEN', 'confirm from the demo page itself');
       const form = objectBody(body);
       let notice;
       try {
@@ -434,6 +435,16 @@ class DemoService {
       return res.end();
     }
     throw new DemoError(404, 'NOT_FOUND', `nothing at ${p}`);
+  }
+
+  // A form post from the demo page itself: its Origin names this service, or a browser that
+  // withholds the origin ("null") marks the request same-origin in its fetch metadata, which
+  // no page can set.
+  postedFromOwnPage(req) {
+    const own = [this.origin, `https://localhost:${this.port}`];
+    const origin = req.headers.origin;
+    if (own.includes(origin)) return true;
+    return (origin === undefined || origin === 'null') && req.headers['sec-fetch-site'] === 'same-origin';
   }
 
   confirm(code, account) {

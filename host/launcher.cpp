@@ -12,6 +12,7 @@
 #include "host/run_secrets.h"
 #include "host/system_settings.h"
 #include "host/tray_handlers.h"
+#include "host/vpn_client_commands.h"
 #include "host/window_lifecycle.h"
 #include "hosting/app_config.h"
 #include "hosting/app_identity.h"
@@ -77,10 +78,13 @@ void open_new_window_request(shell::SystemUrlOpener& opener, const std::string& 
                  hosting::url_scheme_lower(url).c_str());
     return;
   }
-  // The URL may carry the account's subscription link: never print it.
-  if (auto opened = opener.open_url(url); !opened)
-    std::fprintf(stderr, "zelvo-vpn: no application took a \"%s:\" URL: %s\n", hosting::url_scheme_lower(url).c_str(),
-                 opened.error().c_str());
+  // The URL may carry the account's subscription link: never print or log it.
+  const std::string scheme = hosting::url_scheme_lower(url);
+  const auto opened = opener.open_url(url);
+  if (!opened)
+    std::fprintf(stderr, "zelvo-vpn: no application took a \"%s:\" URL: %s\n", scheme.c_str(), opened.error().c_str());
+  for (std::string_view vpn : kVpnClientSchemes)
+    if (scheme == vpn) log_line("VPN hand-off to " + scheme + (opened ? ": handed over" : ": no application took it"));
 }
 
 int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
@@ -123,10 +127,11 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
                           [&platform] { return platform.environment.program_path(); });
   std::unique_ptr<UpdateRunner> updater = platform.make_updater ? platform.make_updater(desktop) : nullptr;
   HostCommands host_commands(settings, updater.get());
+  VpnClientCommands commands(platform.url_opener, host_commands, [](const std::string& line) { log_line(line); });
   hosting::PlatformOperations platform_operations(desktop, platform.url_opener);
   const Result<std::string> run_key = make_run_key(platform.random);
   if (!run_key) return report_failure(run_key.error());
-  hosting::CommandBridge bridge(*run_key, host_commands, platform_operations);
+  hosting::CommandBridge bridge(*run_key, commands, platform_operations);
   const hosting::AssetServer assets =
       hosting::AssetServer::from_build([&platform] { return random_u64(platform.random); });
 

@@ -29,6 +29,7 @@ if command -v "$compiler" >/dev/null; then
   trap 'rm -rf "$headers"' EXIT
   ln -s /usr/include/nlohmann "$headers/nlohmann"
   ln -s /usr/include/brotli "$headers/brotli"
+  ln -s /usr/include/qrencode.h "$headers/qrencode.h"
   ln -s /usr/include/x86_64-linux-gnu/curl "$headers/curl"
   mkdir "$headers/openssl"
   ln -s /usr/include/openssl/* /usr/include/x86_64-linux-gnu/openssl/* "$headers/openssl/"

@@ -12,11 +12,15 @@ PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   # host
   libcurl4-openssl-dev libbrotli-dev nlohmann-json3-dev libssl-dev ca-certificates
+  # QR code of the subscription URL
+  libqrencode-dev
+  # Debian package (cpack -G DEB: dpkg-shlibdeps and file) and its checks
+  dpkg-dev file appstream
   # unit tests
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # program tests: X server, window tools, session bus, WebDriver, screenshots
   xvfb xauth x11-utils x11-apps imagemagick dbus dbus-x11 webkit2gtk-driver
-  xdotool openbox desktop-file-utils
+  xdotool openbox desktop-file-utils zbar-tools
   # page tests and the demo service
   chromium openssl
 )

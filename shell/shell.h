@@ -64,6 +64,9 @@ class SystemUrlOpener {
   virtual Result<void> open_url(const std::string& url) = 0;
   // Shows a file or folder in the file manager.
   virtual Result<void> reveal_item(const std::string& path) = 0;
+  // True when an application is registered as the default handler of URLs with this scheme
+  // (lower case, without the colon).
+  virtual bool has_handler_for_scheme(const std::string& scheme) = 0;
 };
 
 // The start-at-login entry of this user.

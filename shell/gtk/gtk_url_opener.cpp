@@ -29,4 +29,13 @@ Result<void> GtkUrlOpener::reveal_item(const std::string& path) {
   return result;
 }
 
+bool GtkUrlOpener::has_handler_for_scheme(const std::string& scheme) {
+  // The same lookup g_app_info_launch_default_for_uri makes: the x-scheme-handler/<scheme>
+  // default of mimeapps.list or the desktop files' cache.
+  GAppInfo* app = g_app_info_get_default_for_uri_scheme(scheme.c_str());
+  if (!app) return false;
+  g_object_unref(app);
+  return true;
+}
+
 }  // namespace zelvo::shell::gtk

@@ -159,3 +159,59 @@ test("a refresh answer that arrives after sign-out does not bring the session ba
     assert.equal(h.reqs("GET", "/api/v1/vpn/status").length, 1);
   } finally { await h.close(); }
 });
+
+test("a service request without an answer is given up after 20 s: the no-connection text, and a retry works", async () => {
+  const noConnection = `Нет соединения с сервером (проверьте API_BASE_URL=${API} и CORS)`;
+  const cases = [
+    { name: "connect", storage: SESSION(), route: "POST /api/v1/vpn/connection", ready: "Подписка активна. Нажмите «Подключить VPN».",
+      press: "connectBtn", waiting: "Получаем ссылку подключения…", failed: "Ошибка подключения: " + noConnection, again: "connectBtn",
+      answer: { json: { subscriptionUrl: "https://sub.example.com/s" } }, done: "Ссылка получена. Используйте одну из кнопок для импорта." },
+    { name: "status", storage: SESSION(), route: "GET /api/v1/vpn/status", ready: "Подписка активна. Нажмите «Подключить VPN».",
+      press: "refreshStatusBtn", waiting: "Обновляем статус…", failed: "Не удалось загрузить статус: " + noConnection, again: "refreshStatusBtn",
+      answer: { json: { state: "ACTIVE" } }, done: "Подписка активна. Нажмите «Подключить VPN»." },
+    { name: "code", storage: {}, route: "POST /api/v1/auth/device/start", ready: "Добро пожаловать. Войдите через Telegram.",
+      press: "startBtnIdle", waiting: "Создаём код входа…", failed: "Ошибка: " + noConnection, again: "startBtn2",
+      answer: { json: { token: "t", code: "ABC123" } }, done: "Ждём подтверждения в Telegram… (код действует 10 мин)" },
+  ];
+  for (const c of cases) {
+    let hang = false;
+    const h = await openPage({
+      clock: true, storage: c.storage,
+      api: {
+        "GET /api/v1/vpn/status": () => (hang && c.route === "GET /api/v1/vpn/status" ? "hang" : { json: { state: "ACTIVE" } }),
+        [c.route]: () => (hang ? "hang" : c.answer),
+        "POST /api/v1/auth/device/poll": () => ({ json: { status: "PENDING" } }),
+      },
+    });
+    try {
+      await h.waitStatus(c.ready);
+      hang = true;
+      const [method, p] = c.route.split(" ");
+      const before = h.reqs(method, p).length;
+      await h.click(c.press);
+      await h.waitRequests(method, p, before + 1);
+      await h.page.clock.runFor(19000);
+      assert.equal((await h.status()).text, c.waiting, c.name);
+      await h.page.clock.runFor(1000);
+      await h.waitStatus(c.failed);
+      assert.equal((await h.status()).cls, "status-bar err", c.name);
+      assert.equal(await h.disabled(c.again), false, c.name);
+      hang = false;
+      await h.click(c.again);
+      await h.waitStatus(c.done);
+    } finally { await h.close(); }
+  }
+});
+
+test("the time limit leaves a caller's own cancellation as it was", async () => {
+  const h = await openPage({ api: { "GET /slow": () => "hang" } });
+  try {
+    const got = await h.eval(() => {
+      const ctrl = new AbortController();
+      const p = apiFetch("/slow", { signal: ctrl.signal }).then(() => "answered", (e) => [e.name, e instanceof RequestTimeoutError]);
+      ctrl.abort();
+      return p;
+    });
+    assert.deepEqual(got, ["AbortError", false]);
+  } finally { await h.close(); }
+});

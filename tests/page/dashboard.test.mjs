@@ -148,7 +148,6 @@ test("hand-off: the three import URLs, byte-exact, through the opener and its fa
     try {
       await h.click("connectBtn");
       await h.waitStatus("Ссылка получена. Используйте одну из кнопок для импорта.");
-      const before = (await h.status()).text;
       await h.click("hiddifyBtn");
       await h.click("v2rayNBtn");
       await h.click("v2rayNGBtn");
@@ -158,7 +157,8 @@ test("hand-off: the three import URLs, byte-exact, through the opener and its fa
       assert.deepEqual(await h.opened(), want);
       assert.deepEqual((await h.windows()).map((w) => w.url), want);
       assert.ok(!want[0].slice("hiddify://import/".length).match(/[:/?&=#]/));
-      assert.equal((await h.status()).text, before);
+      // A host that cannot say what is installed: handed over, with a hint in case nothing opened.
+      assert.deepEqual(await h.status(), { text: "Ссылка отправлена в v2rayNG. Если приложение не открылось, установите его или скопируйте ссылку.", cls: "status-bar ok", spinners: 0 });
       await h.eval(() => openVpnClient("clash"));
       assert.equal((await h.opened()).length, 3);
       await h.click("hiddifyDlLink");

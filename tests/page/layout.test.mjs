@@ -57,7 +57,8 @@ test("component states: disabled buttons, code box, live connect button, fixed c
     assert.equal(dark.toggleOn, "rgb(255, 122, 26)");
     await h.eval(() => applyTheme("light"));
     const light = await look();
-    assert.deepEqual([light.live, light.danger, light.knob], [dark.live, dark.danger, dark.knob]);
+    assert.deepEqual([light.live, light.knob], [dark.live, dark.knob]);
+    assert.equal(light.danger, "rgb(153, 27, 27)", "the light theme has its own readable danger text");
     assert.equal(light.toggleOn, "rgb(232, 93, 4)");
     assert.equal(light.bg, "rgb(244, 246, 251)");
     await h.click("switchAccountBtn");
@@ -65,6 +66,91 @@ test("component states: disabled buttons, code box, live connect button, fixed c
     const code = await h.eval(() => [getComputedStyle(document.getElementById("codeDisplay"), "::after").animationName, getComputedStyle(document.getElementById("codeDisplay")).fontSize]);
     assert.deepEqual(code, ["shimmer", "38px"]);
   } finally { await h.close(); }
+});
+
+// Runs in the page: the measured colour and contrast of each tone text, danger button and code.
+function measureTones() {
+  const settle = () => document.getAnimations().forEach((a) => { if (a instanceof CSSTransition) a.finish(); });
+  const out = {};
+  for (const tone of ["ok", "warn", "err", "neutral"]) {
+    setStatus("Проверка контраста", tone);
+    settle();
+    out[tone] = [getComputedStyle(document.getElementById("statusText")).color, contrastOf(document.getElementById("statusText"))];
+  }
+  for (const id of ["logoutBtn", "setLogoutBtn"]) {
+    const el = document.getElementById(id);
+    const was = el.style.display;
+    el.style.display = "";
+    out[id] = [getComputedStyle(el).color, contrastOf(el)];
+    el.style.display = was;
+  }
+  const code = document.querySelector(".step-item code");
+  out.code = [getComputedStyle(code).color, contrastOf(code)];
+  return out;
+
+  // WCAG contrast of an element's text on what is painted behind it: the background colours of
+  // the element and its ancestors, composited from the page up.
+  function contrastOf(el) {
+  const rgba = (c) => {
+    const p = c.match(/rgba?\(([^)]*)\)/)[1].split(/[\s,/]+/).filter(Boolean).map(Number);
+    return [p[0], p[1], p[2], p.length > 3 ? p[3] : 1];
+  };
+  const over = ([r, g, b, a], base) => [r * a + base[0] * (1 - a), g * a + base[1] * (1 - a), b * a + base[2] * (1 - a)];
+  const chain = [];
+  for (let e = el; e; e = e.parentElement) chain.unshift(rgba(getComputedStyle(e).backgroundColor));
+  let bg = [255, 255, 255];
+  for (const layer of chain) bg = over(layer, bg);
+  const fg = over(rgba(getComputedStyle(el).color), bg);
+  const lum = (c) => {
+    const [r, g, b] = c.map((v) => { const s = v / 255; return s <= 0.03928 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4; });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [hi, lo] = [lum(fg), lum(bg)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+}
+
+test("tone texts, danger buttons and inline code reach 4.5:1 in the light theme; the dark theme keeps its colours", async () => {
+  const h = await openPage({ storage: { ...SESSION(), zvpn_theme: "light" }, api: API });
+  try {
+    await h.waitFor(() => document.getElementById("connectBtn").classList.contains("is-live"));
+    const measure = () => h.eval(measureTones);
+    const light = await measure();
+    for (const [what, [, ratio]] of Object.entries(light)) assert.ok(ratio >= 4.5, `light ${what}: ${ratio.toFixed(2)}:1`);
+    await h.eval(() => applyTheme("dark"));
+    const dark = await measure();
+    assert.deepEqual(Object.fromEntries(Object.entries(dark).map(([k, [c]]) => [k, c])), {
+      ok: "rgb(167, 243, 201)", warn: "rgb(253, 230, 138)", err: "rgb(252, 165, 165)", neutral: "rgb(123, 137, 175)",
+      logoutBtn: "rgb(252, 165, 165)", setLogoutBtn: "rgb(252, 165, 165)", code: "rgb(165, 180, 252)",
+    });
+    for (const [what, [, ratio]] of Object.entries(dark)) assert.ok(ratio >= 4.5, `dark ${what}: ${ratio.toFixed(2)}:1`);
+  } finally { await h.close(); }
+});
+
+// Every tone of the status line, the danger buttons and inline code in both themes, kept as
+// artefacts for looking at.
+test("screenshots of the tones in both themes", async () => {
+  for (const theme of ["light", "dark"]) {
+    const h = await openPage({ viewport: { width: 900, height: 680 }, storage: { ...SESSION(), zvpn_theme: theme }, api: API });
+    try {
+      await h.waitFor(() => document.getElementById("connectBtn").classList.contains("is-live"));
+      for (const [tone, text] of [["ok", "Подписка активна. Нажмите «Подключить VPN»."], ["warn", "Нет активной подписки. Оформите через Telegram-бот."],
+        ["err", "Ошибка подключения: Нет соединения с сервером"], ["neutral", "Вы вышли. Нажмите «Войти» для нового сеанса."], ["load", "Получаем ссылку подключения…"]]) {
+        await h.eval(([tn, tx]) => setStatus(tx, tn), [tone, text]);
+        await sleep(350);
+        await h.screenshot(`tone-${tone}-${theme}`);
+      }
+      await h.eval(() => { showView("view-login"); setStatus("Код ещё не подтверждён. Отправьте /login КОД боту.", "warn"); });
+      await h.frames();
+      await sleep(400);
+      await h.screenshot(`tone-code-${theme}`);
+      await h.click("settingsBtn");
+      await h.frames();
+      await h.eval(() => { document.getElementById("view-settings").scrollTop = 1e6; setStatus("Автозапуск: RegCreateKeyEx failed: 5", "err"); });
+      await sleep(400);
+      await h.screenshot(`tone-danger-${theme}`);
+    } finally { await h.close(); }
+  }
 });
 
 // Screenshots of every view in both themes at the default and the minimum window size,

@@ -238,7 +238,8 @@ test("login key: nested or top-level tokens sign in; no token or a service error
       assert.equal(h.reqs("POST", "/api/v1/auth/login-key")[0].headers.authorization, undefined);
       const stored = await h.storage("zvpn_v2_session");
       assert.deepEqual(stored === null ? null : JSON.parse(stored), c.stored, c.name);
-      assert.equal(await h.eval(() => document.getElementById("loginKeyInput").value), "  zelk_abc \n".replace("\n", ""), c.name);
+      // A key that signed in is cleared; a refused one stays for correcting.
+      assert.equal(await h.eval(() => document.getElementById("loginKeyInput").value), c.stored ? "" : "  zelk_abc \n".replace("\n", ""), c.name);
       if (!c.stored) assert.equal(await h.value(() => accessToken), null);
       else assert.equal(await h.view(), "view-dashboard");
     } finally { await h.close(); }
@@ -407,5 +408,30 @@ test("a key sign-in answer that arrives after sign-out does not sign in", async 
     assert.equal(await h.storage("zvpn_v2_session"), null);
     assert.equal(await h.value(() => accessToken), null);
     assert.equal(await h.view(), "view-idle");
+  } finally { await h.close(); }
+});
+
+test("the login key field is empty after a key sign-in, after sign-out and on «Сменить аккаунт»", async () => {
+  const h = await openPage({ api: { ...status, [KEY]: () => ({ json: { tokens: { accessToken: "ka", refreshToken: "kr" } } }),
+    [START]: () => ({ json: { token: "t", code: "ABC123" } }), [POLL]: pending, "POST /api/v1/auth/logout": () => ({ json: {} }) } });
+  const field = () => h.eval(() => document.getElementById("loginKeyInput").value);
+  try {
+    await h.click("keyLoginIdleBtn");
+    await h.page.fill("#loginKeyInput", "zelk_secret");
+    await h.page.press("#loginKeyInput", "Enter");
+    await h.waitStatus(ACTIVE);
+    assert.equal(await field(), "");
+    await h.click("switchAccountBtn");
+    await h.waitStatus(WAITING);
+    assert.equal(await h.view(), "view-login");
+    assert.equal(await field(), "");
+    // Typed but not sent, then signed out: the field does not keep it for the next user.
+    await h.page.fill("#loginKeyInput", "zelk_half");
+    await h.eval(() => logout());
+    assert.equal(await field(), "");
+    await h.click("keyLoginIdleBtn");
+    assert.equal(await h.view(), "view-login");
+    await h.page.keyboard.type("zelk_new");
+    assert.equal(await field(), "zelk_new", "typing starts from an empty field");
   } finally { await h.close(); }
 });

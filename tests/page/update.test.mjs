@@ -115,3 +115,20 @@ test("a later check that finds nothing withdraws the offer; a failed one keeps i
     assert.equal(await h.text("setUpdateStatus"), "You are up to date");
   } finally { await h.close(); }
 });
+
+test("a refused installer signature: the update is reported unverified and nothing is opened", async () => {
+  for (const lang of ["ru", "en"]) {
+    const h = await openPage({ storage: { zvpn_lang: lang }, fail: { download_and_run_update: "installer signature check failed: the signature does not match the file" },
+      api: { [LATEST]: () => ({ json: { version: "5.0.1", fileUrl: FILE, signature: "c2ln" } }) } });
+    try {
+      await h.waitFor(() => document.getElementById("updateBanner").classList.contains("show"));
+      await h.click("updateBtn");
+      const text = lang === "en" ? "The update could not be verified and was not installed" : "Не удалось подтвердить подлинность обновления — оно не установлено";
+      await h.waitStatus(text);
+      assert.equal((await h.status()).cls, "status-bar err");
+      await h.idle();
+      assert.deepEqual(await h.opened(), []);
+      assert.deepEqual(await h.windows(), []);
+    } finally { await h.close(); }
+  }
+});

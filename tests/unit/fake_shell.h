@@ -3,6 +3,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,8 @@ class FakeUrlOpener : public shell::SystemUrlOpener {
     revealed.push_back(path);
     return outcome();
   }
+  std::set<std::string> schemes_with_handler;
+  bool has_handler_for_scheme(const std::string& scheme) override { return schemes_with_handler.count(scheme) > 0; }
 
  private:
   Result<void> outcome() const { return failure ? Result<void>(zelvo::failure(*failure)) : success(); }

@@ -111,6 +111,12 @@ function pageSetup(cfg) {
       case "set_minimize_to_tray": window.__hostState.tray = args.enabled; return Promise.resolve(null);
       case "set_autostart": window.__hostState.autostart = args.enabled; return Promise.resolve(null);
       case "download_and_run_update": return new Promise(() => {}); // the host ends the program
+      case "get_vpn_clients":
+        if (cfg.clients) return Promise.resolve(cfg.clients);
+        return Promise.reject(new Error(`Command ${name} not found`));
+      case "get_subscription_qr":
+        if (cfg.qrSvg) return Promise.resolve(cfg.qrSvg);
+        return Promise.reject(new Error(`Command ${name} not found`));
       default: return Promise.reject(new Error(`Command ${name} not found`));
     }
   };
@@ -156,7 +162,8 @@ const defaultApi = {
 };
 
 // Opens the page. Options: storage (seeded local storage), bridge (false: none; "ipc-only"),
-// fail (command -> error text), bareRejections, clipboardFails, noChrome, brokenStorage,
+// fail (command -> error text), bareRejections, clients (the get_vpn_clients answer),
+// qrSvg (the get_subscription_qr answer), clipboardFails, noChrome, brokenStorage,
 // api (a "METHOD /path" -> handler map; a handler returns { status, json, body } or "abort",
 // or a promise of one), clock (install Playwright's clock), viewport.
 export async function openPage(opts = {}) {
@@ -189,6 +196,7 @@ export async function openPage(opts = {}) {
   await page.addInitScript(pageSetup, {
     bridge: opts.bridge, fail: opts.fail, bareRejections: opts.bareRejections, clipboardFails: opts.clipboardFails,
     noChrome: opts.noChrome, brokenStorage: opts.brokenStorage, storage: opts.storage,
+    clients: opts.clients, qrSvg: opts.qrSvg,
   });
   if (opts.clock) {
     // A paused clock: page time moves only when a test runs it forward.

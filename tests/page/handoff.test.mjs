@@ -1,0 +1,82 @@
+import { test, after } from "node:test";
+import assert from "node:assert/strict";
+import { openPage, shutdown, SESSION } from "./lib/harness.mjs";
+
+after(shutdown);
+
+const SUB = "https://sub.example.com/api/sub/abc?token=x&y=1";
+const ENC = encodeURIComponent(SUB);
+const HIDDIFY_DOWNLOAD = "https://hiddify.com/app/download";
+const API = {
+  "GET /api/v1/vpn/status": () => ({ json: { state: "ACTIVE" } }),
+  "POST /api/v1/vpn/connection": () => ({ json: { subscriptionUrl: SUB } }),
+};
+
+async function connected(opts) {
+  const h = await openPage({ storage: { ...SESSION(), ...(opts.storage || {}) }, api: API, ...opts });
+  await h.waitFor(() => document.getElementById("connectBtn").classList.contains("is-live"), undefined, "status load");
+  await h.click("connectBtn");
+  await h.waitFor(() => document.getElementById("hiddifyBtn").disabled === false, undefined, "connection");
+  assert.equal(await h.view(), "view-connected");
+  return h;
+}
+
+const note = (h) => h.eval(() => ({
+  shown: !document.getElementById("handoffNote").hidden,
+  text: document.getElementById("handoffText").textContent,
+  download: !document.getElementById("handoffDlBtn").hidden,
+}));
+
+test("every client press has a visible result: handed over, or not installed with the next step", async () => {
+  const none = { hiddify: false, v2rayn: false, v2rayng: false };
+  const cases = [
+    { name: "hiddify installed", clients: { ...none, hiddify: true }, press: "hiddifyBtn", opened: [`hiddify://import/${ENC}`], clipboard: [],
+      status: ["Ссылка передана в Hiddify. Подтвердите импорт в приложении.", "ok"], note: { shown: false, text: "", download: false } },
+    { name: "v2rayN installed, English", lang: "en", clients: { ...none, v2rayn: true }, press: "v2rayNBtn", opened: [`v2rayn://install-config/?url=${ENC}`], clipboard: [],
+      status: ["The link was handed to v2rayN. Confirm the import in the app.", "ok"], note: { shown: false, text: "", download: false } },
+    { name: "hiddify missing", clients: { ...none, v2rayn: true }, press: "hiddifyBtn", opened: [], clipboard: [SUB],
+      status: ["Hiddify не установлен. Ссылка подписки скопирована в буфер обмена.", "warn"],
+      note: { shown: true, text: "Установите Hiddify, затем в нём: «+» → «Добавить из буфера обмена».", download: true } },
+    { name: "hiddify missing, English", lang: "en", clients: none, press: "hiddifyBtn", opened: [], clipboard: [SUB],
+      status: ["Hiddify is not installed. The subscription link is copied to the clipboard.", "warn"],
+      note: { shown: true, text: "Install Hiddify, then in it: “+” → “Add from clipboard”.", download: true } },
+    { name: "v2rayN missing, clipboard refused", clients: none, clipboardFails: true, press: "v2rayNBtn", opened: [], clipboard: [],
+      status: ["v2rayN не установлен. Скопируйте ссылку кнопкой «Скопировать».", "warn"],
+      note: { shown: true, text: "Установите v2rayN, затем в нём: «Подписки» → «Настройки подписок» → «Добавить», вставьте ссылку и обновите подписку.", download: false } },
+    { name: "v2rayNG missing", clients: { ...none, hiddify: true }, press: "v2rayNGBtn", opened: [], clipboard: [SUB],
+      status: ["v2rayNG не установлен. Ссылка подписки скопирована в буфер обмена.", "warn"],
+      note: { shown: true, text: "v2rayNG работает на Android: в нём «☰» → «Группы подписок» → «+», вставьте ссылку — или отсканируйте «QR-код».", download: false } },
+  ];
+  for (const c of cases) {
+    const h = await connected({ clients: c.clients, clipboardFails: c.clipboardFails, storage: c.lang ? { zvpn_lang: c.lang } : {} });
+    try {
+      await h.click(c.press);
+      await h.waitFor(() => document.getElementById("statusBar").className !== "status-bar ok" ||
+        !document.getElementById("statusText").textContent.startsWith("Ссылка получена"), undefined, c.name);
+      await h.idle();
+      assert.deepEqual([(await h.status()).text, (await h.status()).cls], [c.status[0], `status-bar ${c.status[1]}`], c.name);
+      assert.deepEqual(await h.opened(), c.opened, c.name);
+      assert.deepEqual(await h.clipboard(), c.clipboard, c.name);
+      assert.deepEqual(await note(h), c.note, c.name);
+      assert.equal((await h.calls()).filter((x) => x.name === "get_vpn_clients").length, 1, c.name);
+      if (c.note.download) {
+        await h.click("handoffDlBtn");
+        assert.deepEqual(await h.opened(), [HIDDIFY_DOWNLOAD], c.name);
+      }
+    } finally { await h.close(); }
+  }
+});
+
+test("the host is asked again on every press, and a new link clears the last result", async () => {
+  const h = await connected({ clients: { hiddify: false, v2rayn: false, v2rayng: false } });
+  try {
+    await h.click("hiddifyBtn");
+    await h.waitFor(() => !document.getElementById("handoffNote").hidden);
+    await h.click("refreshConnBtn");
+    await h.waitFor(() => document.getElementById("handoffNote").hidden, undefined, "note cleared by a new link");
+    await h.click("hiddifyBtn");
+    await h.waitFor((n) => window.__calls.filter((x) => x.name === "get_vpn_clients").length === n, 2);
+    await h.eval(() => logout());
+    assert.equal(await h.eval(() => document.getElementById("handoffNote").hidden), true);
+  } finally { await h.close(); }
+});
