@@ -58,10 +58,12 @@ test('an installer whose signature does not verify is not started; the page show
   try {
     await waitFor('the update banner', () =>
       session.execute('return document.getElementById("updateBanner").classList.contains("show");'));
-    // The browser fallback opens the installer's address: keep it from reaching a real handler.
-    await session.execute('window.zelvo.openUrl = async () => null; document.getElementById("updateBtn").click();');
-    const status = await session.waitForText('statusText', (t) => t.includes('installer signature check failed'), 60000);
-    assert.match(status, /installer signature check failed: /);
+    // A refused signature must not be offered another way: the browser fallback stays shut.
+    await session.execute('window.__opened = []; window.zelvo.openUrl = async (u) => { window.__opened.push(u); return null; };' +
+      ' window.open = (u) => { window.__opened.push(u); return null; }; document.getElementById("updateBtn").click();');
+    const status = await session.waitForText('statusText', (t) => t.includes('Не удалось подтвердить'), 60000);
+    assert.equal(status, 'Не удалось подтвердить подлинность обновления — оно не установлено');
+    assert.deepEqual(await session.execute('return window.__opened;'), []);
     assert.equal(existsSync(argsFile), false);
     assert.equal(existsSync(join(home.XDG_RUNTIME_DIR, 'diverive-update-setup.exe')), false);
   } finally {
