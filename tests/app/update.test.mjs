@@ -3,7 +3,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { makeUserHome, removeUserHome, logEntries, waitFor, exitCodeRecorder } from './lib/harness.mjs';
+import { makeUserHome, removeUserHome, logEntries, waitFor, exitCodeRecorder, sleep } from './lib/harness.mjs';
 import { WebDriverSession } from './lib/webdriver.mjs';
 import { startDemo } from './lib/demo.mjs';
 
@@ -47,7 +47,7 @@ test('"Обновить" downloads the signed installer, starts it with /S and t
   }
 });
 
-test('an installer whose signature does not verify is not started; the page shows the reason', async () => {
+test('an installer whose signature does not verify is not started, nor offered in the browser; the page says it is unverified', async () => {
   const argsFile = join(home.root, 'bad-installer-args.txt');
   await demo.control('release', {
     version: '5.1.0',
@@ -58,11 +58,11 @@ test('an installer whose signature does not verify is not started; the page show
   try {
     await waitFor('the update banner', () =>
       session.execute('return document.getElementById("updateBanner").classList.contains("show");'));
-    // A refused signature must not be offered another way: the browser fallback stays shut.
-    await session.execute('window.__opened = []; window.zelvo.openUrl = async (u) => { window.__opened.push(u); return null; };' +
-      ' window.open = (u) => { window.__opened.push(u); return null; }; document.getElementById("updateBtn").click();');
-    const status = await session.waitForText('statusText', (t) => t.includes('Не удалось подтвердить'), 60000);
-    assert.equal(status, 'Не удалось подтвердить подлинность обновления — оно не установлено');
+    // Record any attempt to open the refused installer in the browser instead of opening it.
+    await session.execute(`window.__opened = []; window.zelvo.openUrl = async (u) => { window.__opened.push(u); return null; };
+      window.open = (u) => { window.__opened.push(u); return null; }; document.getElementById("updateBtn").click();`);
+    await session.waitForText('statusText', (t) => t === 'Не удалось подтвердить подлинность обновления — оно не установлено', 60000);
+    await sleep(500);
     assert.deepEqual(await session.execute('return window.__opened;'), []);
     assert.equal(existsSync(argsFile), false);
     assert.equal(existsSync(join(home.XDG_RUNTIME_DIR, 'diverive-update-setup.exe')), false);

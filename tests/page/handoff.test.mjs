@@ -13,7 +13,7 @@ const API = {
 };
 
 async function connected(opts) {
-  const h = await openPage({ storage: { ...SESSION(), ...(opts.storage || {}) }, api: API, ...opts });
+  const h = await openPage({ api: API, ...opts, storage: { ...SESSION(), ...(opts.storage || {}) } });
   await h.waitFor(() => document.getElementById("connectBtn").classList.contains("is-live"), undefined, "status load");
   await h.click("connectBtn");
   await h.waitFor(() => document.getElementById("hiddifyBtn").disabled === false, undefined, "connection");

@@ -38,8 +38,8 @@ test("language switch rewrites every marked text and survives a reload", async (
     const ru = await marked();
     await h.eval(() => document.querySelector('#langSeg [data-lang-val="en"]').click());
     const en = await marked();
-    assert.equal(en.length, 25);
-    assert.deepEqual(en, ["Settings", "Log out", "Settings", "← Back", "Account", "Name", "Tap to copy", "Subscription",
+    assert.equal(en.length, 28);
+    assert.deepEqual(en, ["Scan it with v2rayNG or Hiddify on your phone", "Esc or a click closes it", "Settings", "Log out", "Download Hiddify", "Settings", "← Back", "Account", "Name", "Tap to copy", "Subscription",
       "Appearance", "Theme", "Dark", "Light", "Language", "System", "Updates", "You are up to date", "Check", "Install now",
       "Version", "Contacts", "Website", "Telegram bot", "Help / policy", "Open website", "Log out"]);
     assert.equal((await prefs(h)).lang, "en");
@@ -52,8 +52,8 @@ test("language switch rewrites every marked text and survives a reload", async (
     const back = await marked();
     assert.equal((await prefs(h)).lang, "ru");
     // The update row shows the last check's result; the markup held the "checking" text.
-    assert.deepEqual(back.filter((_, i) => i !== 15), ru.filter((_, i) => i !== 15));
-    assert.equal(back[15], "У вас актуальная версия");
+    assert.deepEqual(back.filter((_, i) => i !== 18), ru.filter((_, i) => i !== 18));
+    assert.equal(back[18], "У вас актуальная версия");
   } finally { await h.close(); }
 });
 

@@ -12,7 +12,7 @@ const API = {
 };
 
 async function connected(opts = {}) {
-  const h = await openPage({ storage: { ...SESSION(), ...(opts.storage || {}) }, api: API, qrSvg: SVG, ...opts });
+  const h = await openPage({ api: API, qrSvg: SVG, ...opts, storage: { ...SESSION(), ...(opts.storage || {}) } });
   await h.waitFor(() => document.getElementById("connectBtn").classList.contains("is-live"), undefined, "status load");
   assert.equal(await h.disabled("qrBtn"), true);
   await h.click("connectBtn");

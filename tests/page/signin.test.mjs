@@ -389,7 +389,7 @@ test("service texts are shown as text, never as markup", async () => {
     assert.equal(await h.text("dashTgId"), "<b>1</b>");
     assert.equal(await h.text("vpnRegion"), "<I>X</I>");
     assert.equal(await h.value(() => document.getElementById("injected")), null);
-    assert.equal(await h.value(() => document.querySelectorAll("img").length), 2);
+    assert.equal(await h.value(() => document.querySelectorAll("img:not(#qrImage)").length), 2);
     assert.equal(await h.value(() => document.title), "Zelvo VPN");
   } finally { await h.close(); }
 });
