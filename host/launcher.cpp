@@ -20,6 +20,7 @@
 #include "hosting/command_bridge.h"
 #include "hosting/embedded_assets.h"
 #include "hosting/injected_script.h"
+#include "hosting/main_frame_policy.h"
 #include "hosting/new_window_policy.h"
 #include "hosting/platform_operations.h"
 #include "hosting/url_parts.h"
@@ -85,6 +86,24 @@ void open_new_window_request(shell::SystemUrlOpener& opener, const std::string& 
     std::fprintf(stderr, "zelvo-vpn: no application took a \"%s:\" URL: %s\n", scheme.c_str(), opened.error().c_str());
   for (std::string_view vpn : kVpnClientSchemes)
     if (scheme == vpn) log_line("VPN hand-off to " + scheme + (opened ? ": handed over" : ": no application took it"));
+}
+
+// The view keeps the app origin; outward links open in the desktop's applications.
+bool route_main_frame_navigation(shell::SystemUrlOpener& opener, const std::string& url) {
+  switch (hosting::decide_main_frame_navigation(url, hosting::kAppOrigin)) {
+    case hosting::MainFrameDecision::Load:
+      return true;
+    case hosting::MainFrameDecision::HandToSystem:
+      if (const auto opened = opener.open_url(url); !opened)
+        std::fprintf(stderr, "zelvo-vpn: no application took a \"%s:\" link: %s\n",
+                     hosting::url_scheme_lower(url).c_str(), opened.error().c_str());
+      return false;
+    case hosting::MainFrameDecision::Drop:
+      std::fprintf(stderr, "zelvo-vpn: the main window stays on its page; dropped a \"%s:\" navigation\n",
+                   hosting::url_scheme_lower(url).c_str());
+      return false;
+  }
+  return false;
 }
 
 int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
@@ -156,6 +175,8 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
             bridge.handle(message_json, {hosting::kMainWindowLabel, hosting::url_origin(source_url)}, std::move(reply));
           },
       .on_new_window = [&platform](const std::string& url) { open_new_window_request(platform.url_opener, url); },
+      .on_main_frame_navigation =
+          [&platform](const std::string& url) { return route_main_frame_navigation(platform.url_opener, url); },
       .window_icon_rgba_32 = hosting::default_window_icon_rgba(),
       .profile_folder =
           platform.environment.local_app_data() + platform.environment.path_separator() + hosting::kIdentifier,

@@ -67,6 +67,10 @@ struct WebViewHooks {
       on_bridge_message;
   // A request to open `url` in a new window (window.open, target=_blank): the host decides.
   std::function<void(const std::string& url)> on_new_window;
+  // A top-frame navigation to `url` other than the view's own load of the start page (a link,
+  // a location change, a form, a refresh): true lets the view load it; false cancels it, and the
+  // host has handed an outward link to the desktop already.
+  std::function<bool(const std::string& url)> on_main_frame_navigation;
   // The window's icon: 32 x 32 RGBA.
   std::span<const unsigned char> window_icon_rgba_32;
   // Folder of the web view's persistent website data (local storage survives restarts).

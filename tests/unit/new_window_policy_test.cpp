@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hosting/main_frame_policy.h"
 #include "hosting/url_parts.h"
 
 namespace {
@@ -53,6 +54,49 @@ TEST(UrlPartsTest, ReadsSchemeAndOrigin) {
   EXPECT_EQ(url_origin("https://user@127.0.0.1:8443/a"), "https://127.0.0.1:8443");
   EXPECT_EQ(url_origin("about:blank"), "");
   EXPECT_EQ(url_origin("file:///etc/passwd"), "");
+}
+
+}  // namespace
+
+namespace {
+
+using zelvo::hosting::decide_main_frame_navigation;
+using zelvo::hosting::MainFrameDecision;
+
+TEST(MainFramePolicyTest, KeepsTheAppOriginHandsOutwardLinksOverAndDropsTheRest) {
+  constexpr auto kLoad = MainFrameDecision::Load;
+  constexpr auto kHand = MainFrameDecision::HandToSystem;
+  constexpr auto kDrop = MainFrameDecision::Drop;
+  struct Case {
+    const char* origin;
+    const char* url;
+    MainFrameDecision decision;
+  };
+  const Case cases[] = {
+      {"zelvo://localhost", "zelvo://localhost/index.html", kLoad},
+      {"zelvo://localhost", "zelvo://localhost/index.html?x=1#y", kLoad},
+      {"zelvo://localhost", "ZELVO://LOCALHOST/index.html", kLoad},
+      {"zelvo://localhost", "zelvo://localhost.evil/index.html", kDrop},
+      {"zelvo://localhost", "zelvo://localhost:81/index.html", kDrop},
+      {"zelvo://localhost", "zelvo://other/index.html", kDrop},
+      {"zelvo://localhost", "https://zelvovpn.com/", kHand},
+      {"zelvo://localhost", "http://example.com/form", kHand},
+      {"zelvo://localhost", "mailto:a@b", kHand},
+      {"zelvo://localhost", "tel:+1", kHand},
+      {"zelvo://localhost", "file:///etc/passwd", kDrop},
+      {"zelvo://localhost", "about:blank", kDrop},
+      {"zelvo://localhost", "data:text/html,x", kDrop},
+      {"zelvo://localhost", "javascript:alert(1)", kDrop},
+      {"zelvo://localhost", "hiddify://import/x", kDrop},  // only window.open hands VPN clients over
+      {"zelvo://localhost", "unknown-scheme:x", kDrop},
+      {"zelvo://localhost", "", kDrop},
+      // On Windows the app origin is plain http: it loads, other http hosts go outward.
+      {"http://zelvo.localhost", "http://zelvo.localhost/index.html", kLoad},
+      {"http://zelvo.localhost", "http://zelvo.localhost.evil.com/", kHand},
+      {"http://zelvo.localhost", "https://zelvo.localhost/index.html", kHand},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(decide_main_frame_navigation(c.url, c.origin), c.decision) << c.origin << " " << c.url;
 }
 
 }  // namespace
