@@ -108,7 +108,7 @@ class FakeController final : public FakeUnknown<wv2::ICoreWebView2Controller> {
 // What the fake environment does when asked for a control.
 struct ControllerPlan {
   HRESULT returned = S_OK;                    // CreateCoreWebView2Controller's own answer
-  std::optional<HRESULT> completion;          // completion called at once with this, unless empty
+  std::optional<HRESULT> completion{};        // completion called at once with this, unless empty
   bool with_controller = false;               // the completion hands over a FakeController
   int* closes = nullptr;
   ComPtr<wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>* kept = nullptr;  // keep it for later
