@@ -5,12 +5,13 @@ namespace zelvo::win32 {
 shell::BridgeTransport webview2_bridge_transport() {
   return {
       // The message goes as an object; the host reads it back as JSON text.
-      .post_expression = "(function () {\n"
-                         "    var webview = window.chrome && window.chrome.webview;\n"
-                         "    if (!webview || typeof webview.postMessage !== 'function') return null;\n"
-                         "    var postMessage = webview.postMessage, apply = Reflect.apply;\n"
-                         "    return function (message) { apply(postMessage, webview, [message]); };\n"
-                         "  })()",
+      .post_expression =
+          "(function () {\n"
+          "    var webview = window.chrome && window.chrome.webview;\n"
+          "    if (!webview || typeof webview.postMessage !== 'function') return null;\n"
+          "    var postMessage = webview.postMessage, apply = Reflect.apply;\n"
+          "    return function (message) { apply(postMessage, webview, [message]); };\n"
+          "  })()",
       .answer_listener_expression =
           "(function () {\n"
           "    var webview = window.chrome && window.chrome.webview;\n"

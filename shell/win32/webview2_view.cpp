@@ -80,10 +80,14 @@ void run_from_loop(std::function<void()> task) {
 
 const char* process_failure_text(wv2::ProcessFailedKind kind) {
   switch (kind) {
-    case wv2::ProcessFailedKind::browser_process_exited: return "the WebView2 browser process ended";
-    case wv2::ProcessFailedKind::render_process_exited: return "the WebView2 render process ended";
-    case wv2::ProcessFailedKind::render_process_unresponsive: return "the WebView2 render process stopped responding";
-    default: return "a WebView2 process failed";
+    case wv2::ProcessFailedKind::browser_process_exited:
+      return "the WebView2 browser process ended";
+    case wv2::ProcessFailedKind::render_process_exited:
+      return "the WebView2 render process ended";
+    case wv2::ProcessFailedKind::render_process_unresponsive:
+      return "the WebView2 render process stopped responding";
+    default:
+      return "a WebView2 process failed";
   }
 }
 
@@ -103,9 +107,9 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
   std::optional<RECT> bounds;  // asked for before the controller existed
   bool visible = true;
 
-  bool starting = true;             // inside start(): outcomes wait for the loop
+  bool starting = true;  // inside start(): outcomes wait for the loop
   bool first_load_reported = false;
-  bool loaded = false;              // the start page loaded once
+  bool loaded = false;                  // the start page loaded once
   bool own_navigation_pending = false;  // the view's own Navigate to the start page
   // Counts top-level documents; an answer for a call from an earlier document is dropped, so it
   // cannot settle a call of the new one that happens to carry the same id.
@@ -242,9 +246,9 @@ void on_web_message(State& state, wv2::ICoreWebView2WebMessageReceivedEventArgs*
   }
   CoTaskString json;
   if (FAILED(args->get_WebMessageAsJson(json.put())) || !state.hooks.on_bridge_message) return;
-  state.hooks.on_bridge_message(text_of(json), source_url,
-                                std::make_unique<WebView2BridgeReply>(state.weak_from_this(), state.document,
-                                                                      state.ui_thread));
+  state.hooks.on_bridge_message(
+      text_of(json), source_url,
+      std::make_unique<WebView2BridgeReply>(state.weak_from_this(), state.document, state.ui_thread));
 }
 
 void on_new_window(State& state, wv2::ICoreWebView2NewWindowRequestedEventArgs* args) {
@@ -289,8 +293,8 @@ void on_web_resource_requested(State& state, wv2::ICoreWebView2WebResourceReques
     response.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
     response.body = served.error();
   }
-  const auto body = ComPtr<IStream>::adopt(SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()),
-                                                             static_cast<UINT>(response.body.size())));
+  const auto body = ComPtr<IStream>::adopt(
+      SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()), static_cast<UINT>(response.body.size())));
   if (!body) return;
   ComPtr<wv2::ICoreWebView2WebResourceResponse> answer;
   const std::wstring reason = to_wide(http_reason_phrase(response.status));
@@ -353,28 +357,20 @@ bool add_event_handlers(State& state) {
   wv2::ICoreWebView2* view = state.web_view.get();
   wv2::EventToken token{};
 
-  const auto starting =
-      wv2::NavigationStartingHandler::make(while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) {
-        on_navigation_starting(s, args);
-      }));
-  const auto frame_starting =
-      wv2::NavigationStartingHandler::make(while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) {
-        on_frame_navigation_starting(s, args);
-      }));
-  const auto completed =
-      wv2::NavigationCompletedHandler::make(while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) {
-        on_navigation_completed(s, args);
-      }));
+  const auto starting = wv2::NavigationStartingHandler::make(
+      while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) { on_navigation_starting(s, args); }));
+  const auto frame_starting = wv2::NavigationStartingHandler::make(
+      while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) { on_frame_navigation_starting(s, args); }));
+  const auto completed = wv2::NavigationCompletedHandler::make(
+      while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) { on_navigation_completed(s, args); }));
   const auto message = wv2::WebMessageReceivedHandler::make(
       while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) { on_web_message(s, args); }));
   const auto new_window = wv2::NewWindowRequestedHandler::make(
       while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) { on_new_window(s, args); }));
   const auto failed = wv2::ProcessFailedHandler::make(
       while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) { on_process_failed(s, args); }));
-  const auto resource =
-      wv2::WebResourceRequestedHandler::make(while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) {
-        on_web_resource_requested(s, args);
-      }));
+  const auto resource = wv2::WebResourceRequestedHandler::make(
+      while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) { on_web_resource_requested(s, args); }));
 
   const std::wstring filter = to_wide(state.app_origin + "/*");
   if (!state.check(view->add_NavigationStarting(starting.get(), &token), "navigations could not be watched") ||
@@ -391,10 +387,8 @@ bool add_event_handlers(State& state) {
 
   if (!state.hooks.trusted_dev_cert_pem.empty()) {
     if (const auto later = state.web_view.query<wv2::ICoreWebView2_14>()) {
-      const auto certificate =
-          wv2::ServerCertificateErrorHandler::make(while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) {
-            on_server_certificate_error(s, args);
-          }));
+      const auto certificate = wv2::ServerCertificateErrorHandler::make(
+          while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) { on_server_certificate_error(s, args); }));
       if (!state.check(later->add_ServerCertificateErrorDetected(certificate.get(), &token),
                        "the demo certificate could not be trusted"))
         return false;
@@ -409,8 +403,7 @@ void on_controller_created(State& state, HRESULT result, wv2::ICoreWebView2Contr
   if (!controller && SUCCEEDED(result)) result = E_POINTER;
   if (!state.check(result, "the WebView2 control could not be created")) return;
   state.controller = ComPtr<wv2::ICoreWebView2Controller>::share(controller);
-  if (!state.check(controller->get_CoreWebView2(state.web_view.put()), "the WebView2 control has no web view"))
-    return;
+  if (!state.check(controller->get_CoreWebView2(state.web_view.put()), "the WebView2 control has no web view")) return;
   if (!state.web_view) return state.fail_before_first_load("the WebView2 control has no web view");
 
   RECT client{};
@@ -425,8 +418,8 @@ void on_controller_created(State& state, HRESULT result, wv2::ICoreWebView2Contr
 
   // The page's first document must already have the script, so it navigates once the script is in.
   const std::wstring script = to_wide(script_for_origin_only(state.hooks.document_start_script, state.app_origin));
-  const auto added = wv2::ScriptAddedHandler::make(
-      while_open(state.weak_from_this(), [](State& s, HRESULT added_result, LPCWSTR) {
+  const auto added =
+      wv2::ScriptAddedHandler::make(while_open(state.weak_from_this(), [](State& s, HRESULT added_result, LPCWSTR) {
         if (s.check(added_result, "the bridge script could not be added")) navigate_to_start_page(s);
       }));
   state.check(state.web_view->AddScriptToExecuteOnDocumentCreated(script.c_str(), added.get()),
@@ -473,14 +466,14 @@ std::unique_ptr<WebView2View> WebView2View::start(HWND parent, const shell::Wind
     state->fail_before_first_load("the WebView2 environment could not be created: WebView2Loader.dll is not loaded");
   } else {
     const std::wstring profile = to_wide(state->hooks.profile_folder);
-    const auto created = wv2::EnvironmentCreatedHandler::make(while_open(
-        state, [](State& s, HRESULT result, wv2::ICoreWebView2Environment* environment) {
+    const auto created = wv2::EnvironmentCreatedHandler::make(
+        while_open(state, [](State& s, HRESULT result, wv2::ICoreWebView2Environment* environment) {
           on_environment_created(s, result, environment);
         }));
     // No options object: the runtime's defaults are what the view wants.
-    state->check(loader.create_environment(nullptr, profile.empty() ? nullptr : profile.c_str(), nullptr,
-                                           created.get()),
-                 "the WebView2 environment could not be created");
+    state->check(
+        loader.create_environment(nullptr, profile.empty() ? nullptr : profile.c_str(), nullptr, created.get()),
+        "the WebView2 environment could not be created");
   }
   state->starting = false;
   return view;

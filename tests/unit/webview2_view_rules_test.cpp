@@ -103,8 +103,7 @@ TEST(WebView2AppOrigin, OnlyUrlsOfTheOriginItself) {
 
 TEST(WebView2AppOrigin, OriginIsWrittenAsAnInertStringLiteral) {
   const std::string script = script_for_origin_only("run();", "a\"b\\c</script>\n");
-  EXPECT_EQ(script,
-            "if (window.location.origin === \"a\\u0022b\\u005cc\\u003c/script\\u003e\\u000a\") {\nrun();\n}\n");
+  EXPECT_EQ(script, "if (window.location.origin === \"a\\u0022b\\u005cc\\u003c/script\\u003e\\u000a\") {\nrun();\n}\n");
 }
 
 // Runs the page's bridge script, limited to the app origin and with the WebView2 transport, in Node
@@ -178,8 +177,8 @@ TEST(WebView2AppOrigin, BridgeScriptRunsOnlyOnTheAppOriginAndTalksThroughChromeW
       zelvo::hosting::injected_bridge_script(key, zelvo::win32::webview2_bridge_transport()), kOrigin);
   std::ofstream(dir / "harness.js") << kHarness;
 
-  const std::string command = "/usr/bin/node '" + (dir / "harness.js").string() + "' '" +
-                              (dir / "bridge.js").string() + "' " + key + " 2>&1";
+  const std::string command =
+      "/usr/bin/node '" + (dir / "harness.js").string() + "' '" + (dir / "bridge.js").string() + "' " + key + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;
@@ -228,8 +227,10 @@ TEST(WebView2DevCertificate, SameCertificateWhateverTheLineEnds) {
   // WebView2 gives the certificate back with CRLF line ends and its own line length.
   std::string reflowed;
   for (const char c : server) {
-    if (c == '\n') reflowed += "\r\n";
-    else reflowed += c;
+    if (c == '\n')
+      reflowed += "\r\n";
+    else
+      reflowed += c;
   }
   std::string one_line = server;
   std::erase(one_line, '\n');

@@ -107,9 +107,9 @@ class FakeController final : public FakeUnknown<wv2::ICoreWebView2Controller> {
 
 // What the fake environment does when asked for a control.
 struct ControllerPlan {
-  HRESULT returned = S_OK;                    // CreateCoreWebView2Controller's own answer
-  std::optional<HRESULT> completion{};        // completion called at once with this, unless empty
-  bool with_controller = false;               // the completion hands over a FakeController
+  HRESULT returned = S_OK;              // CreateCoreWebView2Controller's own answer
+  std::optional<HRESULT> completion{};  // completion called at once with this, unless empty
+  bool with_controller = false;         // the completion hands over a FakeController
   int* closes = nullptr;
   ComPtr<wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>* kept = nullptr;  // keep it for later
 };
@@ -117,9 +117,10 @@ struct ControllerPlan {
 class FakeEnvironment final : public FakeUnknown<wv2::ICoreWebView2Environment> {
  public:
   explicit FakeEnvironment(ControllerPlan plan) : plan_(plan) {}
-  HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
-      HWND, wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
-    if (plan_.kept) *plan_.kept = ComPtr<wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(handler);
+  HRESULT STDMETHODCALLTYPE
+  CreateCoreWebView2Controller(HWND, wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+    if (plan_.kept)
+      *plan_.kept = ComPtr<wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(handler);
     if (plan_.completion) {
       auto* controller = plan_.with_controller ? new FakeController : nullptr;
       if (controller) controller->closes = plan_.closes;
@@ -146,9 +147,9 @@ struct LoaderCall {
 std::function<HRESULT(wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*)> g_loader_behaviour;
 std::vector<LoaderCall> g_loader_calls;
 
-HRESULT STDAPICALLTYPE fake_create_environment(PCWSTR browser_folder, PCWSTR user_data_folder,
-                                               wv2::ICoreWebView2EnvironmentOptions* options,
-                                               wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+HRESULT STDAPICALLTYPE
+fake_create_environment(PCWSTR browser_folder, PCWSTR user_data_folder, wv2::ICoreWebView2EnvironmentOptions* options,
+                        wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   g_loader_calls.push_back({user_data_folder ? user_data_folder : L"", browser_folder != nullptr, options != nullptr});
   return g_loader_behaviour(handler);
 }
@@ -215,8 +216,7 @@ HRESULT environment_with(ControllerPlan plan,
 
 TEST_F(WebView2ViewTest, EveryFailureBeforeTheFirstLoadReachesOnFirstLoadOnceFromTheLoop) {
   const std::vector<FailureCase> cases = {
-      {"the loader refuses at once",
-       [](auto*) { return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND); },
+      {"the loader refuses at once", [](auto*) { return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND); },
        "the WebView2 environment could not be created: 0x80070002"},
       {"the loader calls back with an error",
        [](auto* handler) {
@@ -310,7 +310,8 @@ TEST_F(WebView2ViewTest, OnFirstLoadMayDestroyTheView) {
 // the real loader does.
 TEST_F(WebView2ViewTest, ThePinnedFakeLoaderFailuresReachOnFirstLoad) {
   const char* digest = std::getenv("ZELVO_FAKE_LOADER_SHA256");
-  ASSERT_TRUE(digest && std::string(digest).size() == 64) << "ZELVO_FAKE_LOADER_SHA256 must hold the fake loader's digest";
+  ASSERT_TRUE(digest && std::string(digest).size() == 64)
+      << "ZELVO_FAKE_LOADER_SHA256 must hold the fake loader's digest";
   std::wstring exe(MAX_PATH, L'\0');
   exe.resize(GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size())));
   const fs::path folder = fs::temp_directory_path() / L"zelvo-view-тест";
