@@ -2,10 +2,8 @@
 // files, which URLs count as the app origin, the origin-limited bridge script with the WebView2
 // transport (run in Node against a stand-in chrome.webview), and the demo certificate rule.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +16,7 @@
 #include "shell/win32/webview2_bridge_transport.h"
 #include "shell/win32/webview2_dev_certificate.h"
 #include "shell/win32/webview2_resource_response.h"
+#include "tests/unit/node_script.h"
 
 namespace {
 
@@ -177,17 +176,11 @@ TEST(WebView2AppOrigin, BridgeScriptRunsOnlyOnTheAppOriginAndTalksThroughChromeW
       zelvo::hosting::injected_bridge_script(key, zelvo::win32::webview2_bridge_transport()), kOrigin);
   std::ofstream(dir / "harness.js") << kHarness;
 
-  const std::string command =
-      "/usr/bin/node '" + (dir / "harness.js").string() + "' '" + (dir / "bridge.js").string() + "' " + key + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof(buffer), pipe)) output.append(buffer, n);
-  const int status = ::pclose(pipe);
+  const auto run =
+      zelvo::testing::run_node("'" + (dir / "harness.js").string() + "' '" + (dir / "bridge.js").string() + "' " + key);
   fs::remove_all(dir);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-  EXPECT_EQ(output, "ok\n");
+  EXPECT_TRUE(run.exited_zero) << run.output;
+  EXPECT_EQ(run.output, "ok\n");
 }
 
 std::string read_file(const fs::path& path) {
