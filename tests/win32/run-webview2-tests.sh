@@ -4,8 +4,9 @@
 # fake loader DLLs with MinGW-w64, then runs them under Wine in a fresh prefix:
 #   1. the compile check (every declaration and handler instantiated) starts and exits 0;
 #   2. the GoogleTest suites: the declarations' vtable slots, the handlers, runtime detection
-#      and loader pinning, and the view's start-up failures (fake loaders and environments, and the
-#      pinned fake loader DLL);
+#      and loader pinning, and the view: its start-up failures (fake loaders and environments, and
+#      the pinned fake loader DLL) and, on a stand-in web view, its settings, navigation and frame
+#      rules, bridge answers, new windows, served files and process failures;
 #   3. the start-up check end to end, with the registry prepared by Wine's own `reg`:
 #      no runtime, runtime but no loader, a loader with the wrong digest, the right loader.
 set -euo pipefail
@@ -90,7 +91,7 @@ wine "$build/webview2_handlers_test.exe"
 echo "== runtime and loader tests"
 wine "$build/webview2_runtime_test.exe"
 
-echo "== view start-up failures"
+echo "== the view on stand-in WebView2 objects"
 wine "$build/webview2_view_test.exe"
 
 echo "== start-up check end to end"

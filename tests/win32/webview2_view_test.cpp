@@ -1,7 +1,8 @@
-// The WebView2 view's start-up under Wine, where no WebView2 runtime exists: loaders and
+// The WebView2 view under Wine, where no WebView2 runtime exists. Start-up: loaders and
 // environments that fail at each step, and the pinned fake WebView2Loader.dll. Every failure must
 // reach on_first_load exactly once, from the message loop and never from inside start(); a view
-// destroyed early reports nothing and closes a control that arrives late.
+// destroyed early reports nothing and closes a control that arrives late. Then, on a stand-in
+// web view (fake_webview2.h), what the view does with each event the runtime raises.
 //
 // ZELVO_FAKE_LOADER_SHA256 holds the digest of fake_webview2_loader.dll, computed outside.
 #include "shell/win32/webview2_view.h"
@@ -11,12 +12,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "shell/win32/com_ptr.h"
 #include "shell/win32/webview2_api.h"
+#include "tests/win32/fake_webview2.h"
 
 namespace {
 
@@ -26,6 +29,7 @@ using zelvo::Result;
 using zelvo::win32::ComPtr;
 using zelvo::win32::WebView2Loader;
 using zelvo::win32::WebView2View;
+using namespace zelvo::testing;
 
 constexpr zelvo::shell::WindowDeclaration kDeclaration{
     .label = "main",
@@ -41,101 +45,6 @@ constexpr zelvo::shell::WindowDeclaration kDeclaration{
     .centred = true,
     .app_origin = "http://zelvo.localhost",
     .start_page = "http://zelvo.localhost/index.html",
-};
-
-// Reference counting shared by the fakes below.
-template <class Interface>
-class FakeUnknown : public Interface {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, Interface::iid)) {
-      *object = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references;
-    if (left == 0) delete this;
-    return left;
-  }
-  virtual ~FakeUnknown() = default;
-  ULONG references = 1;
-};
-
-// A control that has no web view; it counts its Close calls.
-class FakeController final : public FakeUnknown<wv2::ICoreWebView2Controller> {
- public:
-  int* closes = nullptr;
-#define ZELVO_NOT_IMPLEMENTED(name, ...) \
-  HRESULT STDMETHODCALLTYPE name(__VA_ARGS__) override { return E_NOTIMPL; }
-  ZELVO_NOT_IMPLEMENTED(get_IsVisible, BOOL*)
-  ZELVO_NOT_IMPLEMENTED(put_IsVisible, BOOL)
-  ZELVO_NOT_IMPLEMENTED(get_Bounds, RECT*)
-  ZELVO_NOT_IMPLEMENTED(put_Bounds, RECT)
-  ZELVO_NOT_IMPLEMENTED(get_ZoomFactor, double*)
-  ZELVO_NOT_IMPLEMENTED(put_ZoomFactor, double)
-  ZELVO_NOT_IMPLEMENTED(add_ZoomFactorChanged, wv2::ICoreWebView2ZoomFactorChangedEventHandler*, wv2::EventToken*)
-  ZELVO_NOT_IMPLEMENTED(remove_ZoomFactorChanged, wv2::EventToken)
-  ZELVO_NOT_IMPLEMENTED(SetBoundsAndZoomFactor, RECT, double)
-  ZELVO_NOT_IMPLEMENTED(MoveFocus, wv2::MoveFocusReason)
-  ZELVO_NOT_IMPLEMENTED(add_MoveFocusRequested, wv2::ICoreWebView2MoveFocusRequestedEventHandler*, wv2::EventToken*)
-  ZELVO_NOT_IMPLEMENTED(remove_MoveFocusRequested, wv2::EventToken)
-  ZELVO_NOT_IMPLEMENTED(add_GotFocus, wv2::ICoreWebView2FocusChangedEventHandler*, wv2::EventToken*)
-  ZELVO_NOT_IMPLEMENTED(remove_GotFocus, wv2::EventToken)
-  ZELVO_NOT_IMPLEMENTED(add_LostFocus, wv2::ICoreWebView2FocusChangedEventHandler*, wv2::EventToken*)
-  ZELVO_NOT_IMPLEMENTED(remove_LostFocus, wv2::EventToken)
-  ZELVO_NOT_IMPLEMENTED(add_AcceleratorKeyPressed, wv2::ICoreWebView2AcceleratorKeyPressedEventHandler*,
-                        wv2::EventToken*)
-  ZELVO_NOT_IMPLEMENTED(remove_AcceleratorKeyPressed, wv2::EventToken)
-  ZELVO_NOT_IMPLEMENTED(get_ParentWindow, HWND*)
-  ZELVO_NOT_IMPLEMENTED(put_ParentWindow, HWND)
-  ZELVO_NOT_IMPLEMENTED(NotifyParentWindowPositionChanged)
-#undef ZELVO_NOT_IMPLEMENTED
-  HRESULT STDMETHODCALLTYPE Close() override {
-    if (closes) ++*closes;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_CoreWebView2(wv2::ICoreWebView2** view) override {
-    *view = nullptr;
-    return E_NOINTERFACE;
-  }
-};
-
-// What the fake environment does when asked for a control.
-struct ControllerPlan {
-  HRESULT returned = S_OK;              // CreateCoreWebView2Controller's own answer
-  std::optional<HRESULT> completion{};  // completion called at once with this, unless empty
-  bool with_controller = false;         // the completion hands over a FakeController
-  int* closes = nullptr;
-  ComPtr<wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>* kept = nullptr;  // keep it for later
-};
-
-class FakeEnvironment final : public FakeUnknown<wv2::ICoreWebView2Environment> {
- public:
-  explicit FakeEnvironment(ControllerPlan plan) : plan_(plan) {}
-  HRESULT STDMETHODCALLTYPE
-  CreateCoreWebView2Controller(HWND, wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
-    if (plan_.kept)
-      *plan_.kept = ComPtr<wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(handler);
-    if (plan_.completion) {
-      auto* controller = plan_.with_controller ? new FakeController : nullptr;
-      if (controller) controller->closes = plan_.closes;
-      handler->Invoke(*plan_.completion, controller);
-      if (controller) controller->Release();
-    }
-    return plan_.returned;
-  }
-  HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream*, int, LPCWSTR, LPCWSTR,
-                                                      wv2::ICoreWebView2WebResourceResponse**) override {
-    return E_NOTIMPL;
-  }
-
- private:
-  ControllerPlan plan_;
 };
 
 // The loader's export is a plain function: the test's fake reads what to do from here.
@@ -208,9 +117,8 @@ struct FailureCase {
 
 HRESULT environment_with(ControllerPlan plan,
                          wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
-  auto* environment = new FakeEnvironment(plan);
-  handler->Invoke(S_OK, environment);
-  environment->Release();
+  const auto environment = make_fake<FakeEnvironment>(std::move(plan));
+  handler->Invoke(S_OK, environment.get());
   return S_OK;
 }
 
@@ -237,7 +145,9 @@ TEST_F(WebView2ViewTest, EveryFailureBeforeTheFirstLoadReachesOnFirstLoadOnceFro
        [](auto* handler) { return environment_with({.completion = E_OUTOFMEMORY}, handler); },
        "the WebView2 control could not be created: 0x8007000E"},
       {"the control has no web view",
-       [](auto* handler) { return environment_with({.completion = S_OK, .with_controller = true}, handler); },
+       [](auto* handler) {
+         return environment_with({.completion = S_OK, .controller = make_fake<FakeController>()}, handler);
+       },
        "the WebView2 control has no web view: 0x80004002"},
   };
   for (const FailureCase& c : cases) {
@@ -283,10 +193,9 @@ TEST_F(WebView2ViewTest, AViewDestroyedEarlyReportsNothingAndClosesALateControl)
   auto view = start(fake_loader());
   ASSERT_TRUE(kept);
   view.reset();
-  auto* late = new FakeController;
+  const auto late = make_fake<FakeController>();
   late->closes = &closes;
-  kept->Invoke(S_OK, late);
-  late->Release();
+  kept->Invoke(S_OK, late.get());
   pump(300, false);
   EXPECT_EQ(closes, 1);
   EXPECT_TRUE(outcomes_.empty());
@@ -342,6 +251,238 @@ TEST_F(WebView2ViewTest, ThePinnedFakeLoaderFailuresReachOnFirstLoad) {
   FreeLibrary(loaded.loader->module);
   std::error_code ignored;
   fs::remove_all(folder, ignored);
+}
+
+// A view whose environment hands over a control with a stand-in web view, so the events the
+// runtime would raise can be raised by the test.
+class StartedViewTest : public WebView2ViewTest {
+ protected:
+  void SetUp() override {
+    WebView2ViewTest::SetUp();
+    controller_->web_view = ComPtr<wv2::ICoreWebView2>::share(web_view_.get());
+    g_loader_behaviour = [this](auto* handler) {
+      handler->Invoke(S_OK, environment_.get());
+      return S_OK;
+    };
+  }
+
+  zelvo::shell::WebViewHooks recording_hooks() {
+    auto hooks = this->hooks();
+    hooks.document_start_script = "window.started = true;";
+    hooks.serve = [this](const std::string& url) -> Result<zelvo::shell::SchemeResponse> {
+      served_.push_back(url);
+      if (url.find("missing") != std::string::npos) return zelvo::failure("asset not found: /missing");
+      return zelvo::shell::SchemeResponse{
+          200, {{"Content-Type", "text/html"}, {"Content-Security-Policy", "default-src 'self'"}}, "<!DOCTYPE html>"};
+    };
+    hooks.on_bridge_message = [this](std::string json, std::string source,
+                                     std::unique_ptr<zelvo::shell::BridgeReply> reply) {
+      messages_.push_back({std::move(json), std::move(source)});
+      replies_.push_back(std::move(reply));
+    };
+    hooks.on_new_window = [this](const std::string& url) { new_windows_.push_back(url); };
+    hooks.on_main_frame_navigation = [this](const std::string& url) {
+      asked_.push_back(url);
+      return url.rfind("http://zelvo.localhost/", 0) == 0;
+    };
+    return hooks;
+  }
+
+  std::unique_ptr<WebView2View> start_view() {
+    return WebView2View::start(parent_, kDeclaration, recording_hooks(), fake_loader(),
+                               [this](Result<void> outcome) { outcomes_.push_back(std::move(outcome)); });
+  }
+
+  BOOL navigate(const wchar_t* uri, bool frame = false) {
+    const auto args = make_fake<FakeNavigationStartingArgs>(uri);
+    auto& handler = frame ? web_view_->frame_navigation_starting : web_view_->navigation_starting;
+    handler->Invoke(web_view_.get(), args.get());
+    return args->cancel;
+  }
+  void complete(BOOL success, wv2::WebErrorStatus status = 0) {
+    const auto args = make_fake<FakeNavigationCompletedArgs>(success, status);
+    web_view_->navigation_completed->Invoke(web_view_.get(), args.get());
+  }
+  void post_from(const wchar_t* source, const wchar_t* json) {
+    const auto args = make_fake<FakeWebMessageArgs>(source, json);
+    web_view_->web_message_received->Invoke(web_view_.get(), args.get());
+  }
+  void fail_process(wv2::ProcessFailedKind kind) {
+    const auto args = make_fake<FakeProcessFailedArgs>(kind);
+    web_view_->process_failed->Invoke(web_view_.get(), args.get());
+  }
+  // Starts the view and loads the start page as the runtime would.
+  std::unique_ptr<WebView2View> loaded_view() {
+    auto view = start_view();
+    pump(300, false);
+    EXPECT_FALSE(navigate(L"http://zelvo.localhost/index.html"));
+    complete(TRUE);
+    return view;
+  }
+
+  ComPtr<FakeWebView> web_view_ = make_fake<FakeWebView>();
+  ComPtr<FakeController> controller_ = make_fake<FakeController>();
+  ComPtr<FakeEnvironment> environment_ =
+      make_fake<FakeEnvironment>(ControllerPlan{.completion = S_OK, .controller = controller_});
+  std::vector<std::string> served_, new_windows_, asked_;
+  std::vector<std::pair<std::string, std::string>> messages_;
+  std::vector<std::unique_ptr<zelvo::shell::BridgeReply>> replies_;
+};
+
+TEST_F(StartedViewTest, SetsUpTheControlAndLoadsTheStartPageOnceTheScriptIsIn) {
+  auto view = start_view();
+  pump(300, false);
+  const std::map<std::string, BOOL> expected_settings = {
+      {"IsScriptEnabled", TRUE},        {"IsWebMessageEnabled", TRUE},   {"AreDefaultScriptDialogsEnabled", TRUE},
+      {"IsStatusBarEnabled", FALSE},    {"AreDevToolsEnabled", FALSE},   {"AreDefaultContextMenusEnabled", TRUE},
+      {"AreHostObjectsAllowed", FALSE}, {"IsZoomControlEnabled", FALSE},
+  };
+  EXPECT_EQ(web_view_->settings->set, expected_settings);
+  RECT client{};
+  GetClientRect(parent_, &client);
+  ASSERT_TRUE(controller_->bounds);
+  EXPECT_TRUE(EqualRect(&*controller_->bounds, &client));
+  EXPECT_EQ(controller_->visible, std::optional<BOOL>(TRUE));
+  EXPECT_EQ(web_view_->filters, std::vector<std::wstring>{L"http://zelvo.localhost/*"});
+  ASSERT_EQ(web_view_->scripts.size(), 1u);
+  EXPECT_EQ(web_view_->scripts[0],
+            L"if (window.location.origin === \"http://zelvo.localhost\") {\nwindow.started = true;\n}\n");
+  EXPECT_EQ(web_view_->navigations, std::vector<std::wstring>{L"http://zelvo.localhost/index.html"});
+
+  // Size, visibility and focus reach the control.
+  view->resize_to(RECT{0, 0, 640, 480});
+  view->set_visible(false);
+  view->move_focus();
+  EXPECT_EQ(controller_->bounds->right, 640);
+  EXPECT_EQ(controller_->visible, std::optional<BOOL>(FALSE));
+  EXPECT_EQ(controller_->focus_moves, 1);
+
+  // The start page's own load is not put to the host; its completion is the first load.
+  EXPECT_FALSE(navigate(L"http://zelvo.localhost/index.html"));
+  EXPECT_TRUE(asked_.empty());
+  EXPECT_TRUE(outcomes_.empty());
+  complete(TRUE);
+  ASSERT_EQ(outcomes_.size(), 1u);
+  EXPECT_TRUE(outcomes_[0].ok());
+  complete(FALSE, 6);  // later loads report nothing
+  EXPECT_EQ(outcomes_.size(), 1u);
+
+  // Closing the view closes the control.
+  int closes = 0;
+  controller_->closes = &closes;
+  view.reset();
+  EXPECT_EQ(closes, 1);
+}
+
+TEST_F(StartedViewTest, TheStartPageFailingToLoadIsTheStartFailure) {
+  auto view = start_view();
+  pump(300, false);
+  navigate(L"http://zelvo.localhost/index.html");
+  complete(FALSE, 6);
+  ASSERT_EQ(outcomes_.size(), 1u);
+  EXPECT_EQ(outcomes_[0].error(),
+            "the page could not be loaded from http://zelvo.localhost/index.html (web error status 6)");
+}
+
+TEST_F(StartedViewTest, NavigationsAreTheHostsToDecideAndFramesStayOnTheAppOrigin) {
+  auto view = loaded_view();
+  struct Case {
+    const wchar_t* uri;
+    bool frame;
+    BOOL cancelled;
+  };
+  const Case cases[] = {
+      {L"https://example.com/", false, TRUE},
+      {L"http://zelvo.localhost/settings", false, FALSE},
+      {L"https://example.com/", true, TRUE},
+      {L"about:blank", true, TRUE},
+      {L"http://zelvo.localhost.example.com/", true, TRUE},
+      {L"http://zelvo.localhost/index.html", true, FALSE},
+  };
+  for (const Case& c : cases) EXPECT_EQ(navigate(c.uri, c.frame), c.cancelled) << (c.frame ? "frame " : "") << c.uri;
+  // Only top-frame navigations are put to the host.
+  EXPECT_EQ(asked_, (std::vector<std::string>{"https://example.com/", "http://zelvo.localhost/settings"}));
+}
+
+TEST_F(StartedViewTest, BridgeMessagesFromTheAppOriginAreAnsweredToTheirOwnDocument) {
+  auto view = loaded_view();
+  post_from(L"https://evil.example/", L"{\"id\":1}");
+  post_from(L"http://zelvo.localhost.evil.example/", L"{\"id\":1}");
+  EXPECT_TRUE(messages_.empty());
+
+  post_from(L"http://zelvo.localhost/index.html", L"{\"id\":1,\"cmd\":\"get_autostart\",\"text\":\"Привет\"}");
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].first, "{\"id\":1,\"cmd\":\"get_autostart\",\"text\":\"Привет\"}");
+  EXPECT_EQ(messages_[0].second, "http://zelvo.localhost/index.html");
+  replies_[0]->send("{\"id\":1,\"ok\":true,\"value\":\"Да\"}");
+  replies_[0]->send("{\"id\":1,\"ok\":true,\"value\":false}");  // only once
+  EXPECT_EQ(web_view_->posted, std::vector<std::wstring>{L"{\"id\":1,\"ok\":true,\"value\":\"Да\"}"});
+
+  // A call still open when the page is replaced: its answer must not settle a call of the new page.
+  post_from(L"http://zelvo.localhost/index.html", L"{\"id\":2}");
+  EXPECT_FALSE(navigate(L"http://zelvo.localhost/index.html"));
+  replies_[1]->send("{\"id\":2,\"ok\":true,\"value\":null}");
+  EXPECT_EQ(web_view_->posted.size(), 1u);
+
+  // Nor after the view is gone.
+  post_from(L"http://zelvo.localhost/index.html", L"{\"id\":1}");
+  view.reset();
+  replies_[2]->send("{\"id\":1,\"ok\":true,\"value\":null}");
+  EXPECT_EQ(web_view_->posted.size(), 1u);
+}
+
+TEST_F(StartedViewTest, NewWindowsAreHandledByTheHost) {
+  auto view = loaded_view();
+  const auto args = make_fake<FakeNewWindowArgs>(L"hiddify://import/https%3A%2F%2Fexample.com");
+  web_view_->new_window_requested->Invoke(web_view_.get(), args.get());
+  EXPECT_EQ(args->handled, TRUE);
+  EXPECT_EQ(new_windows_, std::vector<std::string>{"hiddify://import/https%3A%2F%2Fexample.com"});
+}
+
+TEST_F(StartedViewTest, ServesAppOriginRequestsWithTheirHeadersAndA404ForWhatCannotBeServed) {
+  auto view = loaded_view();
+  const auto page = make_fake<FakeResourceArgs>(L"http://zelvo.localhost/index.html?x=1");
+  const auto missing = make_fake<FakeResourceArgs>(L"http://zelvo.localhost/missing");
+  const auto foreign = make_fake<FakeResourceArgs>(L"https://example.com/index.html");
+  for (const auto& args : {page, missing, foreign})
+    web_view_->web_resource_requested->Invoke(web_view_.get(), args.get());
+
+  EXPECT_EQ(served_,
+            (std::vector<std::string>{"http://zelvo.localhost/index.html?x=1", "http://zelvo.localhost/missing"}));
+  EXPECT_TRUE(page->response);
+  EXPECT_TRUE(missing->response);
+  EXPECT_FALSE(foreign->response);
+  ASSERT_EQ(environment_->responses.size(), 2u);
+  const MadeResponse& served = environment_->responses[0];
+  EXPECT_EQ(served.status, 200);
+  EXPECT_EQ(served.reason, L"OK");
+  EXPECT_EQ(served.headers, L"Content-Type: text/html\r\nContent-Security-Policy: default-src 'self'\r\n");
+  EXPECT_EQ(served.body, "<!DOCTYPE html>");
+  const MadeResponse& refused = environment_->responses[1];
+  EXPECT_EQ(refused.status, 404);
+  EXPECT_EQ(refused.reason, L"Not Found");
+  EXPECT_EQ(refused.headers, L"Content-Type: text/plain; charset=utf-8\r\n");
+  EXPECT_EQ(refused.body, "asset not found: /missing");
+}
+
+TEST_F(StartedViewTest, AProcessFailureBeforeTheFirstLoadFailsTheStartAndARenderFailureAfterItReloads) {
+  {
+    auto view = start_view();
+    pump(300, false);
+    fail_process(wv2::ProcessFailedKind::render_process_exited);
+    ASSERT_EQ(outcomes_.size(), 1u);
+    EXPECT_EQ(outcomes_[0].error(), "the WebView2 render process ended before the page first loaded");
+    EXPECT_EQ(web_view_->reloads, 0);
+  }
+  outcomes_.clear();
+  auto view = loaded_view();
+  ASSERT_EQ(outcomes_.size(), 1u);
+  fail_process(wv2::ProcessFailedKind::render_process_exited);
+  fail_process(wv2::ProcessFailedKind::render_process_unresponsive);
+  EXPECT_EQ(web_view_->reloads, 2);
+  fail_process(wv2::ProcessFailedKind::browser_process_exited);  // nothing left to reload in
+  EXPECT_EQ(web_view_->reloads, 2);
+  EXPECT_EQ(outcomes_.size(), 1u);
 }
 
 }  // namespace
