@@ -293,6 +293,7 @@ void on_web_resource_requested(State& state, wv2::ICoreWebView2WebResourceReques
     response.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
     response.body = served.error();
   }
+  if (state.closed || !state.environment) return;
   const auto body = ComPtr<IStream>::adopt(
       SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()), static_cast<UINT>(response.body.size())));
   if (!body) return;
