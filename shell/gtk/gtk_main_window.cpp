@@ -8,6 +8,7 @@
 
 #include "shell/gtk/gtk_bridge_transport.h"
 #include "shell/gtk/gtk_icon.h"
+#include "shell/posix/private_folder.h"
 
 namespace zelvo::shell::gtk {
 namespace {
@@ -75,7 +76,10 @@ GtkMainWindow::~GtkMainWindow() {
 }
 
 Result<void> GtkMainWindow::create() {
-  // Persistent website data: local storage lives under the profile folder across restarts.
+  // Persistent website data: local storage (the session among it) lives under the profile folder
+  // across restarts, so the folder is the user's alone before WebKit writes anything into it.
+  if (auto made = posix::make_private_folder(hooks_.profile_folder); !made)
+    std::fprintf(stderr, "%s: the web view profile folder is not private: %s\n", app_.program, made.error().c_str());
   const std::string data_dir = hooks_.profile_folder;
   const std::string cache_dir = hooks_.profile_folder + "/cache";
   const GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
