@@ -47,9 +47,9 @@ bool CommandBridge::key_matches(const nlohmann::json& message) const {
   return same_secret(key->get_ref<const std::string&>(), run_key_);
 }
 
-void CommandBridge::handle(const std::string& message_json, const BridgeCaller& caller,
+void CommandBridge::handle(std::string_view message_json, const BridgeCaller& caller,
                            std::unique_ptr<shell::BridgeReply> reply) {
-  const nlohmann::json message = nlohmann::json::parse(message_json, nullptr, /*allow_exceptions=*/false);
+  nlohmann::json message = nlohmann::json::parse(message_json, nullptr, /*allow_exceptions=*/false);
   if (!key_matches(message)) {
     std::cerr << "zelvo: dropped a bridge call: its key is missing or does not match this run's\n";
     return;
@@ -57,10 +57,11 @@ void CommandBridge::handle(const std::string& message_json, const BridgeCaller& 
   Call call;
   auto cmd = message.find("cmd");
   if (cmd != message.end() && cmd->is_string()) call.name = cmd->get<std::string>();
-  if (auto args = message.find("args"); args != message.end()) call.args = *args;
+  if (auto args = message.find("args"); args != message.end()) call.args = std::move(*args);
   call.caller = caller;
   auto id = message.find("id");
-  call.answer = std::make_shared<Answer>(Answer{id == message.end() ? nlohmann::json() : *id, std::move(reply)});
+  call.answer =
+      std::make_shared<Answer>(Answer{id == message.end() ? nlohmann::json() : std::move(*id), std::move(reply)});
   queue_.push_back(std::move(call));
   run_queued_calls();
 }

@@ -4,6 +4,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -31,7 +32,8 @@ class CommandBridge {
   // Otherwise the call is answered through the reply with {"id": n, "ok": true, "value": ...} or
   // {"id": n, "ok": false, "error": "..."}, in arrival order: while a host command is outstanding,
   // later calls wait for it. Must outlive the host commands' pending replies.
-  void handle(const std::string& message_json, const BridgeCaller& caller, std::unique_ptr<shell::BridgeReply> reply);
+  // The text is parsed once, in place, and the arguments are moved on, never copied.
+  void handle(std::string_view message_json, const BridgeCaller& caller, std::unique_ptr<shell::BridgeReply> reply);
 
  private:
   // The answer channel of one call, shared by the call and a host command's pending reply.
