@@ -3,10 +3,12 @@
 // Started by compare.sh under a virtual X server and a session bus of its own.
 //   node compare.mjs BUILD_DIR [ROUNDS] [HIDDEN_SECONDS]
 import { spawn, execFile } from 'node:child_process';
-import { mkdtempSync, mkdirSync, chmodSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, chmodSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
+
+import { processTree, pssMiB } from './process_tree.mjs';
 
 const run = promisify(execFile);
 const [buildDir, roundsText, hiddenText] = process.argv.slice(2);
@@ -40,33 +42,6 @@ const sides = {
     extraEnv: {},
   },
 };
-
-// Every process below `pid`, itself included.
-function processTree(pid) {
-  const children = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(entry));
-    } catch { /* ended meanwhile */ }
-  }
-  const all = [pid];
-  for (let i = 0; i < all.length; i++) all.push(...(children.get(all[i]) ?? []));
-  return all;
-}
-
-function pssMiB(pids) {
-  let kib = 0;
-  for (const pid of pids) {
-    try {
-      kib += Number(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+)/m)[1]);
-    } catch { /* ended meanwhile */ }
-  }
-  return kib / 1024;
-}
 
 // Context switches of the main thread: each is one wake-up (or preemption) of the UI loop.
 function mainThreadSwitches(pid) {

@@ -45,6 +45,8 @@ class RecordingShell : public shell::DesktopShell {
   }
   int run(std::function<Result<void>()> ready) override {
     timeline_.push_back("run");
+    failure_.reset();
+    exit_code_ = 0;
     if (auto done = ready(); !done) {
       failure_ = done.error();
       return 1;
