@@ -43,11 +43,11 @@ const sides = {
   },
 };
 
-// Context switches of the main thread: each is one wake-up (or preemption) of the UI loop.
-function mainThreadSwitches(pid) {
+// Voluntary context switches of the main thread: each is one sleep of the UI loop after a wake-up
+// (preemptions on a busy machine are not counted).
+function mainThreadWakeups(pid) {
   const status = readFileSync(`/proc/${pid}/task/${pid}/status`, 'utf8');
-  const read = (name) => Number(status.match(new RegExp(`^${name}:\\s+(\\d+)`, 'm'))[1]);
-  return read('voluntary_ctxt_switches') + read('nonvoluntary_ctxt_switches');
+  return Number(status.match(/^voluntary_ctxt_switches:\s+(\d+)/m)[1]);
 }
 
 function start(side) {
@@ -110,9 +110,9 @@ async function measure(side) {
     await run(join(buildDir, 'test-tools', 'x_close_window'), [id]);
     await sleep(1000);
     if (await windowOf(proc.child.pid, side.title)) throw new Error(`${side.title} did not hide`);
-    const before = mainThreadSwitches(proc.child.pid);
+    const before = mainThreadWakeups(proc.child.pid);
     await sleep(hiddenSeconds * 1000);
-    const wakeups = ((mainThreadSwitches(proc.child.pid) - before) * 60) / hiddenSeconds;
+    const wakeups = ((mainThreadWakeups(proc.child.pid) - before) * 60) / hiddenSeconds;
     return { mapped: mapped.atMs, booted: booted.atMs, pss, bridgeSmall: bridge.small, bridgeLarge: bridge.large, wakeups };
   } finally {
     await proc.stop();
