@@ -37,13 +37,17 @@ std::string wrong_type_reason(const nlohmann::json& value, std::string_view expe
   return reason;
 }
 
+namespace {
+const nlohmann::json kNoArguments;
+}  // namespace
+
 CommandArguments::CommandArguments(std::string command, const nlohmann::json& args)
-    : command_(std::move(command)), args_(args.is_object() ? args : nlohmann::json()) {}
+    : command_(std::move(command)), args_(args.is_object() ? &args : &kNoArguments) {}
 
 const nlohmann::json& CommandArguments::required(std::string_view key) const {
-  if (args_.is_object()) {
-    auto found = args_.find(std::string(key));
-    if (found != args_.end()) return *found;
+  if (args_->is_object()) {
+    auto found = args_->find(key);
+    if (found != args_->end()) return *found;
   }
   std::string reason = "command ";
   reason.append(command_).append(" missing required key ").append(key);
@@ -67,9 +71,9 @@ std::string CommandArguments::required_string(std::string_view key) const {
 }
 
 std::optional<std::string> CommandArguments::optional_string(std::string_view key) const {
-  if (!args_.is_object()) return std::nullopt;
-  auto found = args_.find(std::string(key));
-  if (found == args_.end() || found->is_null()) return std::nullopt;
+  if (!args_->is_object()) return std::nullopt;
+  auto found = args_->find(key);
+  if (found == args_->end() || found->is_null()) return std::nullopt;
   if (!found->is_string()) wrong_type(key, *found, "a string");
   return found->get<std::string>();
 }

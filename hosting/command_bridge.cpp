@@ -69,7 +69,7 @@ void CommandBridge::note_dropped(const std::string& why) {
   std::cerr << note << '\n';
 }
 
-void CommandBridge::handle(const std::string& message_json, const BridgeCaller& caller,
+void CommandBridge::handle(std::string_view message_json, const BridgeCaller& caller,
                            std::unique_ptr<shell::BridgeReply> reply) {
   ReadBridgeMessage read = read_bridge_message(message_json);
   if (!read.message) {
@@ -82,7 +82,7 @@ void CommandBridge::handle(const std::string& message_json, const BridgeCaller& 
     }
     return;
   }
-  const nlohmann::json& message = *read.message;
+  nlohmann::json& message = *read.message;
   if (!key_matches(message)) {
     note_dropped("its key is missing or does not match this run's");
     return;
@@ -90,10 +90,10 @@ void CommandBridge::handle(const std::string& message_json, const BridgeCaller& 
   Call call;
   auto cmd = message.find("cmd");
   if (cmd != message.end() && cmd->is_string()) call.name = cmd->get<std::string>();
-  if (auto args = message.find("args"); args != message.end()) call.args = *args;
+  if (auto args = message.find("args"); args != message.end()) call.args = std::move(*args);
   call.caller = caller;
   auto id = message.find("id");
-  call.answer = std::make_shared<Answer>(Answer{id == message.end() ? nlohmann::json() : *id, std::move(reply)});
+  call.answer = std::make_shared<Answer>(Answer{id == message.end() ? nlohmann::json() : std::move(*id), std::move(reply)});
   run(std::move(call));
 }
 

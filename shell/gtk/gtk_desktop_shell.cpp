@@ -66,6 +66,7 @@ Result<void> GtkDesktopShell::create_main_window(const WindowDeclaration& declar
   };
   window->on_start_failure = [this](const std::string& reason) { fail(reason); };
   window->on_automation_close = [this] { request_exit(0); };
+  window->bench_marks_bridge_delay_ms = bench_marks_bridge_delay_ms_;
   if (auto created = window->create(); !created) return created;
   main_window_ = std::move(window);
   return success();
@@ -105,6 +106,24 @@ Result<void> GtkDesktopShell::add_tray(TrayDeclaration tray) {
   app_indicator_set_menu(indicator_.get(), GTK_MENU(menu));
   app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_ACTIVE);
   return success();
+}
+
+void GtkDesktopShell::after_first_frame(std::function<void()> task) {
+  GtkWidget* window = main_window_ ? main_window_->toplevel() : nullptr;
+  if (!window || !gtk_widget_get_visible(window)) {
+    post(std::move(task));
+    return;
+  }
+  // The toplevel's first "draw" is its first frame; the task runs from the loop right after it.
+  g_signal_connect_data(
+      window, "draw", G_CALLBACK(+[](GtkWidget* drawn, cairo_t*, gpointer data) -> gboolean {
+        auto* waiting = static_cast<std::function<void()>*>(data);
+        g_idle_add_full(G_PRIORITY_DEFAULT, &run_posted_task, new std::function<void()>(std::move(*waiting)), nullptr);
+        g_signal_handlers_disconnect_by_data(drawn, data);  // frees `waiting`
+        return FALSE;
+      }),
+      new std::function<void()>(std::move(task)),
+      +[](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); }, G_CONNECT_AFTER);
 }
 
 int GtkDesktopShell::run(std::function<Result<void>()> ready) {

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "shell/gtk/gtk_bench_marks.h"
 #include "shell/gtk/gtk_bridge_transport.h"
 #include "shell/gtk/gtk_icon.h"
 #include "shell/posix/private_folder.h"
@@ -176,6 +178,8 @@ Result<void> GtkMainWindow::create() {
   g_signal_connect(view_, "load-failed", G_CALLBACK(&GtkMainWindow::on_load_failed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkMainWindow::on_web_process_terminated), this);
   g_signal_connect(view_, "close", G_CALLBACK(&GtkMainWindow::on_view_close), this);
+  if (bench_marks_bridge_delay_ms)
+    install_bench_marks(content_manager_.get(), window_, *bench_marks_bridge_delay_ms);
 
   webkit_web_view_load_uri(view_, declaration_.start_page);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
@@ -191,8 +195,12 @@ void GtkMainWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer 
     webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
-  const gsize length = response->body.size();
-  GBytes* bytes = g_bytes_new(response->body.data(), length);
+  // The body is handed over as it is, not copied: the bytes own it and free it with themselves.
+  auto* body = new std::string(std::move(response->body));
+  const gsize length = body->size();
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), length, +[](gpointer owned) {
+    delete static_cast<std::string*>(owned);
+  }, body);
   const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
   const GObjectPtr<WebKitURISchemeResponse> owned_answer(
@@ -218,7 +226,7 @@ gboolean GtkMainWindow::on_bridge_message(WebKitUserContentManager*, JSCValue* v
   const char* uri = self->view_ ? webkit_web_view_get_uri(self->view_) : nullptr;
   auto answer = std::make_unique<WebKitBridgeReply>(reply, jsc_value_get_context(value), self->unanswered_);
   if (self->hooks_.on_bridge_message)
-    self->hooks_.on_bridge_message(json ? std::string(json.get()) : std::string("null"), uri ? uri : "",
+    self->hooks_.on_bridge_message(json ? std::string_view(json.get()) : std::string_view("null"), uri ? uri : "",
                                    std::move(answer));
   return TRUE;  // the reply is answered later, or parked
 }
