@@ -1,5 +1,5 @@
 // The host's own share of a bridge round trip: CommandBridge::handle from the message text to the
-// answer text, for an empty and a 1 MiB argument, the way compare.sh's page calls it. The rest of a
+// answer text, for an empty and a 1 MB argument, the way compare.sh's page calls it. The rest of a
 // round trip is WebKit's (posting, JSON text of the message, the answer's way back).
 // Prints {"small": ms, "large": ms, "large_parse": ms}: medians of batch means.
 #include <algorithm>
@@ -67,7 +67,7 @@ int main() {
   const hosting::BridgeCaller caller{"main", "zelvo://localhost"};
   const std::string prefix = "{\"id\":1,\"key\":\"" + key + "\",\"cmd\":\"get_minimize_to_tray\",\"args\":";
   const std::string small = prefix + "{}}";
-  const std::string large = prefix + "{\"pad\":\"" + std::string(1 << 20, 'x') + "\"}}";
+  const std::string large = prefix + "{\"pad\":\"" + std::string(1000000, 'x') + "\"}}";
   auto handle = [&](const std::string& message) { bridge.handle(message, caller, std::make_unique<DroppedAnswer>()); };
   const double small_ms = median_batch_mean_ms(5, 2000, [&] { handle(small); });
   const double large_ms = median_batch_mean_ms(5, 5, [&] { handle(large); });

@@ -163,7 +163,7 @@ const rows = [
   ['process-tree PSS 5 s after boot (MiB)', 'pss', 1],
   ['serving index.html (launcher) vs plain Brotli decode (reference) (ms)', 'serving', 3],
   ['bridge round trip, small call (ms)', 'bridgeSmall', 3],
-  ['bridge round trip, 1 MiB argument (ms)', 'bridgeLarge', 2],
+  ['bridge round trip, 1 MB argument (ms)', 'bridgeLarge', 2],
   ['hidden: UI main-thread wake-ups per minute', 'wakeups', 0],
 ];
 const stats = (values) => {
@@ -182,5 +182,5 @@ for (const [label, key, digits] of rows) {
 }
 const share = (key) => stats(hostShares.map((h) => h[key])).median;
 console.log(`\nhost's own share of a bridge call (CommandBridge::handle, median of ${rounds}): small call ` +
-  `${(share('small') * 1000).toFixed(1)} µs; 1 MiB argument ${share('large').toFixed(1)} ms, of which the JSON ` +
+  `${(share('small') * 1000).toFixed(1)} µs; 1 MB argument ${share('large').toFixed(1)} ms, of which the JSON ` +
   `parse of the message ${share('large_parse').toFixed(1)} ms`);

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "hosting/bridge_message.h"
+
 namespace zelvo::hosting {
 
 namespace {
@@ -22,7 +24,10 @@ std::string wrong_type_reason(const nlohmann::json& value, std::string_view expe
     case nlohmann::json::value_t::number_integer:
     case nlohmann::json::value_t::number_unsigned: found = "integer `" + value.dump() + "`"; break;
     case nlohmann::json::value_t::number_float: found = "floating point `" + value.dump() + "`"; break;
-    case nlohmann::json::value_t::string: found = "string " + value.dump(); break;
+    case nlohmann::json::value_t::string:
+      // A long text is quoted by its beginning only.
+      found = "string " + nlohmann::json(bounded_prefix(value.get_ref<const std::string&>())).dump();
+      break;
     case nlohmann::json::value_t::array: found = "sequence"; break;
     case nlohmann::json::value_t::object: found = "map"; break;
     default: found = "value"; break;
