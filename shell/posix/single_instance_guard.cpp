@@ -197,6 +197,9 @@ SocketInstanceGuard::Role SocketInstanceGuard::acquire(std::string_view payload,
 void SocketInstanceGuard::handle_incoming() {
   if (listen_fd_ < 0) return;
   while (true) {
+    // Those given way have not woken yet: the rest wait in the backlog (the listener stays readable,
+    // and the loop closes the ending ones first), so no connection is accepted only to be dropped.
+    if (connections_.size() >= 2 * kMaxPendingConnections) return;
     OwnedFd connection(::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (connection.get() < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
@@ -217,7 +220,6 @@ void SocketInstanceGuard::handle_incoming() {
       oldest->ending = true;
       ::shutdown(oldest->fd.get(), SHUT_RDWR);
     }
-    if (connections_.size() >= 2 * kMaxPendingConnections) continue;  // those ending have not woken yet
 
     const int fd = connection.get();
     connections_[fd] = std::make_unique<Connection>(connection.release(), Clock::now() + time_limit_);
