@@ -8,8 +8,8 @@
 
 namespace zelvo::host::update {
 
-Result<InstallerSignature> parse_installer_signature(
-    const std::optional<std::string>& signature_base64, std::string_view public_key_base64) {
+Result<InstallerSignature> parse_installer_signature(const std::optional<std::string>& signature_base64,
+                                                     std::string_view public_key_base64) {
   InstallerSignature parsed;
   const auto key = decode_base64(public_key_base64);
   if (!key || key->size() != parsed.public_key.size()) {

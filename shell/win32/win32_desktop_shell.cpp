@@ -1,5 +1,7 @@
 #include "shell/win32/win32_desktop_shell.h"
 
+#include <windows.h>
+// Needs <windows.h> before it.
 #include <objbase.h>
 
 #include "shell/win32/win32_process_environment.h"
@@ -40,8 +42,8 @@ Result<void> Win32DesktopShell::init() {
   if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     return failure("RegisterClassEx failed: " + system_error_text(GetLastError()));
   }
-  post_window_ = CreateWindowExW(0, kPostClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                 GetModuleHandleW(nullptr), this);
+  post_window_ =
+      CreateWindowExW(0, kPostClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), this);
   if (!post_window_) return failure("CreateWindowEx failed: " + system_error_text(GetLastError()));
   return success();
 }
@@ -127,10 +129,10 @@ Result<void> Win32DesktopShell::create_main_window(const shell::WindowDeclaratio
   };
 
   if (loader) {
-    auto view = start_web_view(main_window_->handle(), declaration, std::move(hooks), *loader,
-                               [this](Result<void> first_load) {
-                                 if (!first_load) fail(first_load.error());
-                               });
+    auto view =
+        start_web_view(main_window_->handle(), declaration, std::move(hooks), *loader, [this](Result<void> first_load) {
+          if (!first_load) fail(first_load.error());
+        });
     if (!view) return failure(view.error());
     web_view_ = std::move(*view);
     RECT client{};

@@ -23,8 +23,9 @@ void Win32LogSink::append(const std::string& file_path, std::string_view entry) 
   const auto separator = path.find_last_of(L"\\/");
   if (separator != std::wstring::npos) create_folder_tree(path.substr(0, separator));
   // FILE_APPEND_DATA alone: every write lands at the end of the file, also beside another writer.
-  const HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
   WriteFile(file, entry.data(), static_cast<DWORD>(entry.size()), &written, nullptr);

@@ -44,7 +44,8 @@ Result<std::unique_ptr<Win32MainWindow>> Win32MainWindow::create(const shell::Wi
 
   // Sized and centred for the system DPI here; WM_DPICHANGED corrects it on a monitor with another.
   const UINT dpi = GetDpiForSystem();
-  const SIZE outer = outer_for_client(scaled(declaration.width, dpi), scaled(declaration.height, dpi), self->style_, dpi);
+  const SIZE outer =
+      outer_for_client(scaled(declaration.width, dpi), scaled(declaration.height, dpi), self->style_, dpi);
   RECT work{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   const int x = work.left + (work.right - work.left - outer.cx) / 2;
@@ -61,7 +62,8 @@ Result<std::unique_ptr<Win32MainWindow>> Win32MainWindow::create(const shell::Wi
   self->small_icon_ = program_icon(GetSystemMetrics(SM_CXSMICON));
   if (!self->big_icon_.get()) self->big_icon_ = icon_from_rgba_32(icon_rgba_32);
   if (!self->small_icon_.get()) self->small_icon_ = icon_from_rgba_32(icon_rgba_32);
-  if (self->big_icon_.get()) SendMessageW(self->window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(self->big_icon_.get()));
+  if (self->big_icon_.get())
+    SendMessageW(self->window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(self->big_icon_.get()));
   if (self->small_icon_.get())
     SendMessageW(self->window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(self->small_icon_.get()));
   return self;

@@ -45,8 +45,9 @@ shell::SingleInstanceGuard::Role NamedMutexInstanceGuard::acquire(std::string_vi
   window_class.hInstance = instance;
   window_class.lpszClassName = class_name_.c_str();
   class_registered_ = RegisterClassExW(&window_class) != 0;
-  window_ = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT,
-                            class_name_.c_str(), window_title_.c_str(), 0, 0, 0, 0, 0, nullptr, nullptr, instance, this);
+  window_ =
+      CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT, class_name_.c_str(),
+                      window_title_.c_str(), 0, 0, 0, 0, 0, nullptr, nullptr, instance, this);
   // Visible so FindWindowW finds it, layered without attributes so nothing is drawn.
   if (window_) SetWindowLongPtrW(window_, GWL_STYLE, WS_POPUP | WS_VISIBLE);
   return Role::First;

@@ -1,5 +1,7 @@
 #include "shell/win32/win32_tray.h"
 
+#include <windows.h>
+// Needs <windows.h> before it.
 #include <shellapi.h>
 
 #include "shell/win32/win32_text.h"
@@ -43,8 +45,8 @@ Result<std::unique_ptr<Win32Tray>> Win32Tray::add(shell::TrayDeclaration declara
     return failure("RegisterClassEx failed: " + system_error_text(GetLastError()));
   }
   self->taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
-  self->window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kClassName, to_wide(self->declaration_.tooltip).c_str(), WS_POPUP, 0,
-                                  0, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), self.get());
+  self->window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kClassName, to_wide(self->declaration_.tooltip).c_str(), WS_POPUP,
+                                  0, 0, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), self.get());
   if (!self->window_) return failure("CreateWindowEx failed: " + system_error_text(GetLastError()));
   if (!self->add_icon()) return failure("Shell_NotifyIcon failed: the notification area refused the icon");
   return self;
@@ -96,17 +98,40 @@ void Win32Tray::on_icon_message(UINT mouse_message) {
   shell::TrayPointerEvent event;
   bool opens_menu = false;
   switch (mouse_message) {
-    case WM_LBUTTONDOWN: event = {TrayPointerKind::Click, TrayButton::Left, TrayButtonState::Down}; break;
-    case WM_LBUTTONUP: event = {TrayPointerKind::Click, TrayButton::Left, TrayButtonState::Up}; opens_menu = true; break;
-    case WM_LBUTTONDBLCLK: event = {TrayPointerKind::DoubleClick, TrayButton::Left, TrayButtonState::Up}; break;
-    case WM_RBUTTONDOWN: event = {TrayPointerKind::Click, TrayButton::Right, TrayButtonState::Down}; break;
-    case WM_RBUTTONUP: event = {TrayPointerKind::Click, TrayButton::Right, TrayButtonState::Up}; opens_menu = true; break;
-    case WM_RBUTTONDBLCLK: event = {TrayPointerKind::DoubleClick, TrayButton::Right, TrayButtonState::Up}; break;
-    case WM_MBUTTONDOWN: event = {TrayPointerKind::Click, TrayButton::Middle, TrayButtonState::Down}; break;
-    case WM_MBUTTONUP: event = {TrayPointerKind::Click, TrayButton::Middle, TrayButtonState::Up}; break;
-    case WM_MBUTTONDBLCLK: event = {TrayPointerKind::DoubleClick, TrayButton::Middle, TrayButtonState::Up}; break;
-    case WM_MOUSEMOVE: event = {TrayPointerKind::Move, TrayButton::None, TrayButtonState::Up}; break;
-    default: return;
+    case WM_LBUTTONDOWN:
+      event = {TrayPointerKind::Click, TrayButton::Left, TrayButtonState::Down};
+      break;
+    case WM_LBUTTONUP:
+      event = {TrayPointerKind::Click, TrayButton::Left, TrayButtonState::Up};
+      opens_menu = true;
+      break;
+    case WM_LBUTTONDBLCLK:
+      event = {TrayPointerKind::DoubleClick, TrayButton::Left, TrayButtonState::Up};
+      break;
+    case WM_RBUTTONDOWN:
+      event = {TrayPointerKind::Click, TrayButton::Right, TrayButtonState::Down};
+      break;
+    case WM_RBUTTONUP:
+      event = {TrayPointerKind::Click, TrayButton::Right, TrayButtonState::Up};
+      opens_menu = true;
+      break;
+    case WM_RBUTTONDBLCLK:
+      event = {TrayPointerKind::DoubleClick, TrayButton::Right, TrayButtonState::Up};
+      break;
+    case WM_MBUTTONDOWN:
+      event = {TrayPointerKind::Click, TrayButton::Middle, TrayButtonState::Down};
+      break;
+    case WM_MBUTTONUP:
+      event = {TrayPointerKind::Click, TrayButton::Middle, TrayButtonState::Up};
+      break;
+    case WM_MBUTTONDBLCLK:
+      event = {TrayPointerKind::DoubleClick, TrayButton::Middle, TrayButtonState::Up};
+      break;
+    case WM_MOUSEMOVE:
+      event = {TrayPointerKind::Move, TrayButton::None, TrayButtonState::Up};
+      break;
+    default:
+      return;
   }
   if (declaration_.on_pointer) declaration_.on_pointer(event);
   if (opens_menu) open_menu();

@@ -22,7 +22,8 @@ class Win32InstallerFile final : public shell::InstallerFile {
     while (!piece.empty()) {
       DWORD written = 0;
       const DWORD chunk = static_cast<DWORD>(std::min<size_t>(piece.size(), 1u << 30));
-      if (!WriteFile(handle_, piece.data(), chunk, &written, nullptr)) return failure(system_error_text(GetLastError()));
+      if (!WriteFile(handle_, piece.data(), chunk, &written, nullptr))
+        return failure(system_error_text(GetLastError()));
       piece = piece.subspan(written);
     }
     return success();
@@ -134,8 +135,8 @@ Result<void> Win32UpdateSystem::start_program(const std::string& program, const 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(program_wide.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+  if (!CreateProcessW(program_wide.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
     return failure(system_error_text(GetLastError()));
   }
   CloseHandle(process.hThread);

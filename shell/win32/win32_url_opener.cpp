@@ -1,6 +1,7 @@
 #include "shell/win32/win32_url_opener.h"
 
 #include <windows.h>
+// Needs <windows.h> before it.
 #include <shellapi.h>
 
 #include "shell/win32/win32_text.h"

@@ -1,12 +1,11 @@
 // The Run-key autostart against Wine's real registry; the access-denied case through a fake create
 // call, since Wine ignores registry permissions.
-#include "shell/win32/win32_autostart.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
+#include "shell/win32/win32_autostart.h"
 #include "shell/win32/win32_text.h"
 
 namespace zelvo::win32 {

@@ -1,7 +1,5 @@
 // The instance guard across two real processes: the second launch (this test program started again
 // from a Cyrillic folder with Cyrillic arguments) hands its folder and arguments to the first.
-#include "shell/win32/win32_single_instance.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -10,6 +8,7 @@
 
 #include "host/instance_message.h"
 #include "shell/win32/win32_process_environment.h"
+#include "shell/win32/win32_single_instance.h"
 #include "shell/win32/win32_text.h"
 #include "shell/win32/win32_update_system.h"
 #include "support.h"

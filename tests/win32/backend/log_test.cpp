@@ -1,12 +1,11 @@
 // The launcher log written through the Win32 sink: where it goes, its line ends and time stamps, and
 // its sharing with other handles.
-#include "shell/win32/win32_log_sink.h"
-
 #include <gtest/gtest.h>
 
 #include <regex>
 
 #include "host/launcher_log.h"
+#include "shell/win32/win32_log_sink.h"
 #include "shell/win32/win32_process_environment.h"
 #include "shell/win32/win32_text.h"
 #include "support.h"
@@ -69,17 +68,18 @@ TEST_F(LauncherLogTest, AppendsWhileOthersHoldTheFileOpenAndLetsThemDeleteIt) {
   Win32LogSink sink;
   sink.append(to_utf8(path), "first\n");
   // Another reader-writer that also may delete: the sink's own open must share all three.
-  const HANDLE other = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
-                                   nullptr);
+  const HANDLE other =
+      CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
   sink.append(to_utf8(path), "second\n");
   EXPECT_EQ(testing::read_file(path), "first\nsecond\n");
   CloseHandle(other);
 
   // Writes land at the end even when another handle wrote in between.
-  const HANDLE writer = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE writer =
+      CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
   DWORD written = 0;
   WriteFile(writer, "other\n", 6, &written, nullptr);

@@ -1,8 +1,7 @@
 // The backend suites' entry. Started with "--guard-child IDENTIFIER ARGS..." it is instead the second
 // launch of the instance guard test: it hands its folder and arguments over and exits with its role.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -21,13 +20,15 @@ int run_guard_child(int argc, wchar_t** argv) {
   std::vector<char*> pointers;
   for (auto& argument : arguments) pointers.push_back(argument.data());
   zelvo::win32::Win32ProcessEnvironment environment;
-  const auto message =
-      zelvo::host::current_instance_message(environment.working_folder(), argc, pointers.data());
+  const auto message = zelvo::host::current_instance_message(environment.working_folder(), argc, pointers.data());
   zelvo::win32::NamedMutexInstanceGuard guard(arguments[2]);
   switch (guard.acquire(zelvo::host::encode_instance_payload(message), [](std::string) {})) {
-    case zelvo::shell::SingleInstanceGuard::Role::HandedOver: return 10;
-    case zelvo::shell::SingleInstanceGuard::Role::RunAnyway: return 11;
-    case zelvo::shell::SingleInstanceGuard::Role::First: return 12;
+    case zelvo::shell::SingleInstanceGuard::Role::HandedOver:
+      return 10;
+    case zelvo::shell::SingleInstanceGuard::Role::RunAnyway:
+      return 11;
+    case zelvo::shell::SingleInstanceGuard::Role::First:
+      return 12;
   }
   return 13;
 }

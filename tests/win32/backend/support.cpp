@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include <windows.h>
+// Needs <windows.h> before it.
 #include <shellapi.h>
 
 #include <atomic>

@@ -59,7 +59,8 @@ TEST(UpdateDownloadOnWindows, FollowsTheRulesAgainstALoopbackServer) {
   const Case cases[] = {
       {"a trusted server", fixture_url("ZELVO_UPDATE_TEST_PORT", "/request"), ""},
       {"ten redirects", fixture_url("ZELVO_UPDATE_TEST_PORT", "/redirect/10?path=" + served_file()), ""},
-      {"the eleventh redirect", fixture_url("ZELVO_UPDATE_TEST_PORT", "/redirect/11?path=" + served_file()), "download request failed: "},
+      {"the eleventh redirect", fixture_url("ZELVO_UPDATE_TEST_PORT", "/redirect/11?path=" + served_file()),
+       "download request failed: "},
       {"404", fixture_url("ZELVO_UPDATE_TEST_PORT", "/status/404"), "download HTTP 404 Not Found"},
       {"a root that is not built in", fixture_url("ZELVO_UPDATE_TEST_UNTRUSTED_PORT", "/request"),
        "download request failed: "},

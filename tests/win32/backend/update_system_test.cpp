@@ -1,13 +1,12 @@
 // The self-update's Windows side: the installer file in the temporary folder and the installer's
 // start with "/S", observed through a recording stand-in installer.
-#include "shell/win32/win32_update_system.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "shell/win32/win32_process_environment.h"
 #include "shell/win32/win32_text.h"
+#include "shell/win32/win32_update_system.h"
 #include "support.h"
 
 namespace zelvo::win32 {
