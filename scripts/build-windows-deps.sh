@@ -39,7 +39,8 @@ if [[ -f "$prefix/.complete" ]]; then
 fi
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# An unfinished prefix is removed, so nobody mistakes it for a usable one.
+trap 'rm -rf "$work"; [[ -f "$prefix/.complete" ]] || rm -rf "$prefix"' EXIT
 rm -rf "$prefix"
 mkdir -p "$prefix/include" "$prefix/lib/pkgconfig"
 log="$work/build.log"
@@ -80,6 +81,14 @@ for file in "$brotli"/c/common/*.c "$brotli"/c/dec/*.c; do
 done
 quiet "$host-ar" rcs "$prefix/lib/libbrotlidec.a" "$work"/brotli/*.o
 cp -r "$brotli/c/include/brotli" "$prefix/include/"
+cat >"$prefix/lib/pkgconfig/libbrotlidec.pc" <<EOF
+prefix=$prefix
+Name: libbrotlidec
+Description: Brotli decoder (static, with its common part)
+Version: $(basename "$brotli" | cut -d- -f2)
+Libs: -L\${prefix}/lib -lbrotlidec
+Cflags: -I\${prefix}/include
+EOF
 
 step "libsodium (minimal: Ed25519 verification)"
 sodium="$(source_dir libsodium)"

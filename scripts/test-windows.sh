@@ -38,6 +38,9 @@ fresh_prefix() {
   wineboot -i >/dev/null 2>&1
   if [[ "$1" == null ]]; then wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1; fi
   wineserver -w
+  # One server for the whole suite: a new one would run wineboot again, which resets what the suite
+  # set in "Volatile Environment".
+  wineserver -p
 }
 
 failures=0
@@ -49,6 +52,7 @@ check() {  # check WHAT CONDITION...: prints ok or FAIL
 
 program_tests() {
   local tests="$build/win32-tests" folder local_data log report rc first second
+  x86_64-w64-mingw32-gcc-posix -O1 -shared -static -o "$scratch/fake_loader.dll" tests/win32/fake_webview2_loader.c
   fresh_prefix x11
   folder="$scratch/Программа Zelvo"
   mkdir -p "$folder"
@@ -72,6 +76,7 @@ program_tests() {
     wait "$program" || rc=$?
     local expected="Zelvo VPN failed to start:
 $reason"
+    if [[ -n "${ZELVO_DEBUG_WINE:-}" ]]; then echo "box text: $text"; echo "log:"; cat "$log"; fi
     check "$what: the box names the reason" contains "$text" "$expected"
     check "$what: the box names the log and the download" contains "$text" "
 
@@ -93,7 +98,7 @@ $text"
   local client='HKLM\SOFTWARE\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}'
   wine reg add "$client" /v pv /d 131.0.2903.70 /f /reg:32 >/dev/null 2>&1
   expect_report "a runtime, no loader" "WebView2Loader.dll is missing beside the program: "
-  x86_64-w64-mingw32-gcc-posix -O1 -shared -static -o "$folder/WebView2Loader.dll" tests/win32/fake_webview2_loader.c
+  cp "$scratch/fake_loader.dll" "$folder/WebView2Loader.dll"
   expect_report "a runtime, a loader with another digest" \
     "WebView2Loader.dll does not match the SHA-256 this build expects; it was not loaded: "
   wine reg delete "$client" /f /reg:32 >/dev/null 2>&1
@@ -113,6 +118,7 @@ $text"
   rc=0
   wait "$first" || rc=$?
   check "the tray's quit item ends the program with 0 (was $rc)" test "$rc" -eq 0
+  if [[ -n "${ZELVO_DEBUG_WINE:-}" ]]; then find "$scratch" -name launcher.log | while read -r f; do echo "$f:"; cat "$f"; done; fi
   [[ "$failures" -eq 0 ]]
 }
 
