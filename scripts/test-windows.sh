@@ -109,10 +109,17 @@ $text"
   first=$!
   check "the first instance shows its tray icon" \
     timeout 120 wine "$tests/program_probe.exe" wait-window ZelvoVpnTrayWindow "Zelvo VPN" 90
+  local state
+  state="$(timeout 60 wine "$tests/program_probe.exe" main-window 30)" || true
+  check "the main window: 900 x 680 inside, centred, shown (was $state)" test "$state" == "900x680 centred visible"
+  state="$(timeout 60 wine "$tests/program_probe.exe" close-main 30)" || true
+  check "closing hides the window and the program goes on (was $state)" test "$state" == "900x680 centred hidden"
   rc=0
   (cd "$scratch" && timeout 120 wine "$folder/zelvo-vpn.exe" --no-web-view "второй запуск") || rc=$?
   check "a second launch hands over and exits 0 (was $rc)" test "$rc" -eq 0
   check "the first instance goes on running" kill -0 "$first"
+  state="$(timeout 60 wine "$tests/program_probe.exe" main-window 30)" || true
+  check "the hand-over brought the hidden window back (was $state)" test "$state" == "900x680 centred visible"
   check "both launches logged their start" test "$(grep -c '\] launcher starting$' "$log")" -eq 2
   check "the tray menu's quit item was chosen" timeout 120 wine "$tests/program_probe.exe" tray-quit 60
   rc=0

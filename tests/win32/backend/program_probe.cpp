@@ -4,9 +4,13 @@
 //   program_probe wait-window CLASS TITLE SECONDS   waits until a top-level window exists
 //   program_probe tray-quit SECONDS         right-clicks the tray icon (its callback message) and
 //                                          chooses the menu's second item with the keyboard
+//   program_probe main-window SECONDS       waits for the main window and prints its state:
+//                                          "<client width>x<client height> centred|off-centre visible|hidden"
+//   program_probe close-main SECONDS        asks the main window to close (WM_CLOSE), then prints its state
 // Exit 0 when done, 1 when the time ran out.
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -61,12 +65,47 @@ int tray_quit(int seconds) {
   return 0;
 }
 
+HWND main_window() { return FindWindowW(L"ZelvoVpnMainWindow", L"Zelvo VPN"); }
+
+void print_main_window_state(HWND window) {
+  RECT client{}, outer{}, work{};
+  GetClientRect(window, &client);
+  GetWindowRect(window, &outer);
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const bool centred = std::abs((outer.left - work.left) - (work.right - outer.right)) <= 1 &&
+                       std::abs((outer.top - work.top) - (work.bottom - outer.bottom)) <= 1;
+  print_utf8(std::to_wstring(client.right - client.left) + L"x" + std::to_wstring(client.bottom - client.top) +
+             (centred ? L" centred" : L" off-centre") + (IsWindowVisible(window) ? L" visible" : L" hidden"));
+}
+
+int main_window_state(int seconds) {
+  const HWND window = wait_for([] { return IsWindowVisible(main_window()) ? main_window() : nullptr; }, seconds);
+  if (!window) return 1;
+  print_main_window_state(window);
+  return 0;
+}
+
+int close_main(int seconds) {
+  const HWND window = wait_for(main_window, seconds);
+  if (!window) return 1;
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  wait_for([window] { return IsWindowVisible(window) ? nullptr : window; }, 5);
+  if (!IsWindow(window)) {
+    print_utf8(L"closed");
+    return 0;
+  }
+  print_main_window_state(window);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   const std::wstring mode = argc > 1 ? argv[1] : L"";
   if (mode == L"report-box" && argc == 3) return report_box(_wtoi(argv[2]));
   if (mode == L"tray-quit" && argc == 3) return tray_quit(_wtoi(argv[2]));
+  if (mode == L"main-window" && argc == 3) return main_window_state(_wtoi(argv[2]));
+  if (mode == L"close-main" && argc == 3) return close_main(_wtoi(argv[2]));
   if (mode == L"wait-window" && argc == 5) {
     const std::wstring class_name = argv[2], title = argv[3];
     return wait_for([&] { return FindWindowW(class_name.c_str(), title.c_str()); }, _wtoi(argv[4])) ? 0 : 1;
