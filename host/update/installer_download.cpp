@@ -137,6 +137,7 @@ Result<void> configure(CURL* curl, const std::string& url, const DownloadLimits&
       curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)),
       curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers),
       curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &roots_blob),
+      curl_easy_setopt(curl, CURLOPT_PROXY_CAINFO_BLOB, &roots_blob),
       curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L),
       curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L),
       // An empty proxy turns off libcurl's own reading of the environment.
@@ -156,17 +157,11 @@ Result<void> configure(CURL* curl, const std::string& url, const DownloadLimits&
   for (const CURLcode result : results) {
     if (result != CURLE_OK) return failure(curl_easy_strerror(result));
   }
-  // What only some TLS back ends have: Schannel (Windows) has no CA folder to turn off and cannot
-  // reach https proxies at all, so there the roots above are all there is to trust.
-  const CURLcode backend_results[] = {
-      curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr),
-      curl_easy_setopt(curl, CURLOPT_PROXY_CAINFO_BLOB, &roots_blob),
-      curl_easy_setopt(curl, CURLOPT_PROXY_CAPATH, nullptr),
-  };
-  for (const CURLcode result : backend_results) {
-    if (result != CURLE_OK && result != CURLE_NOT_BUILT_IN && result != CURLE_UNKNOWN_OPTION) {
-      return failure(curl_easy_strerror(result));
-    }
+  // A CA folder exists only in some TLS back ends (not in Schannel, on Windows): where there is none,
+  // there is nothing to turn off, and the roots above are all there is to trust.
+  for (const CURLoption option : {CURLOPT_CAPATH, CURLOPT_PROXY_CAPATH}) {
+    const CURLcode result = curl_easy_setopt(curl, option, nullptr);
+    if (result != CURLE_OK && result != CURLE_NOT_BUILT_IN) return failure(curl_easy_strerror(result));
   }
   return success();
 }
