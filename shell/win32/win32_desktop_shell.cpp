@@ -6,6 +6,7 @@
 
 #include "shell/win32/win32_process_environment.h"
 #include "shell/win32/win32_text.h"
+#include "shell/win32/win32_window_class.h"
 
 namespace zelvo::win32 {
 namespace {
@@ -34,12 +35,7 @@ Result<void> Win32DesktopShell::init() {
   // WebView2 and the shell's URL opener want a single-threaded apartment on the UI thread.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   com_initialised_ = SUCCEEDED(com);
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof window_class;
-  window_class.lpfnWndProc = &post_window_procedure;
-  window_class.hInstance = GetModuleHandleW(nullptr);
-  window_class.lpszClassName = kPostClassName;
-  if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+  if (!register_window_class(kPostClassName, &post_window_procedure)) {
     return failure("RegisterClassEx failed: " + system_error_text(GetLastError()));
   }
   post_window_ =
@@ -49,11 +45,7 @@ Result<void> Win32DesktopShell::init() {
 }
 
 LRESULT CALLBACK Win32DesktopShell::post_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<Win32DesktopShell*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = window_owner<Win32DesktopShell>(window, message, lparam);
   if (self && message == kRunTasks) {
     self->run_posted_tasks();
     return 0;

@@ -1,7 +1,6 @@
 // Entry of the launcher on Windows: builds the Win32 shell and facilities and hands them to the
 // portable host. The one file of the backend that knows the host (its composition root).
 // Arguments arrive as UTF-16 and travel on as UTF-8.
-
 #include <windows.h>
 // Needs <windows.h> before it.
 #include <shellapi.h>

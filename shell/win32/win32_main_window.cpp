@@ -1,6 +1,7 @@
 #include "shell/win32/win32_main_window.h"
 
 #include "shell/win32/win32_text.h"
+#include "shell/win32/win32_window_class.h"
 
 namespace zelvo::win32 {
 namespace {
@@ -17,25 +18,13 @@ SIZE outer_for_client(int width, int height, DWORD style, UINT dpi) {
   return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
-bool register_class() {
-  static const bool registered = [] {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = DefWindowProcW;  // replaced per window below
-    window_class.hInstance = GetModuleHandleW(nullptr);
-    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    window_class.lpszClassName = kClassName;
-    return RegisterClassExW(&window_class) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-  }();
-  return registered;
-}
-
 }  // namespace
 
 Result<std::unique_ptr<Win32MainWindow>> Win32MainWindow::create(const shell::WindowDeclaration& declaration,
                                                                  std::span<const unsigned char> icon_rgba_32) {
-  if (!register_class()) return failure("RegisterClassEx failed: " + system_error_text(GetLastError()));
+  if (!register_window_class(kClassName, &window_procedure)) {
+    return failure("RegisterClassEx failed: " + system_error_text(GetLastError()));
+  }
   std::unique_ptr<Win32MainWindow> self(new Win32MainWindow());
   self->min_width_ = declaration.min_width;
   self->min_height_ = declaration.min_height;
@@ -52,10 +41,8 @@ Result<std::unique_ptr<Win32MainWindow>> Win32MainWindow::create(const shell::Wi
   const int y = work.top + (work.bottom - work.top - outer.cy) / 2;
 
   self->window_ = CreateWindowExW(0, kClassName, to_wide(declaration.title).c_str(), self->style_, x, y, outer.cx,
-                                  outer.cy, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+                                  outer.cy, nullptr, nullptr, GetModuleHandleW(nullptr), self.get());
   if (!self->window_) return failure("CreateWindowEx failed: " + system_error_text(GetLastError()));
-  SetWindowLongPtrW(self->window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self.get()));
-  SetWindowLongPtrW(self->window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&window_procedure));
 
   // The program's icon group at the sizes the system asks for, else the built-in 32 x 32 image.
   self->big_icon_ = program_icon(GetSystemMetrics(SM_CXICON));
@@ -78,8 +65,9 @@ Win32MainWindow::~Win32MainWindow() {
 }
 
 LRESULT CALLBACK Win32MainWindow::window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* self = reinterpret_cast<Win32MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (!self) return DefWindowProcW(window, message, wparam, lparam);
+  auto* self = window_owner<Win32MainWindow>(window, message, lparam);
+  // Messages of the creation itself arrive before the window's handle is known here.
+  if (!self || !self->window_) return DefWindowProcW(window, message, wparam, lparam);
   return self->handle_message(message, wparam, lparam);
 }
 

@@ -1,6 +1,7 @@
 #include "shell/win32/win32_single_instance.h"
 
 #include "shell/win32/win32_text.h"
+#include "shell/win32/win32_window_class.h"
 
 namespace zelvo::win32 {
 
@@ -39,12 +40,7 @@ shell::SingleInstanceGuard::Role NamedMutexInstanceGuard::acquire(std::string_vi
 
   on_hand_over_ = std::move(on_hand_over);
   const HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof window_class;
-  window_class.lpfnWndProc = &window_procedure;
-  window_class.hInstance = instance;
-  window_class.lpszClassName = class_name_.c_str();
-  class_registered_ = RegisterClassExW(&window_class) != 0;
+  class_registered_ = register_window_class(class_name_.c_str(), &window_procedure);
   window_ =
       CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT, class_name_.c_str(),
                       window_title_.c_str(), 0, 0, 0, 0, 0, nullptr, nullptr, instance, this);
@@ -54,11 +50,7 @@ shell::SingleInstanceGuard::Role NamedMutexInstanceGuard::acquire(std::string_vi
 }
 
 LRESULT CALLBACK NamedMutexInstanceGuard::window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* guard = reinterpret_cast<NamedMutexInstanceGuard*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* guard = window_owner<NamedMutexInstanceGuard>(window, message, lparam);
   if (message == WM_COPYDATA) {
     const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
     if (guard && data && data->dwData == shell::kInstanceMessageTag && data->cbData <= shell::kMaxInstancePayloadSize &&
@@ -68,7 +60,6 @@ LRESULT CALLBACK NamedMutexInstanceGuard::window_procedure(HWND window, UINT mes
     }
     return TRUE;
   }
-  if (message == WM_NCDESTROY) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
   return DefWindowProcW(window, message, wparam, lparam);
 }
 

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include "shell/win32/win32_text.h"
+#include "shell/win32/win32_window_class.h"
 
 namespace zelvo::win32 {
 namespace {
@@ -36,12 +37,7 @@ Result<std::unique_ptr<Win32Tray>> Win32Tray::add(shell::TrayDeclaration declara
   self->icon_ = icon_from_rgba_32(self->declaration_.icon_rgba_32);
   if (!self->icon_.get()) return failure("the tray icon image could not be made");
 
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof window_class;
-  window_class.lpfnWndProc = &window_procedure;
-  window_class.hInstance = GetModuleHandleW(nullptr);
-  window_class.lpszClassName = kClassName;
-  if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+  if (!register_window_class(kClassName, &window_procedure)) {
     return failure("RegisterClassEx failed: " + system_error_text(GetLastError()));
   }
   self->taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
@@ -73,11 +69,7 @@ bool Win32Tray::add_icon() {
 }
 
 LRESULT CALLBACK Win32Tray::window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<Win32Tray*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = window_owner<Win32Tray>(window, message, lparam);
   if (self) {
     if (message == kIconMessage && wparam == kIconId) {
       self->on_icon_message(LOWORD(lparam));
