@@ -1,36 +1,14 @@
 // Measures launch → window mapped, and the total PSS of the launcher's process tree once idle.
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, chmodSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, chmodSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+
+import { processTree, pssMiB } from './process_tree.mjs';
 
 const [program, runsText] = process.argv.slice(2);
 const runs = Number(runsText ?? 5);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function descendants(pid) {
-  const children = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(entry));
-    } catch { /* gone */ }
-  }
-  const all = [pid];
-  for (let i = 0; i < all.length; i++) all.push(...(children.get(all[i]) ?? []));
-  return all;
-}
-
-function pssKiB(pid) {
-  try {
-    return Number(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+)/m)[1]);
-  } catch {
-    return 0;
-  }
-}
 
 const times = [];
 const memory = [];
@@ -50,7 +28,7 @@ for (let run = 0; run < runs; run++) {
   }
   times.push(Number(process.hrtime.bigint() - started) / 1e6);
   await sleep(3000);
-  memory.push(descendants(child.pid).reduce((sum, pid) => sum + pssKiB(pid), 0) / 1024);
+  memory.push(pssMiB(processTree(child.pid)));
   child.kill('SIGTERM');
   await new Promise((r) => child.on('exit', r));
   rmSync(root, { recursive: true, force: true, maxRetries: 5 });

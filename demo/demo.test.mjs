@@ -249,6 +249,9 @@ describe('tokens', () => {
 describe('CORS', () => {
   const origins = [
     ['zelvo://localhost', true],
+    ['http://zelvo.localhost', true],
+    ['https://zelvo.localhost', false],
+    ['http://zelvo.localhost.evil.example', false],
     ['http://127.0.0.1:4173', true],
     ['http://localhost:9', true],
     ['https://evil.example', false],

@@ -26,12 +26,14 @@ const DEFAULT_ERROR_CODES = {
   410: 'GONE', 429: 'RATE_LIMITED', 500: 'INTERNAL_ERROR', 502: 'BAD_GATEWAY', 503: 'UNAVAILABLE',
 };
 
-// Origins allowed to call the API from a page: the launcher's own scheme, and pages served from
-// this machine (the page tests serve the page on a loopback port).
+// Origins allowed to call the API from a page: the launcher's own origin (its scheme under
+// WebKitGTK, the plain-http virtual host under WebView2), and pages served from this machine (the
+// page tests serve the page on a loopback port).
+const LAUNCHER_ORIGINS = ['zelvo://localhost', 'http://zelvo.localhost'];
 const LOOPBACK_ORIGIN = /^https?:\/\/(127\.0\.0\.1|localhost)(:\d{1,5})?$/;
 function allowedOrigin(origin, extra) {
   if (typeof origin !== 'string' || origin === '') return null;
-  if (origin === 'zelvo://localhost' || extra.includes(origin) || LOOPBACK_ORIGIN.test(origin)) return origin;
+  if (LAUNCHER_ORIGINS.includes(origin) || extra.includes(origin) || LOOPBACK_ORIGIN.test(origin)) return origin;
   return null;
 }
 

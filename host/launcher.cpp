@@ -9,6 +9,7 @@
 #include "host/host_commands.h"
 #include "host/instance_message.h"
 #include "host/launcher_log.h"
+#include "host/log_text.h"
 #include "host/run_secrets.h"
 #include "host/system_settings.h"
 #include "host/tray_handlers.h"
@@ -22,6 +23,7 @@
 #include "hosting/injected_script.h"
 #include "hosting/main_frame_policy.h"
 #include "hosting/new_window_policy.h"
+#include "hosting/outward_url.h"
 #include "hosting/platform_operations.h"
 #include "hosting/url_parts.h"
 #include "zelvo_build_settings.h"
@@ -46,7 +48,7 @@ void enter_program_folder(shell::ProcessEnvironment& environment) {
   const std::string folder = parent_folder(*program, environment.path_separator());
   if (folder.empty()) return;
   (void)environment.set_working_folder(folder);  // a failure changes nothing but the folder
-  log_line("cwd set to " + folder);
+  log_line("cwd set to " + escaped_for_log(folder));
 }
 
 bool automation_requested(int argc, char** argv) {
@@ -81,7 +83,13 @@ void open_new_window_request(shell::SystemUrlOpener& opener, const std::string& 
   }
   // The URL may carry the account's subscription link: never print or log it.
   const std::string scheme = hosting::url_scheme_lower(url);
-  const auto opened = opener.open_url(url);
+  const Result<std::string> outward = hosting::outward_url_for_desktop(url);
+  if (!outward) {
+    std::fprintf(stderr, "zelvo-vpn: dropped a new-window request for a \"%s:\" URL: %s\n", scheme.c_str(),
+                 outward.error().c_str());
+    return;
+  }
+  const auto opened = opener.open_url(*outward);
   if (!opened)
     std::fprintf(stderr, "zelvo-vpn: no application took a \"%s:\" URL: %s\n", scheme.c_str(), opened.error().c_str());
   for (std::string_view vpn : kVpnClientSchemes)
@@ -94,7 +102,10 @@ bool route_main_frame_navigation(shell::SystemUrlOpener& opener, const std::stri
     case hosting::MainFrameDecision::Load:
       return true;
     case hosting::MainFrameDecision::HandToSystem:
-      if (const auto opened = opener.open_url(url); !opened)
+      if (const Result<std::string> outward = hosting::outward_url_for_desktop(url); !outward) {
+        std::fprintf(stderr, "zelvo-vpn: dropped a \"%s:\" link: %s\n", hosting::url_scheme_lower(url).c_str(),
+                     outward.error().c_str());
+      } else if (const auto opened = opener.open_url(*outward); !opened)
         std::fprintf(stderr, "zelvo-vpn: no application took a \"%s:\" link: %s\n",
                      hosting::url_scheme_lower(url).c_str(), opened.error().c_str());
       return false;
@@ -124,7 +135,8 @@ int run_launcher(int argc, char** argv, LauncherPlatform platform) {
   shell::DesktopShell& desktop = platform.shell;
   auto report_failure = [&](const std::string& error) {
     const std::string report = startup_failure_report(error, log_file_path());
-    log_line(report);
+    // The report's own lines stay lines; the reason inside it may quote outside text.
+    log_line(startup_failure_report(escaped_for_log(error), escaped_for_log(log_file_path())));
     desktop.show_error(report);
     return 1;
   };
@@ -171,7 +183,7 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
       },
       .document_start_script = hosting::injected_bridge_script(*run_key, desktop.bridge_transport()),
       .on_bridge_message =
-          [&bridge](std::string message_json, std::string source_url, std::unique_ptr<shell::BridgeReply> reply) {
+          [&bridge](std::string_view message_json, std::string source_url, std::unique_ptr<shell::BridgeReply> reply) {
             bridge.handle(message_json, {hosting::kMainWindowLabel, hosting::url_origin(source_url)}, std::move(reply));
           },
       .on_new_window = [&platform](const std::string& url) { open_new_window_request(platform.url_opener, url); },
@@ -186,15 +198,21 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
 
   const int exit_code = desktop.run([&]() -> Result<void> {
     if (auto created = desktop.create_main_window(hosting::kMainWindow, std::move(hooks)); !created) return created;
-    // Tray: an icon with its two-item menu.
-    if (!hosting::default_window_icon_rgba().empty()) {
-      if (auto added = desktop.add_tray(tray_declaration(desktop)); !added) return added;
-    }
     // Close handling, then the window comes forward.
     if (desktop.find_window(hosting::kMainWindowLabel))
       desktop.on_main_window_close(
           [minimize_to_tray, &desktop] { return handle_close_request(*minimize_to_tray, desktop); });
     show_main_window(desktop);
+    // Tray: an icon with its two-item menu, once the window is on screen (the window does not wait for
+    // the tray's files and bus). Its failure is a start-up failure all the same.
+    if (!hosting::default_window_icon_rgba().empty()) {
+      desktop.after_first_frame([&desktop, &report_failure] {
+        if (auto added = desktop.add_tray(tray_declaration(desktop)); !added) {
+          report_failure(added.error());
+          desktop.request_exit(1);
+        }
+      });
+    }
     return success();
   });
   if (const std::string* failure = desktop.run_failure()) return report_failure(*failure);

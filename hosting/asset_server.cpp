@@ -89,7 +89,7 @@ std::string request_path_to_name(std::string_view request) {
   return path.front() == '/' ? path.substr(1) : path;
 }
 
-std::string content_type_for(std::string_view bytes, std::string_view path) {
+std::string sniffed_content_type(std::string_view bytes) {
   static constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
   std::string_view head = bytes;
   while (!head.empty() && std::isspace(static_cast<unsigned char>(head.front()))) head.remove_prefix(1);
@@ -97,6 +97,11 @@ std::string content_type_for(std::string_view bytes, std::string_view path) {
   if (bytes.substr(0, kPngSignature.size()) == kPngSignature) return "image/png";
   if (bytes.substr(0, 3) == "\xFF\xD8\xFF") return "image/jpeg";
   if (bytes.substr(0, 6) == "GIF87a" || bytes.substr(0, 6) == "GIF89a") return "image/gif";
+  return {};
+}
+
+std::string content_type_for(std::string_view bytes, std::string_view path) {
+  if (std::string sniffed = sniffed_content_type(bytes); !sniffed.empty()) return sniffed;
 
   struct ByExtension { std::string_view extension, type; };
   static constexpr ByExtension kTypes[] = {
@@ -132,21 +137,41 @@ bool brotli_decompress(std::span<const unsigned char> compressed, std::string& o
 AssetServer::AssetServer(std::span<const EmbeddedAsset> assets, std::span<const InlineHash> hashes,
                          std::string policy, std::string origin, NonceSource nonce_source)
     : assets_(assets), hashes_(hashes), policy_(std::move(policy)), origin_(std::move(origin)),
-      nonce_source_(std::move(nonce_source)) {}
+      nonce_source_(std::move(nonce_source)) {
+  prepared_.reserve(assets_.size());
+  for (const auto& asset : assets_) prepared_.push_back(prepare(asset));
+}
 
 AssetServer AssetServer::from_build(NonceSource nonce_source) {
   return AssetServer(embedded_assets(), embedded_inline_hashes(), kContentSecurityPolicy, kAppOrigin,
                      std::move(nonce_source));
 }
 
-std::string AssetServer::rebuilt_policy(const std::string& key, std::string& html) const {
-  std::vector<std::string> nonces;
+AssetServer::Prepared AssetServer::prepare(const EmbeddedAsset& asset) const {
+  Prepared prepared;
+  std::string body;
+  if (!brotli_decompress(asset.brotli_bytes, body)) return prepared;
+  prepared.decodable = true;
+  prepared.size = body.size();
+  prepared.sniffed_type = sniffed_content_type(body);
   const std::string_view placeholder = kScriptNoncePlaceholder;
-  for (size_t pos = html.find(placeholder); pos != std::string::npos; pos = html.find(placeholder, pos)) {
-    nonces.push_back(std::to_string(nonce_source_()));
-    html.replace(pos, placeholder.size(), nonces.back());
-    pos += nonces.back().size();
+  for (size_t pos = body.find(placeholder); pos != std::string::npos; pos = body.find(placeholder, pos + placeholder.size()))
+    ++prepared.nonce_placeholders;
+  if (asset.key.ends_with(".html")) {
+    // '\x01' stands for each nonce: no policy text holds that byte.
+    const std::string policy =
+        policy_with_nonces(asset.key, std::vector<std::string>(prepared.nonce_placeholders, "\x01"));
+    size_t piece_start = 0;
+    for (size_t cut = policy.find('\x01'); cut != std::string::npos; cut = policy.find('\x01', piece_start)) {
+      prepared.policy_pieces.push_back(policy.substr(piece_start, cut - piece_start));
+      piece_start = cut + 1;
+    }
+    prepared.policy_pieces.push_back(policy.substr(piece_start));
   }
+  return prepared;
+}
+
+std::string AssetServer::policy_with_nonces(std::string_view key, const std::vector<std::string>& nonces) const {
   std::vector<std::string> script_hashes;
   for (const auto& hash : hashes_)
     if (hash.key == key && hash.kind == InlineHashKind::Script) script_hashes.emplace_back(hash.source_expression);
@@ -174,13 +199,36 @@ Result<AssetResponse> AssetServer::serve(std::string_view request) const {
     const std::string key = "/" + candidate;
     const auto asset = std::find_if(assets_.begin(), assets_.end(), [&](const auto& a) { return a.key == key; });
     if (asset == assets_.end()) continue;
+    const Prepared& prepared = prepared_[static_cast<size_t>(asset - assets_.begin())];
+    if (!prepared.decodable) continue;
     AssetResponse response;
-    if (!brotli_decompress(asset->brotli_bytes, response.body)) continue;
+    response.body.resize(prepared.size);
+    size_t decoded = prepared.size;
+    if (BrotliDecoderDecompress(asset->brotli_bytes.size(), asset->brotli_bytes.data(), &decoded,
+                                reinterpret_cast<uint8_t*>(response.body.data())) != BROTLI_DECODER_RESULT_SUCCESS ||
+        decoded != prepared.size)
+      continue;
     response.key = key;
+    response.headers.reserve(3);
     response.headers.emplace_back("Access-Control-Allow-Origin", origin_);
-    response.headers.emplace_back("Content-Type", content_type_for(response.body, name));
-    if (key.ends_with(".html"))
-      response.headers.emplace_back("Content-Security-Policy", rebuilt_policy(key, response.body));
+    response.headers.emplace_back("Content-Type", prepared.sniffed_type.empty()
+                                                      ? content_type_for(response.body, name)
+                                                      : prepared.sniffed_type);
+    if (!prepared.policy_pieces.empty()) {
+      // Each placeholder in the page gets a fresh nonce, and the policy names them in the same order.
+      std::string policy = prepared.policy_pieces.front();
+      const std::string_view placeholder = kScriptNoncePlaceholder;
+      size_t pos = 0;
+      for (size_t i = 0; i < prepared.nonce_placeholders; ++i) {
+        pos = response.body.find(placeholder, pos);
+        if (pos == std::string::npos) break;
+        const std::string nonce = std::to_string(nonce_source_());
+        response.body.replace(pos, placeholder.size(), nonce);
+        pos += nonce.size();
+        if (i + 1 < prepared.policy_pieces.size()) policy.append(nonce).append(prepared.policy_pieces[i + 1]);
+      }
+      response.headers.emplace_back("Content-Security-Policy", std::move(policy));
+    }
     return response;
   }
   return failure("asset not found: " + name);

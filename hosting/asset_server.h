@@ -33,23 +33,37 @@ class AssetServer {
   static AssetServer from_build(NonceSource nonce_source);
 
   // `request` is the request URL's path, or the whole URL of our origin; query and fragment are ignored.
-  // Fails with "asset not found: <path>".
+  // Fails with "asset not found: <path>". Each request decodes its file again, straight into a body
+  // of the file's size; the policy around the nonces is worked out once, when the server is made.
   Result<AssetResponse> serve(std::string_view request) const;
 
  private:
-  std::string rebuilt_policy(const std::string& key, std::string& html) const;
+  // What serving a file needs that does not change between requests.
+  struct Prepared {
+    bool decodable = false;
+    std::size_t size = 0;               // decoded bytes
+    std::size_t nonce_placeholders = 0;
+    std::string sniffed_type;           // from the bytes; empty when only the name tells
+    std::vector<std::string> policy_pieces;  // HTML only: the policy, cut where each nonce goes
+  };
+
+  Prepared prepare(const EmbeddedAsset& asset) const;
+  std::string policy_with_nonces(std::string_view key, const std::vector<std::string>& nonces) const;
 
   std::span<const EmbeddedAsset> assets_;
   std::span<const InlineHash> hashes_;
   std::string policy_;
   std::string origin_;
   NonceSource nonce_source_;
+  std::vector<Prepared> prepared_;  // one for each of assets_
 };
 
 // Helpers the server is built from, exposed for tests.
 std::string request_path_to_name(std::string_view request);
 std::string percent_decode_utf8(std::string_view text);
 std::string content_type_for(std::string_view bytes, std::string_view path);
+// The type the bytes themselves show (HTML, PNG, JPEG, GIF), or "".
+std::string sniffed_content_type(std::string_view bytes);
 bool brotli_decompress(std::span<const unsigned char> compressed, std::string& out);
 
 }  // namespace zelvo::hosting

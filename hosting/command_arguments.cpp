@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "hosting/bridge_message.h"
+
 namespace zelvo::hosting {
 
 namespace {
@@ -22,7 +24,10 @@ std::string wrong_type_reason(const nlohmann::json& value, std::string_view expe
     case nlohmann::json::value_t::number_integer:
     case nlohmann::json::value_t::number_unsigned: found = "integer `" + value.dump() + "`"; break;
     case nlohmann::json::value_t::number_float: found = "floating point `" + value.dump() + "`"; break;
-    case nlohmann::json::value_t::string: found = "string " + value.dump(); break;
+    case nlohmann::json::value_t::string:
+      // A long text is quoted by its beginning only.
+      found = "string " + nlohmann::json(bounded_prefix(value.get_ref<const std::string&>())).dump();
+      break;
     case nlohmann::json::value_t::array: found = "sequence"; break;
     case nlohmann::json::value_t::object: found = "map"; break;
     default: found = "value"; break;
@@ -32,13 +37,17 @@ std::string wrong_type_reason(const nlohmann::json& value, std::string_view expe
   return reason;
 }
 
+namespace {
+const nlohmann::json kNoArguments;
+}  // namespace
+
 CommandArguments::CommandArguments(std::string command, const nlohmann::json& args)
-    : command_(std::move(command)), args_(args.is_object() ? args : nlohmann::json()) {}
+    : command_(std::move(command)), args_(args.is_object() ? &args : &kNoArguments) {}
 
 const nlohmann::json& CommandArguments::required(std::string_view key) const {
-  if (args_.is_object()) {
-    auto found = args_.find(std::string(key));
-    if (found != args_.end()) return *found;
+  if (args_->is_object()) {
+    auto found = args_->find(key);
+    if (found != args_->end()) return *found;
   }
   std::string reason = "command ";
   reason.append(command_).append(" missing required key ").append(key);
@@ -62,9 +71,9 @@ std::string CommandArguments::required_string(std::string_view key) const {
 }
 
 std::optional<std::string> CommandArguments::optional_string(std::string_view key) const {
-  if (!args_.is_object()) return std::nullopt;
-  auto found = args_.find(std::string(key));
-  if (found == args_.end() || found->is_null()) return std::nullopt;
+  if (!args_->is_object()) return std::nullopt;
+  auto found = args_->find(key);
+  if (found == args_->end() || found->is_null()) return std::nullopt;
   if (!found->is_string()) wrong_type(key, *found, "a string");
   return found->get<std::string>();
 }

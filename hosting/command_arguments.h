@@ -20,7 +20,9 @@ class InvalidArguments : public std::runtime_error {
 class CommandArguments {
  public:
   // `args` may be null (no arguments given); anything but an object counts as holding no keys.
+  // Reads `args` in place (a call's arguments may be large): it must outlive this reader.
   CommandArguments(std::string command, const nlohmann::json& args);
+  CommandArguments(std::string command, nlohmann::json&& args) = delete;
 
   bool required_bool(std::string_view key) const;
   std::string required_string(std::string_view key) const;
@@ -32,7 +34,7 @@ class CommandArguments {
   [[noreturn]] void wrong_type(std::string_view key, const nlohmann::json& value, std::string_view expected) const;
 
   std::string command_;
-  nlohmann::json args_;  // an object, or null
+  const nlohmann::json* args_;  // an object, or null
 };
 
 // The JSON reader's description of a value of the wrong type,

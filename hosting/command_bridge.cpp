@@ -3,6 +3,7 @@
 #include <iostream>
 #include <utility>
 
+#include "hosting/bridge_message.h"
 #include "hosting/capability.h"
 #include "hosting/command_arguments.h"
 
@@ -18,8 +19,12 @@ bool same_secret(std::string_view a, std::string_view b) {
   return difference == 0;
 }
 
-std::string not_allowed_text(const std::string& name) { return "Command " + name + " not allowed by ACL"; }
-std::string not_found_text(const std::string& name) { return "Command " + name + " not found"; }
+std::string not_allowed_text(const std::string& name) {
+  return "Command " + bounded_prefix(name) + " not allowed by ACL";
+}
+std::string not_found_text(const std::string& name) { return "Command " + bounded_prefix(name) + " not found"; }
+
+constexpr auto kNotePause = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -37,8 +42,11 @@ void CommandBridge::Answer::send(const CommandResult& result) {
 }
 
 CommandBridge::CommandBridge(std::string run_key, HostCommandDispatcher& host_commands,
-                             PlatformOperations& platform_operations)
-    : run_key_(std::move(run_key)), host_commands_(host_commands), platform_operations_(platform_operations) {}
+                             PlatformOperations& platform_operations, std::function<Clock::time_point()> now)
+    : run_key_(std::move(run_key)),
+      host_commands_(host_commands),
+      platform_operations_(platform_operations),
+      now_(std::move(now)) {}
 
 bool CommandBridge::key_matches(const nlohmann::json& message) const {
   if (!message.is_object()) return false;
@@ -47,33 +55,46 @@ bool CommandBridge::key_matches(const nlohmann::json& message) const {
   return same_secret(key->get_ref<const std::string&>(), run_key_);
 }
 
-void CommandBridge::handle(const std::string& message_json, const BridgeCaller& caller,
+// A page that floods the bridge must not flood standard error as well.
+void CommandBridge::note_dropped(const std::string& why) {
+  const Clock::time_point now = now_();
+  if (last_note_ && now - *last_note_ < kNotePause) {
+    ++notes_left_out_;
+    return;
+  }
+  last_note_ = now;
+  std::string note = "zelvo: dropped a bridge call: " + why;
+  if (notes_left_out_ > 0) note += " (and " + std::to_string(notes_left_out_) + " more since the last note)";
+  notes_left_out_ = 0;
+  std::cerr << note << '\n';
+}
+
+void CommandBridge::handle(std::string_view message_json, const BridgeCaller& caller,
                            std::unique_ptr<shell::BridgeReply> reply) {
-  const nlohmann::json message = nlohmann::json::parse(message_json, nullptr, /*allow_exceptions=*/false);
+  ReadBridgeMessage read = read_bridge_message(message_json);
+  if (!read.message) {
+    if (key_matches(read.legible_part)) {
+      auto id = read.legible_part.find("id");
+      Answer answer{id == read.legible_part.end() ? nlohmann::json() : *id, std::move(reply)};
+      answer.send(failure("the call could not be read: " + read.problem));
+    } else {
+      note_dropped(read.problem);
+    }
+    return;
+  }
+  nlohmann::json& message = *read.message;
   if (!key_matches(message)) {
-    std::cerr << "zelvo: dropped a bridge call: its key is missing or does not match this run's\n";
+    note_dropped("its key is missing or does not match this run's");
     return;
   }
   Call call;
   auto cmd = message.find("cmd");
   if (cmd != message.end() && cmd->is_string()) call.name = cmd->get<std::string>();
-  if (auto args = message.find("args"); args != message.end()) call.args = *args;
+  if (auto args = message.find("args"); args != message.end()) call.args = std::move(*args);
   call.caller = caller;
   auto id = message.find("id");
-  call.answer = std::make_shared<Answer>(Answer{id == message.end() ? nlohmann::json() : *id, std::move(reply)});
-  queue_.push_back(std::move(call));
-  run_queued_calls();
-}
-
-void CommandBridge::run_queued_calls() {
-  if (running_queue_) return;  // a reply that arrived while the queue runs: the loop below goes on
-  running_queue_ = true;
-  while (!host_command_outstanding_ && !queue_.empty()) {
-    Call call = std::move(queue_.front());
-    queue_.pop_front();
-    run(std::move(call));
-  }
-  running_queue_ = false;
+  call.answer = std::make_shared<Answer>(Answer{id == message.end() ? nlohmann::json() : std::move(*id), std::move(reply)});
+  run(std::move(call));
 }
 
 void CommandBridge::run(Call call) {
@@ -92,27 +113,18 @@ void CommandBridge::run(Call call) {
       answer.send(platform_operations_.run(name, call.args, call.caller.window_label));
       return;
     }
-    host_command_outstanding_ = true;
+    // A command that answers later (the update download) keeps its answer channel; other calls go on
+    // being answered meanwhile.
     auto settled = std::make_shared<bool>(false);
     auto answer_handle = call.answer;
-    const bool found = host_commands_.dispatch(name, call.args, [this, settled, answer_handle](CommandResult result) {
+    const bool found = host_commands_.dispatch(name, call.args, [settled, answer_handle](CommandResult result) {
       if (std::exchange(*settled, true)) return;
-      finish_host_command(answer_handle, std::move(result));
+      answer_handle->send(result);
     });
-    if (!found) {
-      host_command_outstanding_ = false;
-      answer.send(failure(not_found_text(name)));
-    }
+    if (!found) answer.send(failure(not_found_text(name)));
   } catch (const InvalidArguments& error) {
-    host_command_outstanding_ = false;
     answer.send(failure(error.what()));
   }
-}
-
-void CommandBridge::finish_host_command(const std::shared_ptr<Answer>& answer, CommandResult result) {
-  answer->send(result);
-  host_command_outstanding_ = false;
-  run_queued_calls();
 }
 
 }  // namespace zelvo::hosting

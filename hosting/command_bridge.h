@@ -1,9 +1,12 @@
 // The page's one way into the host: checks each call and sends it to a platform operation or a host command.
 #pragma once
 
-#include <deque>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -22,16 +25,22 @@ struct BridgeCaller {
 
 class CommandBridge {
  public:
-  CommandBridge(std::string run_key, HostCommandDispatcher& host_commands, PlatformOperations& platform_operations);
+  using Clock = std::chrono::steady_clock;
+  // `now` paces the notes on standard error (tests pass their own clock).
+  CommandBridge(std::string run_key, HostCommandDispatcher& host_commands, PlatformOperations& platform_operations,
+                std::function<Clock::time_point()> now = Clock::now);
   CommandBridge(const CommandBridge&) = delete;
   CommandBridge& operator=(const CommandBridge&) = delete;
 
   // `message_json` is what the injected script posts: {"id": n, "key": "...", "cmd": "...", "args": {...}}.
-  // A missing or wrong key: the reply is dropped unsent and a note goes to standard error.
-  // Otherwise the call is answered through the reply with {"id": n, "ok": true, "value": ...} or
-  // {"id": n, "ok": false, "error": "..."}, in arrival order: while a host command is outstanding,
-  // later calls wait for it. Must outlive the host commands' pending replies.
-  void handle(const std::string& message_json, const BridgeCaller& caller, std::unique_ptr<shell::BridgeReply> reply);
+  // A missing or wrong key, or a message over the size cap: the reply is dropped unsent and a note
+  // goes to standard error (at most one a second; the next one counts those left out).
+  // A message with the right key that cannot be read whole (too deep, not valid Unicode) is refused
+  // with a text saying why. Otherwise the call is answered through the reply with
+  // {"id": n, "ok": true, "value": ...} or {"id": n, "ok": false, "error": "..."}; a host command that
+  // answers later (the update) holds no other call back. The text is parsed once and the arguments are
+  // moved on, never copied. Must outlive the host commands' pending replies.
+  void handle(std::string_view message_json, const BridgeCaller& caller, std::unique_ptr<shell::BridgeReply> reply);
 
  private:
   // The answer channel of one call, shared by the call and a host command's pending reply.
@@ -48,16 +57,15 @@ class CommandBridge {
   };
 
   bool key_matches(const nlohmann::json& message) const;
-  void run_queued_calls();
+  void note_dropped(const std::string& why);
   void run(Call call);
-  void finish_host_command(const std::shared_ptr<Answer>& answer, CommandResult result);
 
   std::string run_key_;
   HostCommandDispatcher& host_commands_;
   PlatformOperations& platform_operations_;
-  std::deque<Call> queue_;
-  bool host_command_outstanding_ = false;
-  bool running_queue_ = false;
+  std::function<Clock::time_point()> now_;
+  std::optional<Clock::time_point> last_note_;
+  unsigned long notes_left_out_ = 0;
 };
 
 }  // namespace zelvo::hosting

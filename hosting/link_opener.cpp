@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "hosting/bridge_message.h"
+
 namespace zelvo::hosting {
 
 namespace {
@@ -40,9 +42,7 @@ bool url_in_opener_scope(std::string_view url) {
 }
 
 std::string not_allowed_to_open_text(std::string_view url) {
-  std::string text = "Not allowed to open url ";
-  text.append(url);
-  return text;
+  return "Not allowed to open url " + bounded_prefix(url);
 }
 
 }  // namespace zelvo::hosting

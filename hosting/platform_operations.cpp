@@ -4,8 +4,10 @@
 #include <map>
 
 #include "hosting/app_identity.h"
+#include "hosting/bridge_message.h"
 #include "hosting/command_arguments.h"
 #include "hosting/link_opener.h"
+#include "hosting/outward_url.h"
 
 namespace zelvo::hosting {
 
@@ -71,8 +73,10 @@ CommandResult PlatformOperations::run(const std::string& name, const nlohmann::j
     const std::optional<std::string> with = arguments.optional_string("with");
     if (!url_in_opener_scope(url)) return failure(not_allowed_to_open_text(url));
     // Naming a program to open the URL with would let the page start any program: refused.
-    if (with) return failure("Opening a url with a chosen application is not allowed: " + *with);
-    return result_of(opener_.open_url(url));
+    if (with) return failure("Opening a url with a chosen application is not allowed: " + bounded_prefix(*with));
+    const Result<std::string> outward = outward_url_for_desktop(url);
+    if (!outward) return failure(not_allowed_to_open_text(url) + ": " + outward.error());
+    return result_of(opener_.open_url(*outward));
   }
   if (name == "plugin:opener|reveal_item_in_dir") {
     const std::string path = arguments.required_string("path");
@@ -94,7 +98,7 @@ CommandResult PlatformOperations::run(const std::string& name, const nlohmann::j
   if (query != window_queries().end() || toggles_maximize) {
     const std::string label = arguments.optional_string("label").value_or(caller_window);
     shell::Window* window = windows_.find_window(label);
-    if (!window) return failure("window not found: " + label);
+    if (!window) return failure("window not found: " + bounded_prefix(label));
     if (toggles_maximize) {
       window->toggle_maximize();
       return CommandResult(nullptr);

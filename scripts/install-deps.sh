@@ -22,6 +22,8 @@ PACKAGES=(
   # program tests: X server, window tools, session bus, WebDriver, screenshots
   xvfb xauth x11-utils x11-apps imagemagick dbus dbus-x11 webkit2gtk-driver
   xdotool openbox desktop-file-utils zbar-tools
+  # the side-by-side benchmark's network namespace (bench/compare.sh)
+  iproute2 util-linux
   # page tests and the demo service
   chromium openssl
 )

@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -62,8 +63,8 @@ struct WebViewHooks {
   std::function<Result<SchemeResponse>(const std::string& url)> serve;
   // Run in the top frame of every app-origin document before the page's own script.
   std::string document_start_script;
-  // A bridge message (JSON text) from the document at `source_url`.
-  std::function<void(std::string message_json, std::string source_url, std::unique_ptr<BridgeReply>)>
+  // A bridge message (JSON text, valid for the call only) from the document at `source_url`.
+  std::function<void(std::string_view message_json, std::string source_url, std::unique_ptr<BridgeReply>)>
       on_bridge_message;
   // A request to open `url` in a new window (window.open, target=_blank): the host decides.
   std::function<void(const std::string& url)> on_new_window;
@@ -117,6 +118,9 @@ class DesktopShell : public EventLoop, public WindowLookup, public ErrorBox {
   // Called on every close request of the main window; returning true vetoes the close.
   virtual void on_main_window_close(std::function<bool()> handler) = 0;
   virtual Result<void> add_tray(TrayDeclaration tray) = 0;
+  // Runs `task` on the main thread once the main window has drawn its first frame, for what the
+  // window need not wait for. A backend that cannot tell runs it from the loop.
+  virtual void after_first_frame(std::function<void()> task) { post(std::move(task)); }
   // Runs `ready` once the loop runs, then the loop until an exit request or the last window closes.
   // Returns the exit code; a failure returned by `ready` ends the loop with code 1.
   virtual int run(std::function<Result<void>()> ready) = 0;

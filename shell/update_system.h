@@ -21,6 +21,9 @@ class InstallerFile {
   virtual Result<void> write(std::span<const char> piece) = 0;
   // The bytes as written, read through the handle they were written with; valid until close() or remove().
   virtual Result<std::span<const std::uint8_t>> contents() = 0;
+  // Lets this user start the file; called only once its signature matched. Where being startable is
+  // no property of the file, there is nothing to do.
+  virtual Result<void> make_executable() { return success(); }
   virtual Result<void> close() = 0;
   // Deletes the file and closes it.
   virtual void remove() = 0;
@@ -30,7 +33,8 @@ class UpdateSystem {
  public:
   virtual ~UpdateSystem() = default;
   // A new empty file named `name` in this user's private temporary folder, replacing what was there
-  // (a link is removed, never followed). May be called from any thread.
+  // (a link is removed, never followed), readable and writable by this user only and not startable.
+  // May be called from any thread.
   virtual Result<std::unique_ptr<InstallerFile>> create_installer_file(const std::string& name) = 0;
   // Starts `program` with `arguments` and does not wait for it.
   virtual Result<void> start_program(const std::string& program, const std::vector<std::string>& arguments) = 0;

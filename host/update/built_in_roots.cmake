@@ -1,4 +1,4 @@
-# Builds the public root certificates of ZELVO_CA_BUNDLE into zelvo_portable as generated C++, so the
+# Builds the public root certificates of ZELVO_CA_BUNDLE into the update library as generated C++, so the
 # update download trusts exactly the roots known at build time and never the machine's store.
 if(NOT EXISTS "${ZELVO_CA_BUNDLE}")
   message(FATAL_ERROR "ZELVO_CA_BUNDLE does not exist: ${ZELVO_CA_BUNDLE}")
@@ -30,4 +30,4 @@ const std::string_view kPublicRootPemPieces[] = {
 const std::size_t kPublicRootPemPieceCount = std::size(kPublicRootPemPieces);
 }  // namespace zelvo::host::update::detail
 ")
-target_sources(zelvo_portable PRIVATE "${_zelvo_roots_source}")
+target_sources(${ZELVO_UPDATE_TARGET} PRIVATE "${_zelvo_roots_source}")

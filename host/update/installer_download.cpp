@@ -36,6 +36,7 @@ struct Transfer {
   bool location_in_head = false;       // the response being read names a redirect target
   bool in_body = false;                // the final 2xx head has arrived and the sink is open
   Clock::time_point last_body_piece;   // when the body last delivered bytes
+  std::uint64_t body_bytes = 0;        // handed to the sink so far
   std::optional<std::string> failure;  // set by a callback right before it aborts the transfer
 };
 
@@ -43,6 +44,10 @@ std::string seconds_text(std::chrono::milliseconds duration) {
   const auto ms = duration.count();
   if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
   return std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100) + " s";
+}
+
+std::string too_large_text(std::uint64_t limit) {
+  return "the installer is larger than the limit of " + std::to_string(limit) + " bytes";
 }
 
 std::string status_error(long status) {
@@ -76,6 +81,13 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
     transfer.failure = status_error(status);
     return 0;
   }
+  // An announced size over the limit is refused before any file exists.
+  curl_off_t announced = -1;
+  if (curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced > 0 &&
+      static_cast<std::uint64_t>(announced) > transfer.limits.max_bytes) {
+    transfer.failure = "download request failed: " + too_large_text(transfer.limits.max_bytes);
+    return 0;
+  }
   if (auto opened = transfer.sink.open(); !opened) {
     transfer.failure = "temp create: " + opened.error();
     return 0;
@@ -90,6 +102,11 @@ size_t on_body_piece(char* data, size_t size, size_t count, void* user) {
   const size_t length = size * count;
   if (!transfer.in_body) return length;  // the body of a redirect that is being followed
   transfer.last_body_piece = Clock::now();
+  if (length > transfer.limits.max_bytes - transfer.body_bytes) {
+    transfer.failure = "temp write: " + too_large_text(transfer.limits.max_bytes);
+    return CURL_WRITEFUNC_ERROR;
+  }
+  transfer.body_bytes += length;
   if (auto written = transfer.sink.write({data, length}); !written) {
     transfer.failure = "temp write: " + written.error();
     return CURL_WRITEFUNC_ERROR;
@@ -109,6 +126,11 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   const auto now = Clock::now();
   if (!transfer.in_body && now - transfer.started >= transfer.limits.head_timeout) {
     transfer.failure = "download request failed: no response head within " + seconds_text(transfer.limits.head_timeout);
+    return 1;
+  }
+  if (now - transfer.started >= transfer.limits.total_timeout) {
+    transfer.failure = std::string(transfer.in_body ? "temp write: " : "download request failed: ") +
+                       "the download took longer than " + seconds_text(transfer.limits.total_timeout);
     return 1;
   }
   if (transfer.in_body && now - transfer.last_body_piece >= transfer.limits.body_read_timeout) {

@@ -3,12 +3,14 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <stop_token>
 #include <string>
 
 #include "shell/result.h"
+#include "zelvo_build_settings.h"
 
 namespace zelvo::host::update {
 
@@ -17,6 +19,10 @@ struct DownloadLimits {
   std::chrono::milliseconds head_timeout = std::chrono::seconds(300);
   // The longest wait for the next piece of the body.
   std::chrono::milliseconds body_read_timeout = std::chrono::seconds(300);
+  // The whole transfer, head and body: a slow drip that never stalls still ends.
+  std::chrono::milliseconds total_timeout = std::chrono::minutes(30);
+  // The largest installer accepted, announced (Content-Length) or received.
+  std::uint64_t max_bytes = build::kUpdateMaxBytes;
 };
 
 // The body is copied in pieces of at most this many bytes.
@@ -33,6 +39,7 @@ struct DownloadSink {
 // "Accept: */*", the built-in roots, the proxy of the environment. Fails with the error text with the
 // prefix of its stage: "http client: ", "download request failed: ",
 // "download HTTP <code> <reason>", "temp create: " (from `open`), "temp write: " (the body or `write`).
+// A body announced or grown past `max_bytes` fails before the sink opens, or with "temp write: ".
 // A stop request ends the transfer within about a second, as a failure.
 Result<void> download_installer(const std::string& url, const DownloadLimits& limits, const DownloadSink& sink,
                                 std::stop_token stop = {});

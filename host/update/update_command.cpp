@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "host/launcher_log.h"
+#include "host/log_text.h"
 #include "host/update/installer_signature.h"
 #include "zelvo_build_settings.h"
 
@@ -13,10 +14,12 @@ constexpr char kSignatureFailure[] = "installer signature check failed: ";
 
 // Runs on the main thread once the installer is saved and verified. Captures no command state: the
 // process ends here, or the failure is answered.
-void hand_over_to_installer(shell::UpdateSystem& system, const std::string& path,
+void hand_over_to_installer(shell::UpdateSystem& system, shell::InstallerFile& file,
                             const std::function<void(std::string)>& on_failure) {
-  log_line("update downloaded to " + path);
+  const std::string& path = file.path();
+  log_line("update downloaded to " + escaped_for_log(path));
   if (auto started = system.start_program(path, {"/S"}); !started) {
+    file.remove();
     on_failure("installer spawn failed: " + started.error());
     return;
   }
@@ -40,7 +43,8 @@ void UpdateCommand::start(std::string url, std::optional<std::string> signature,
     });
     return;
   }
-  log_line("update download start: " + url);
+  // The address comes from the page: no user info, no query or fragment, no control characters.
+  log_line("update download start: " + url_for_log(url));
   // The previous worker, if any, has posted its answer and is only returning.
   if (worker_.joinable()) worker_.join();
   worker_ = std::jthread([this, url = std::move(url), signature = std::move(signature),
@@ -60,7 +64,12 @@ void UpdateCommand::run(const std::string& url, const std::optional<std::string>
   const auto parsed = update::parse_installer_signature(signature, build::kUpdatePublicKeyBase64);
   if (!parsed) return fail(std::move(on_failure), kSignatureFailure + parsed.error());
 
-  std::unique_ptr<shell::InstallerFile> file;
+  // Every way out but the hand-over removes whatever was written: no partial or unverified
+  // installer stays behind.
+  std::shared_ptr<shell::InstallerFile> file;
+  const auto discard = [&file] {
+    if (file) file->remove();
+  };
   const update::DownloadSink sink{
       .open = [&]() -> Result<void> {
         auto created = system_.create_installer_file(kInstallerFileName);
@@ -71,8 +80,11 @@ void UpdateCommand::run(const std::string& url, const std::optional<std::string>
       .write = [&](std::span<const char> piece) { return file->write(piece); },
   };
   const auto downloaded = update::download_installer(url, limits_, sink, stop);
-  if (stop.stop_requested()) return;  // the program is ending; nobody waits for an answer
-  if (!downloaded) return fail(std::move(on_failure), downloaded.error());
+  if (stop.stop_requested()) return discard();  // the program is ending; nobody waits for an answer
+  if (!downloaded) {
+    discard();
+    return fail(std::move(on_failure), downloaded.error());
+  }
 
   // Verified through the handle the bytes were written with: the check sees the file as written,
   // not whatever the path might name by now.
@@ -83,15 +95,21 @@ void UpdateCommand::run(const std::string& url, const std::optional<std::string>
     verified = update::verify_installer_signature(*parsed, *contents);
   }
   if (!verified) {
-    file->remove();
+    discard();
     return fail(std::move(on_failure), kSignatureFailure + verified.error());
   }
-  // Closed before the start: a file still open for writing cannot be executed.
-  if (auto closed = file->close(); !closed) return fail(std::move(on_failure), "temp write: " + closed.error());
+  // Startable only now that the signature matched; closed before the start, since a file still
+  // open for writing cannot be executed.
+  Result<void> ready = file->make_executable();
+  if (ready) ready = file->close();
+  if (!ready) {
+    discard();
+    return fail(std::move(on_failure), "temp write: " + ready.error());
+  }
 
   busy_ = false;
-  loop_.post([&system = system_, path = file->path(), on_failure = std::move(on_failure)] {
-    hand_over_to_installer(system, path, on_failure);
+  loop_.post([&system = system_, file, on_failure = std::move(on_failure)] {
+    hand_over_to_installer(system, *file, on_failure);
   });
 }
 

@@ -4,12 +4,11 @@
 #include <libayatana-appindicator/app-indicator.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "shell/gtk/gtk_bridge_transport.h"
 #include "shell/gtk/gtk_icon.h"
 #include "shell/gtk/gtk_message_box.h"
+#include "shell/posix/private_temp_file.h"
 
 namespace zelvo::shell::gtk {
 namespace {
@@ -21,21 +20,21 @@ gboolean run_posted_task(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-// The tray icon is handed to the tray host as an image file.
+// The tray icon is handed to the tray host as an image file, in the same private folder as the
+// update: never a shared folder another user could have prepared.
 Result<std::string> write_tray_icon(std::span<const unsigned char> rgba, const std::string& program) {
   const GObjectPtr<GdkPixbuf> pixbuf(icon_pixbuf_from_rgba(rgba));
   if (!pixbuf) return failure("the tray icon is not a 32 x 32 RGBA image");
-  const char* runtime = g_get_user_runtime_dir();
-  const std::string folder = std::string(runtime ? runtime : g_get_tmp_dir()) + "/" + program;
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
-  std::string path = folder + "/tray-icon.png";
+  gchar* png = nullptr;
+  gsize png_size = 0;
   GError* raw_error = nullptr;
-  const bool saved = gdk_pixbuf_save(pixbuf.get(), path.c_str(), "png", &raw_error, nullptr);
+  const bool encoded = gdk_pixbuf_save_to_buffer(pixbuf.get(), &png, &png_size, "png", &raw_error, nullptr);
   const GErrorPtr error(raw_error);
-  if (saved) return path;
-  return failure(std::string("the tray icon could not be written: ") + (error ? error->message : "?"));
+  const GCharPtr owned_png(png);
+  if (!encoded) return failure(std::string("the tray icon could not be encoded: ") + (error ? error->message : "?"));
+  auto written = posix::write_private_temp_file(program + "-tray-icon.png", std::string_view(png, png_size));
+  if (!written) return failure("the tray icon could not be written: " + written.error());
+  return written;
 }
 
 }  // namespace
@@ -67,6 +66,7 @@ Result<void> GtkDesktopShell::create_main_window(const WindowDeclaration& declar
   };
   window->on_start_failure = [this](const std::string& reason) { fail(reason); };
   window->on_automation_close = [this] { request_exit(0); };
+  window->bench_marks_bridge_delay_ms = bench_marks_bridge_delay_ms_;
   if (auto created = window->create(); !created) return created;
   main_window_ = std::move(window);
   return success();
@@ -106,6 +106,24 @@ Result<void> GtkDesktopShell::add_tray(TrayDeclaration tray) {
   app_indicator_set_menu(indicator_.get(), GTK_MENU(menu));
   app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_ACTIVE);
   return success();
+}
+
+void GtkDesktopShell::after_first_frame(std::function<void()> task) {
+  GtkWidget* window = main_window_ ? main_window_->toplevel() : nullptr;
+  if (!window || !gtk_widget_get_visible(window)) {
+    post(std::move(task));
+    return;
+  }
+  // The toplevel's first "draw" is its first frame; the task runs from the loop right after it.
+  g_signal_connect_data(
+      window, "draw", G_CALLBACK(+[](GtkWidget* drawn, cairo_t*, gpointer data) -> gboolean {
+        auto* waiting = static_cast<std::function<void()>*>(data);
+        g_idle_add_full(G_PRIORITY_DEFAULT, &run_posted_task, new std::function<void()>(std::move(*waiting)), nullptr);
+        g_signal_handlers_disconnect_by_data(drawn, data);  // frees `waiting`
+        return FALSE;
+      }),
+      new std::function<void()>(std::move(task)),
+      +[](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); }, G_CONNECT_AFTER);
 }
 
 int GtkDesktopShell::run(std::function<Result<void>()> ready) {

@@ -22,12 +22,16 @@ class GtkDesktopShell : public DesktopShell {
   Result<void> create_main_window(const WindowDeclaration& declaration, WebViewHooks hooks) override;
   void on_main_window_close(std::function<bool()> handler) override;
   Result<void> add_tray(TrayDeclaration tray) override;
+  void after_first_frame(std::function<void()> task) override;
   int run(std::function<Result<void>()> ready) override;
   const std::string* run_failure() const override { return failure_ ? &*failure_ : nullptr; }
 
   void request_exit(int code) override;
   void post(std::function<void()> task) override;
   Window* find_window(const std::string& label) override;
+
+  // Test builds only: the main window prints the side-by-side benchmark's time marks.
+  void enable_bench_marks(int bridge_delay_ms) { bench_marks_bridge_delay_ms_ = bridge_delay_ms; }
   void show_error(const std::string& text) override;
 
  private:
@@ -39,6 +43,7 @@ class GtkDesktopShell : public DesktopShell {
   bool exit_requested_ = false;
   int exit_code_ = 0;
   std::optional<std::string> failure_;
+  std::optional<int> bench_marks_bridge_delay_ms_;
   std::string main_label_;
   std::unique_ptr<GtkMainWindow> main_window_;
   GObjectPtr<AppIndicator> indicator_;

@@ -1,19 +1,47 @@
 // Entry of the launcher on Linux: builds the GTK shell and the POSIX facilities and hands them to the
 // portable host. The one file of the backend that knows the host (its composition root).
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "host/launcher.h"
-#include "host/update/update_command.h"
+#include "host/lazy_update_runner.h"
 #include "hosting/app_identity.h"
 #include "shell/gtk/gtk_desktop_shell.h"
 #include "shell/gtk/gtk_fd_watch.h"
 #include "shell/gtk/gtk_url_opener.h"
+#include "shell/posix/loadable_module.h"
 #include "shell/posix/posix_log_sink.h"
 #include "shell/posix/posix_process_environment.h"
 #include "shell/posix/posix_random_source.h"
 #include "shell/posix/posix_update_system.h"
 #include "shell/posix/single_instance_guard.h"
+#include "shell/posix/updater_module.h"
 #include "shell/posix/xdg_autostart.h"
+
+namespace {
+
+// Test and benchmark builds run beside a user's own launcher: ZELVO_INSTANCE_NAME gives them an
+// instance name of their own, so neither takes the other's hand-over. Release builds ignore it.
+std::string instance_socket_name() {
+#ifdef ZELVO_TESTING
+  if (const char* name = std::getenv("ZELVO_INSTANCE_NAME"); name && *name) return name;
+#endif
+  return zelvo::shell::posix::default_instance_socket_name(zelvo::hosting::kIdentifier);
+}
+
+// ZELVO_BENCH_MARKS=<ms> (test builds only): print the side-by-side benchmark's time marks, and time
+// the bridge that many milliseconds after boot.
+void enable_bench_marks_if_asked(zelvo::shell::gtk::GtkDesktopShell& desktop) {
+#ifdef ZELVO_TESTING
+  if (const char* delay = std::getenv("ZELVO_BENCH_MARKS"); delay && *delay)
+    desktop.enable_bench_marks(std::atoi(delay));
+#else
+  (void)desktop;
+#endif
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace zelvo;
@@ -25,12 +53,12 @@ int main(int argc, char** argv) {
       .identifier = hosting::kIdentifier,
       .program = hosting::kProgramName,
   });
+  enable_bench_marks_if_asked(desktop);
   shell::gtk::GtkUrlOpener opener;
   posix::PosixProcessEnvironment environment;
   posix::PosixLogSink log_sink;
   posix::PosixRandomSource random;
-  posix::SocketInstanceGuard instance_guard(posix::default_instance_socket_name(hosting::kIdentifier),
-                                            &shell::gtk::watch_fd_on_main_loop);
+  posix::SocketInstanceGuard instance_guard(instance_socket_name(), &shell::gtk::watch_fd_on_main_loop);
   posix::XdgAutostart autostart(hosting::kProductName);
   posix::PosixUpdateSystem update_system;
 
@@ -44,8 +72,19 @@ int main(int argc, char** argv) {
           .random = random,
           .instance_guard = instance_guard,
           .autostart = autostart,
-          .make_updater = [&update_system](shell::EventLoop& loop) -> std::unique_ptr<host::UpdateRunner> {
-            return std::make_unique<host::UpdateCommand>(loop, update_system);
+          // The downloader (libcurl, OpenSSL) is a module of its own, loaded when an update runs.
+          .make_updater = [&update_system, &environment](shell::EventLoop& loop) -> std::unique_ptr<host::UpdateRunner> {
+            return std::make_unique<host::LazyUpdateRunner>(
+                [&loop, &update_system, &environment]() -> Result<std::unique_ptr<host::UpdateRunner>> {
+                  const Result<std::string> program = environment.program_path();
+                  if (!program) return failure(program.error());
+                  const Result<void*> factory = posix::load_module_symbol(
+                      posix::program_module_paths(*program, posix::kUpdaterModuleFileName),
+                      posix::kUpdaterFactorySymbol);
+                  if (!factory) return failure(factory.error());
+                  using Make = host::UpdateRunner* (*)(shell::EventLoop&, shell::UpdateSystem&);
+                  return std::unique_ptr<host::UpdateRunner>(reinterpret_cast<Make>(*factory)(loop, update_system));
+                });
           },
       });
 }

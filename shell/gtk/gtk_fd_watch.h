@@ -5,7 +5,7 @@
 
 namespace zelvo::shell::gtk {
 
-// Calls `on_readable` on the main thread whenever `fd` has input, for the life of the process.
-void watch_fd_on_main_loop(int fd, std::function<void()> on_readable);
+// Calls `on_ready` on the main thread whenever `fd` has input or was hung up, until it returns false.
+void watch_fd_on_main_loop(int fd, std::function<bool()> on_ready);
 
 }  // namespace zelvo::shell::gtk

@@ -5,9 +5,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "shell/gtk/gtk_bench_marks.h"
 #include "shell/gtk/gtk_bridge_transport.h"
 #include "shell/gtk/gtk_icon.h"
+#include "shell/posix/private_folder.h"
 
 namespace zelvo::shell::gtk {
 namespace {
@@ -75,7 +78,10 @@ GtkMainWindow::~GtkMainWindow() {
 }
 
 Result<void> GtkMainWindow::create() {
-  // Persistent website data: local storage lives under the profile folder across restarts.
+  // Persistent website data: local storage (the session among it) lives under the profile folder
+  // across restarts, so the folder is the user's alone before WebKit writes anything into it.
+  if (auto made = posix::make_private_folder(hooks_.profile_folder); !made)
+    std::fprintf(stderr, "%s: the web view profile folder is not private: %s\n", app_.program, made.error().c_str());
   const std::string data_dir = hooks_.profile_folder;
   const std::string cache_dir = hooks_.profile_folder + "/cache";
   const GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
@@ -107,9 +113,12 @@ Result<void> GtkMainWindow::create() {
   }
 
   content_manager_.reset(webkit_user_content_manager_new());
+  // The bridge, with this run's key, goes into our own pages only, whatever the view might show.
+  const std::string app_pages = std::string(declaration_.app_origin) + "/*";
+  const gchar* const allowed_pages[] = {app_pages.c_str(), nullptr};
   WebKitUserScript* script =
       webkit_user_script_new(hooks_.document_start_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed_pages, nullptr);
   webkit_user_content_manager_add_script(content_manager_.get(), script);
   webkit_user_script_unref(script);
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_.get(),
@@ -169,6 +178,8 @@ Result<void> GtkMainWindow::create() {
   g_signal_connect(view_, "load-failed", G_CALLBACK(&GtkMainWindow::on_load_failed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkMainWindow::on_web_process_terminated), this);
   g_signal_connect(view_, "close", G_CALLBACK(&GtkMainWindow::on_view_close), this);
+  if (bench_marks_bridge_delay_ms)
+    install_bench_marks(content_manager_.get(), window_, *bench_marks_bridge_delay_ms);
 
   webkit_web_view_load_uri(view_, declaration_.start_page);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
@@ -184,8 +195,12 @@ void GtkMainWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer 
     webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
-  const gsize length = response->body.size();
-  GBytes* bytes = g_bytes_new(response->body.data(), length);
+  // The body is handed over as it is, not copied: the bytes own it and free it with themselves.
+  auto* body = new std::string(std::move(response->body));
+  const gsize length = body->size();
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), length, +[](gpointer owned) {
+    delete static_cast<std::string*>(owned);
+  }, body);
   const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
   const GObjectPtr<WebKitURISchemeResponse> owned_answer(
@@ -211,7 +226,7 @@ gboolean GtkMainWindow::on_bridge_message(WebKitUserContentManager*, JSCValue* v
   const char* uri = self->view_ ? webkit_web_view_get_uri(self->view_) : nullptr;
   auto answer = std::make_unique<WebKitBridgeReply>(reply, jsc_value_get_context(value), self->unanswered_);
   if (self->hooks_.on_bridge_message)
-    self->hooks_.on_bridge_message(json ? std::string(json.get()) : std::string("null"), uri ? uri : "",
+    self->hooks_.on_bridge_message(json ? std::string_view(json.get()) : std::string_view("null"), uri ? uri : "",
                                    std::move(answer));
   return TRUE;  // the reply is answered later, or parked
 }
@@ -227,14 +242,29 @@ GtkWidget* GtkMainWindow::on_create(WebKitWebView*, WebKitNavigationAction* acti
 
 gboolean GtkMainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                          gpointer data) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
   auto* self = static_cast<GtkMainWindow*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return self->decide_navigation(decision);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
   webkit_policy_decision_ignore(decision);
   if (uri && self->hooks_.on_new_window) self->hooks_.on_new_window(uri);
+  return TRUE;
+}
+
+// Every document navigation of the view, the start page's included, stays on the app origin; the host
+// decides the rest (an outward link goes to the desktop). WebKitGTK 4.1 does not say which frame a
+// navigation is for, so a frame's navigation is held to the same rule.
+gboolean GtkMainWindow::decide_navigation(WebKitPolicyDecision* decision) {
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  if (uri && std::strcmp(uri, declaration_.start_page) == 0) return FALSE;  // WebKit's default: load it
+  if (uri && hooks_.on_main_frame_navigation && hooks_.on_main_frame_navigation(uri)) return FALSE;
+  webkit_policy_decision_ignore(decision);
   return TRUE;
 }
 

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "shell/desktop_shell.h"
@@ -33,6 +34,8 @@ class GtkMainWindow : public Window {
   std::function<void(const std::string& reason)> on_start_failure;
   // WebDriver ended its session by closing the view.
   std::function<void()> on_automation_close;
+  // Test builds under the side-by-side benchmark: print its time marks (gtk_bench_marks.h).
+  std::optional<int> bench_marks_bridge_delay_ms;
 
   void unminimize() override;
   void show() override;
@@ -55,6 +58,7 @@ class GtkMainWindow : public Window {
   std::string theme() const override;
 
   WebKitWebView* web_view() const { return view_; }
+  GtkWidget* toplevel() const { return window_; }
 
   // Replies to calls the host dropped unanswered, kept so their promises stay pending. Bounded: past
   // the limit the oldest is released.
@@ -78,6 +82,7 @@ class GtkMainWindow : public Window {
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
+  gboolean decide_navigation(WebKitPolicyDecision* decision);
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);

@@ -1,6 +1,12 @@
 #include "shell/gtk/gtk_url_opener.h"
 
 #include <gio/gio.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "shell/gtk/gobject_ptr.h"
+#include "shell/posix/reveal_folder.h"
 
 namespace zelvo::shell::gtk {
 namespace {
@@ -18,15 +24,40 @@ Result<void> launch_default(const char* uri) {
 Result<void> GtkUrlOpener::open_url(const std::string& url) { return launch_default(url.c_str()); }
 
 Result<void> GtkUrlOpener::reveal_item(const std::string& path) {
-  // Open the folder that holds the item; file managers differ in how they select an item.
-  GFile* file = g_file_new_for_path(path.c_str());
-  GFile* parent = g_file_get_parent(file);
-  gchar* uri = g_file_get_uri(parent ? parent : file);
-  auto result = launch_default(uri);
-  g_free(uri);
-  if (parent) g_object_unref(parent);
-  g_object_unref(file);
-  return result;
+  // Only ever a real folder is shown: the item's own file is never handed to an application.
+  auto folder = posix::folder_to_reveal(path);
+  if (!folder) return failure(folder.error());
+  const GCharPtr folder_uri(g_filename_to_uri(folder->c_str(), nullptr, nullptr));
+  if (!folder_uri) return failure("Cannot show " + path + " in its folder: the path is not valid");
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  g_clear_error(&error);
+  if (!bus) return launch_default(folder_uri.get());
+  // The file manager's own interface selects the item in its folder; where the session has none,
+  // the folder opens in the default folder handler.
+  struct stat status {};
+  const bool item_exists = ::lstat(path.c_str(), &status) == 0;
+  const GCharPtr item_uri(item_exists ? g_filename_to_uri(path.c_str(), nullptr, nullptr) : nullptr);
+  const char* shown[] = {item_uri ? item_uri.get() : folder_uri.get(), nullptr};
+  g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                         "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", shown, ""), nullptr,
+                         G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &GtkUrlOpener::on_show_items_done,
+                         g_strdup(folder_uri.get()));
+  g_object_unref(bus);
+  return success();
+}
+
+void GtkUrlOpener::on_show_items_done(GObject* bus, GAsyncResult* result, gpointer folder_uri) {
+  GError* error = nullptr;
+  GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+  if (answer) {
+    g_variant_unref(answer);
+  } else {
+    g_clear_error(&error);
+    if (auto opened = launch_default(static_cast<const char*>(folder_uri)); !opened)
+      std::fprintf(stderr, "zelvo-vpn: the folder could not be shown: %s\n", opened.error().c_str());
+  }
+  g_free(folder_uri);
 }
 
 bool GtkUrlOpener::has_handler_for_scheme(const std::string& scheme) {

@@ -1,11 +1,18 @@
 #include "shell/posix/single_instance_guard.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstdint>
+#include <optional>
 #include <cstddef>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <algorithm>
 #include <utility>
 
 #include "shell/posix/instance_frame.h"
@@ -109,13 +116,36 @@ constexpr char kAcknowledgement = '\x01';
 }  // namespace
 
 std::string default_instance_socket_name(const std::string& identifier) {
-  return identifier + "-sim-" + std::to_string(::getuid());
+  // Two sessions of one user (a second seat, a remote desktop) each get their own instance: the
+  // runtime folder and the displays name the session. FNV-1a keeps the name short and fixed-length.
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const char* variable : {"XDG_RUNTIME_DIR", "WAYLAND_DISPLAY", "DISPLAY"}) {
+    const char* value = std::getenv(variable);
+    for (const char c : std::string(value ? value : "") + '\n') {
+      hash ^= static_cast<unsigned char>(c);
+      hash *= 0x100000001b3ULL;
+    }
+  }
+  char session[17];
+  std::snprintf(session, sizeof session, "%016llx", static_cast<unsigned long long>(hash));
+  return identifier + "-sim-" + std::to_string(::getuid()) + "-" + session;
 }
 
 SocketInstanceGuard::SocketInstanceGuard(std::string name, FdWatcher watch, std::chrono::milliseconds time_limit)
     : name_(std::move(name)), watch_(std::move(watch)), time_limit_(time_limit) {}
 
+// One hand-over being read: the bytes so far and when it must be complete.
+struct SocketInstanceGuard::Connection {
+  Connection(int accepted, Clock::time_point until) : fd(accepted), deadline(until) {}
+  OwnedFd fd;
+  Clock::time_point deadline;
+  std::string received;
+  bool ending = false;  // shut down (overdue or pushed out); closes at its next wake-up
+};
+
 SocketInstanceGuard::~SocketInstanceGuard() {
+  connections_.clear();
+  if (timer_fd_ >= 0) ::close(timer_fd_);
   if (listen_fd_ >= 0) ::close(listen_fd_);
 }
 
@@ -130,7 +160,21 @@ SocketInstanceGuard::Role SocketInstanceGuard::acquire(std::string_view payload,
     if (::listen(listener.get(), 16) != 0) return Role::RunAnyway;
     listen_fd_ = listener.release();
     on_hand_over_ = std::move(on_hand_over);
-    if (watch_) watch_(listen_fd_, [this] { handle_incoming(); });
+    timer_fd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (watch_) {
+      watch_(listen_fd_, [this] {
+        handle_incoming();
+        return true;
+      });
+      if (timer_fd_ >= 0)
+        watch_(timer_fd_, [this] {
+          std::uint64_t expirations = 0;
+          while (::read(timer_fd_, &expirations, sizeof expirations) > 0) {
+          }
+          end_overdue_connections();
+          return true;
+        });
+    }
     return Role::First;
   }
   if (errno != EADDRINUSE) return Role::RunAnyway;
@@ -152,21 +196,102 @@ SocketInstanceGuard::Role SocketInstanceGuard::acquire(std::string_view payload,
 
 void SocketInstanceGuard::handle_incoming() {
   if (listen_fd_ < 0) return;
-  OwnedFd connection(::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-  if (connection.get() < 0) return;
-  if (!peer_is_this_user(connection.get())) return;
+  while (true) {
+    OwnedFd connection(::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    if (connection.get() < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;  // none left waiting (or out of descriptors: the rest wait in the backlog)
+    }
+    if (!peer_is_this_user(connection.get())) continue;
 
-  const auto deadline = Clock::now() + time_limit_;
-  char header_bytes[kInstanceFrameHeaderSize];
-  if (!receive_exactly(connection.get(), header_bytes, sizeof(header_bytes), deadline)) return;
-  const InstanceFrameHeader header = decode_instance_frame_header(std::string_view(header_bytes, sizeof(header_bytes)));
-  if (header.payload_size > kMaxInstancePayloadSize) return;
-  std::string payload(header.payload_size, '\0');
-  if (!receive_exactly(connection.get(), payload.data(), payload.size(), deadline)) return;
+    // An idle or slow peer must not take the place of a real hand-over: the oldest gives way.
+    end_overdue_connections();
+    std::size_t live = 0;
+    Connection* oldest = nullptr;
+    for (auto& [fd, pending] : connections_) {
+      if (pending->ending) continue;
+      ++live;
+      if (!oldest || pending->deadline < oldest->deadline) oldest = pending.get();
+    }
+    if (live >= kMaxPendingConnections && oldest) {
+      oldest->ending = true;
+      ::shutdown(oldest->fd.get(), SHUT_RDWR);
+    }
+    if (connections_.size() >= 2 * kMaxPendingConnections) continue;  // those ending have not woken yet
 
-  // Another tag is acknowledged without acting, as the hand-over's receiver always answers.
-  if (header.tag == kInstanceMessageTag && on_hand_over_) on_hand_over_(std::move(payload));
-  send_all(connection.get(), std::string_view(&kAcknowledgement, 1), deadline);
+    const int fd = connection.get();
+    connections_[fd] = std::make_unique<Connection>(connection.release(), Clock::now() + time_limit_);
+    arm_timer();
+    if (watch_) watch_(fd, [this, fd] { return continue_connection(fd); });
+  }
+}
+
+// Reads what has arrived; false once the connection is over (and closed).
+bool SocketInstanceGuard::continue_connection(int fd) {
+  const auto found = connections_.find(fd);
+  if (found == connections_.end()) return false;
+  Connection& connection = *found->second;
+  const auto finish = [&] {
+    connections_.erase(found);
+    arm_timer();
+    return false;
+  };
+  if (connection.ending || Clock::now() >= connection.deadline) return finish();
+
+  while (true) {
+    std::size_t wanted = kInstanceFrameHeaderSize;
+    if (connection.received.size() >= kInstanceFrameHeaderSize) {
+      const InstanceFrameHeader header = decode_instance_frame_header(connection.received);
+      if (header.payload_size > kMaxInstancePayloadSize) return finish();
+      wanted += header.payload_size;
+      if (connection.received.size() == wanted) {
+        std::string payload = connection.received.substr(kInstanceFrameHeaderSize);
+        // Another tag is acknowledged without acting, as the hand-over's receiver always answers.
+        if (header.tag == kInstanceMessageTag && on_hand_over_) on_hand_over_(std::move(payload));
+        (void)::send(fd, &kAcknowledgement, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        return finish();
+      }
+    }
+    char buffer[4096];
+    const std::size_t room = std::min(sizeof buffer, wanted - connection.received.size());
+    const ssize_t got = ::recv(fd, buffer, room, 0);
+    if (got > 0) {
+      connection.received.append(buffer, static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return true;  // the rest comes later
+    } else {
+      return finish();  // closed early, or broken
+    }
+  }
+}
+
+// Overdue connections are shut down here and closed when their own watch wakes them.
+void SocketInstanceGuard::end_overdue_connections() {
+  const auto now = Clock::now();
+  for (auto& [fd, connection] : connections_) {
+    if (!connection->ending && now >= connection->deadline) {
+      connection->ending = true;
+      ::shutdown(fd, SHUT_RDWR);
+    }
+  }
+  arm_timer();
+}
+
+void SocketInstanceGuard::arm_timer() {
+  if (timer_fd_ < 0) return;
+  itimerspec when{};
+  std::optional<Clock::time_point> earliest;
+  for (const auto& [fd, connection] : connections_) {
+    if (!connection->ending && (!earliest || connection->deadline < *earliest)) earliest = connection->deadline;
+  }
+  if (earliest) {
+    const auto left = std::max(std::chrono::nanoseconds(1), std::chrono::nanoseconds(*earliest - Clock::now()));
+    when.it_value.tv_sec = static_cast<time_t>(left.count() / 1'000'000'000);
+    when.it_value.tv_nsec = static_cast<long>(left.count() % 1'000'000'000);
+  }
+  ::timerfd_settime(timer_fd_, 0, &when, nullptr);  // all zero: disarmed
 }
 
 }  // namespace zelvo::shell::posix

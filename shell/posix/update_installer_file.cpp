@@ -31,10 +31,10 @@ Result<std::unique_ptr<PosixInstallerFile>> PosixInstallerFile::create(const std
 
   // Unlinking removes a planted link itself; O_EXCL then refuses anything that reappears at the name.
   if (::unlinkat(folder_fd.get(), name.c_str(), 0) != 0 && errno != ENOENT) return failure(errno_text(errno));
-  OwnedFd fd(::openat(folder_fd.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
+  OwnedFd fd(::openat(folder_fd.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (fd.get() < 0) return failure(errno_text(errno));
-  // The umask must not decide whether the installer can be started.
-  if (::fchmod(fd.get(), 0700) != 0) {
+  // Nobody can start the bytes before their signature matched (make_executable), whatever the umask.
+  if (::fchmod(fd.get(), 0600) != 0) {
     const int error = errno;
     ::unlinkat(folder_fd.get(), name.c_str(), 0);
     return failure(errno_text(error));
@@ -67,6 +67,12 @@ void PosixInstallerFile::unmap() {
   if (mapped_) ::munmap(const_cast<std::uint8_t*>(mapped_), mapped_size_);
   mapped_ = nullptr;
   mapped_size_ = 0;
+}
+
+Result<void> PosixInstallerFile::make_executable() {
+  if (fd_ < 0) return failure("the installer file is closed");
+  if (::fchmod(fd_, 0700) != 0) return failure(errno_text(errno));
+  return success();
 }
 
 Result<void> PosixInstallerFile::close() {

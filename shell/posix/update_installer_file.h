@@ -12,7 +12,7 @@ namespace zelvo::shell::posix {
 
 class PosixInstallerFile final : public InstallerFile {
  public:
-  // Makes `name` in `folder` a new empty file of mode 0700 (executable for this user only). Whatever
+  // Makes `name` in `folder` a new empty file of mode 0600 (this user's, not executable). Whatever
   // was there is removed first: an old file, or a symbolic link (never followed; its target stays as
   // it is). `folder` must be private to this user (see open_private_folder).
   static Result<std::unique_ptr<PosixInstallerFile>> create(const std::string& folder, const std::string& name);
@@ -25,6 +25,8 @@ class PosixInstallerFile final : public InstallerFile {
   Result<void> write(std::span<const char> piece) override;
   // Maps the file read-only through the descriptor it was written with.
   Result<std::span<const std::uint8_t>> contents() override;
+  // Mode 0700: this user may start it.
+  Result<void> make_executable() override;
   Result<void> close() override;
   void remove() override;
 

@@ -30,8 +30,7 @@ shell::BridgeTransport web_view_bridge_transport() { return webview2_bridge_tran
 Result<std::unique_ptr<WebViewSlot>> start_web_view(HWND parent, const shell::WindowDeclaration& declaration,
                                                     shell::WebViewHooks hooks, WebView2Loader loader,
                                                     std::function<void(Result<void>)> on_first_load) {
-  const shell::BridgeTransport transport = webview2_bridge_transport();
-  auto view = WebView2View::start(parent, declaration, std::move(hooks), transport, loader, std::move(on_first_load));
+  auto view = WebView2View::start(parent, declaration, std::move(hooks), loader, std::move(on_first_load));
   if (!view) return failure("the WebView2 view could not be started");
   return std::unique_ptr<WebViewSlot>(std::make_unique<WebView2Slot>(std::move(view)));
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,7 +103,8 @@ class CommandBridgeTest : public ::testing::Test {
   PendingUpdateRunner updater_;
   zelvo::host::HostCommands host_commands_{settings_, &updater_};
   zelvo::hosting::PlatformOperations platform_{windows_, opener_};
-  CommandBridge bridge_{kKey, host_commands_, platform_};
+  zelvo::hosting::CommandBridge::Clock::time_point now_{};
+  CommandBridge bridge_{kKey, host_commands_, platform_, [this] { return now_; }};
   std::vector<std::string> log_;
   int last_id_ = 0;
 };
@@ -119,6 +122,7 @@ TEST_F(CommandBridgeTest, CallsWithoutTheRunKeyAreDroppedUnansweredWithANoteNami
   };
   for (const json& message : messages) {
     SCOPED_TRACE(message.dump());
+    now_ += std::chrono::seconds(2);  // past the pause between notes
     ::testing::internal::CaptureStderr();
     auto responder = send(message);
     const std::string note = ::testing::internal::GetCapturedStderr();
@@ -141,13 +145,12 @@ TEST_F(CommandBridgeTest, EveryAnswerNamesItsCallsIdWhateverItsOrder) {
   const auto second = call("nope");
   EXPECT_EQ(first->answer, (json{{"id", 1}, {"ok", true}, {"value", true}}));
   EXPECT_EQ(second->answer, (json{{"id", 2}, {"ok", false}, {"error", "Command nope not found"}}));
-  // A host command held open answers after calls that arrived later were queued behind it.
+  // A host command held open answers after calls that arrived later.
   const auto update = call("download_and_run_update", json{{"url", "https://x/s.exe"}});
-  const auto queued = call("get_autostart");
-  EXPECT_EQ(queued->answers, 0);
+  const auto later = call("get_autostart");
+  EXPECT_EQ(later->answer["id"], 4);
   updater_.fail("boom");
   EXPECT_EQ(update->answer["id"], 3);
-  EXPECT_EQ(queued->answer["id"], 4);
 }
 
 TEST_F(CommandBridgeTest, RefusesWithTheExactTexts) {
@@ -253,23 +256,94 @@ TEST_F(CommandBridgeTest, SettingsCommandsChangeTheFlagAndTheAutostartEntry) {
             "autostart folder create failed: Permission denied");
 }
 
-TEST_F(CommandBridgeTest, CallsWaitInOrderWhileAHostCommandIsOutstanding) {
+TEST_F(CommandBridgeTest, OtherCallsAreAnsweredWhileTheUpdateIsOutstanding) {
   auto update = call("download_and_run_update", json{{"url", "https://dl.example/setup.exe"}, {"signature", "c2ln"}});
   EXPECT_EQ(updater_.started_url, "https://dl.example/setup.exe");
   EXPECT_EQ(updater_.started_signature, "c2ln");
   auto flag = call("get_minimize_to_tray");
   auto version = call("plugin:app|version");
   auto unknown = call("nope");
-  EXPECT_TRUE(log_.empty()) << "answered while the update was outstanding";
+  EXPECT_EQ(log_, (std::vector<std::string>{"get_minimize_to_tray:true", "plugin:app|version:\"5.0.0\"",
+                                            "nope:Command nope not found"}));
+  EXPECT_EQ(update->answers, 0);
 
   updater_.fail("download HTTP 404");
-  EXPECT_EQ(log_, (std::vector<std::string>{"download_and_run_update:download HTTP 404", "get_minimize_to_tray:true",
-                                            "plugin:app|version:\"5.0.0\"", "nope:Command nope not found"}));
-
+  EXPECT_EQ(update->rejected, "download HTTP 404");
   // A second failure report for the same call is not a second answer.
   updater_.fail("late");
   EXPECT_EQ(update->answers, 1);
   EXPECT_EQ(call("get_autostart")->resolved, json(false));
+}
+
+// What JavaScript strings may hold and strict JSON may not: the call is refused, not left hanging.
+TEST_F(CommandBridgeTest, ACallWithTheKeyThatCannotBeReadIsRefusedWithWhy) {
+  const std::string key = std::string("\"key\":\"") + kKey + "\"";
+  const struct {
+    std::string text;
+    std::string why;
+  } cases[] = {
+      {"{\"id\":7," + key + ",\"cmd\":\"get_autostart\",\"args\":{\"x\":\"\\ud800\"}}", "not valid Unicode"},
+      {"{\"id\":7," + key + ",\"cmd\":\"get_autostart\",\"args\":{\"x\":\"a\\udc00b\\ud83d\"}}", "not valid Unicode"},
+      {"{\"id\":7," + key + ",\"cmd\":\"get_autostart\",\"args\":{\"x\":\"\xff\"}}", "not valid Unicode"},
+      {"{\"id\":7," + key + ",\"cmd\":\"get_autostart\",\"args\":" + std::string(100, '[') + std::string(100, ']') + "}",
+       "deeper than 64"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto responder = std::make_shared<RecordingResponder>("unreadable", log_);
+    bridge_.handle(c.text, kMainPage, std::make_unique<RecordingReply>(responder));
+    ASSERT_EQ(responder->answers, 1);
+    EXPECT_EQ(responder->answer["id"], 7);
+    ASSERT_TRUE(responder->rejected);
+    EXPECT_TRUE(responder->rejected->starts_with("the call could not be read: ")) << *responder->rejected;
+    EXPECT_NE(responder->rejected->find(c.why), std::string::npos) << *responder->rejected;
+  }
+  // A valid surrogate pair is an ordinary character.
+  auto paired = std::make_shared<RecordingResponder>("paired", log_);
+  bridge_.handle("{\"id\":8," + key + ",\"cmd\":\"get_autostart\",\"args\":{\"x\":\"\\ud83d\\ude00\"}}", kMainPage,
+                 std::make_unique<RecordingReply>(paired));
+  EXPECT_EQ(paired->resolved, json(false));
+}
+
+TEST_F(CommandBridgeTest, OversizedAndDeepMessagesAreDroppedAndLongValuesQuotedByTheirBeginning) {
+  const auto drop = [&](const std::string& text) {
+    ::testing::internal::CaptureStderr();
+    auto responder = std::make_shared<RecordingResponder>("dropped", log_);
+    bridge_.handle(text, kMainPage, std::make_unique<RecordingReply>(responder));
+    const std::string note = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(responder->answers, 0);
+    EXPECT_EQ(responder.use_count(), 1) << "the bridge kept the responder";
+    return note;
+  };
+  // Over the cap even with the right key: nothing of it is read.
+  const std::string huge = "{\"key\":\"" + std::string(kKey) + "\",\"cmd\":\"get_autostart\",\"pad\":\"" +
+                           std::string(1024 * 1024, 'a') + "\"}";
+  EXPECT_NE(drop(huge).find("larger than 1 MiB"), std::string::npos);
+  now_ += std::chrono::seconds(2);
+  // Deep without the key: dropped, not parsed into a deep tree.
+  EXPECT_NE(drop(std::string(100000, '[')).find("deeper than 64"), std::string::npos);
+
+  const std::string long_text(100000, 'x');
+  for (const auto& responder : {call(long_text), call("plugin:" + long_text),
+                                call("set_autostart", json{{"enabled", long_text}}),
+                                call("plugin:opener|open_url", json{{"url", "ftp://" + long_text}})}) {
+    ASSERT_TRUE(responder->rejected);
+    EXPECT_LT(responder->rejected->size(), 400u) << responder->rejected->substr(0, 80);
+    EXPECT_NE(responder->rejected->find("xxx…"), std::string::npos) << responder->rejected->substr(0, 80);
+  }
+}
+
+TEST_F(CommandBridgeTest, NotesOnDroppedCallsComeAtMostOnceASecondAndCountTheRest) {
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 500; ++i) send(json{{"key", "wrong"}, {"cmd", "get_autostart"}});
+  std::string notes = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(notes.begin(), notes.end(), '\n'), 1) << notes;
+
+  now_ += std::chrono::seconds(1);
+  ::testing::internal::CaptureStderr();
+  send(json{{"key", "wrong"}, {"cmd", "get_autostart"}});
+  notes = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(notes.find("and 499 more"), std::string::npos) << notes;
 }
 
 TEST(HostCommandsTest, UpdateWithoutAnUpdaterAnswersAClearError) {

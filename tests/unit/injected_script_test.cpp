@@ -1,13 +1,13 @@
 #include "hosting/injected_script.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "tests/unit/node_script.h"
 
 namespace {
 
@@ -197,18 +197,11 @@ TEST(InjectedScriptTest, DefinesTheBridgeAndRoutesOutwardLinkClicksInNode) {
   std::ofstream(dir / "listener.js") << zelvo::hosting::injected_bridge_script(key, kListenerTransport);
   std::ofstream(dir / "harness.js") << kHarness;
 
-  const std::string command = "/usr/bin/node '" + (dir / "harness.js").string() + "' '" +
-                              (dir / "promise.js").string() + "' '" + (dir / "listener.js").string() + "' " + key +
-                              " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof(buffer), pipe)) output.append(buffer, n);
-  const int status = ::pclose(pipe);
+  const auto run = zelvo::testing::run_node("'" + (dir / "harness.js").string() + "' '" + (dir / "promise.js").string() +
+                                            "' '" + (dir / "listener.js").string() + "' " + key);
   fs::remove_all(dir);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-  EXPECT_EQ(output, "ok\n");
+  EXPECT_TRUE(run.exited_zero) << run.output;
+  EXPECT_EQ(run.output, "ok\n");
 }
 
 TEST(InjectedScriptTest, KeyIsWrittenAsAStringLiteral) {

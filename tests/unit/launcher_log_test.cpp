@@ -128,3 +128,27 @@ TEST_F(LauncherLogTest, UnwritableLocationLosesTheEntrySilently) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LauncherLogTest, FolderAndFileAreTheUsersAloneAndAnOlderReadableLogIsNarrowed) {
+  ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+  start_log();
+  log_line("launcher starting");
+  const auto mode = [](const fs::path& p) {
+    struct stat status {};
+    EXPECT_EQ(::stat(p.c_str(), &status), 0) << p;
+    return status.st_mode & 07777;
+  };
+  EXPECT_EQ(mode(root_ / "data"), 0700u);
+  EXPECT_EQ(mode(root_ / "data" / "Zelvo VPN"), 0700u);
+  EXPECT_EQ(mode(root_ / "data" / "Zelvo VPN" / "launcher.log"), 0600u);
+
+  ::chmod((root_ / "data" / "Zelvo VPN").c_str(), 0755);
+  ::chmod((root_ / "data" / "Zelvo VPN" / "launcher.log").c_str(), 0644);
+  log_line("again");
+  EXPECT_EQ(mode(root_ / "data" / "Zelvo VPN"), 0700u);
+  EXPECT_EQ(mode(root_ / "data" / "Zelvo VPN" / "launcher.log"), 0600u);
+}
+
+}  // namespace

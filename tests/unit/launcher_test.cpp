@@ -18,7 +18,7 @@ using Timeline = std::vector<std::string>;
 class RecordingShell : public shell::DesktopShell {
  public:
   explicit RecordingShell(Timeline& timeline) : timeline_(timeline) {}
-  std::optional<std::string> init_failure, window_failure, first_load_failure;
+  std::optional<std::string> init_failure, window_failure, tray_failure, first_load_failure;
 
   Result<void> init() override {
     timeline_.push_back("init");
@@ -39,11 +39,14 @@ class RecordingShell : public shell::DesktopShell {
   }
   Result<void> add_tray(shell::TrayDeclaration tray) override {
     timeline_.push_back("tray " + tray.tooltip);
+    if (tray_failure) return failure(*tray_failure);
     tray_ = std::move(tray);
     return success();
   }
   int run(std::function<Result<void>()> ready) override {
     timeline_.push_back("run");
+    failure_.reset();
+    exit_code_ = 0;
     if (auto done = ready(); !done) {
       failure_ = done.error();
       return 1;
@@ -176,7 +179,7 @@ const std::string kReportEnd =
 TEST_F(LauncherTest, StartsInOrderAndEndsWithTheLoopsCode) {
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(timeline_, (Timeline{"cwd /opt/zelvo", "log: cwd set to /opt/zelvo", "log: launcher starting", "guard",
-                                 "init", "run", "window main", "tray Zelvo VPN", "close handler"}));
+                                 "init", "run", "window main", "close handler", "tray Zelvo VPN"}));
   EXPECT_EQ(log_.path, "/home/u/.local/share/Zelvo VPN/launcher.log");
   EXPECT_EQ(guard_.payload, "/home/u|/opt/zelvo/zelvo-vpn|--x");
   EXPECT_EQ(shell_.window_.calls, (std::vector<std::string>{"unminimize", "show", "present"}));
@@ -215,9 +218,12 @@ TEST_F(LauncherTest, FailuresUntilThePageFirstLoadsAreReportedAndExitOne) {
   const Case cases[] = {
       {"no display", &RecordingShell::init_failure, {"cwd /opt/zelvo", "guard", "init"}},
       {"no web view", &RecordingShell::window_failure, {"cwd /opt/zelvo", "guard", "init", "run", "window main"}},
+      {"no tray",
+       &RecordingShell::tray_failure,
+       {"cwd /opt/zelvo", "guard", "init", "run", "window main", "close handler", "tray Zelvo VPN"}},
       {"first load failed",
        &RecordingShell::first_load_failure,
-       {"cwd /opt/zelvo", "guard", "init", "run", "window main", "tray Zelvo VPN", "close handler"}},
+       {"cwd /opt/zelvo", "guard", "init", "run", "window main", "close handler", "tray Zelvo VPN"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <list>
 #include <cstddef>
 #include <string>
 #include <thread>
@@ -14,6 +17,8 @@
 
 #include "host/instance_message.h"
 #include "shell/posix/instance_frame.h"
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -47,6 +52,38 @@ class RawSocket {
   sockaddr_un address_{};
 };
 
+// The loop's side of the guard: runs the watched descriptors' callbacks as a main loop would.
+class PollLoop {
+ public:
+  Guard::FdWatcher watcher() {
+    return [this](int fd, std::function<bool()> on_ready) { watched_.push_back({fd, std::move(on_ready)}); };
+  }
+  // Wakes ready callbacks until `done` holds; false when `limit` passed first.
+  bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::vector<pollfd> fds;
+      for (const auto& watch : watched_) fds.push_back({watch.fd, POLLIN, 0});
+      if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
+      auto watch = watched_.begin();
+      for (const pollfd& polled : fds) {
+        auto current = watch++;
+        if (polled.revents && !current->on_ready()) watched_.erase(current);
+      }
+    }
+    return true;
+  }
+  std::size_t watched() const { return watched_.size(); }
+
+ private:
+  struct Watch {
+    int fd;
+    std::function<bool()> on_ready;
+  };
+  std::list<Watch> watched_;
+};
+
 class SingleInstanceGuardTest : public ::testing::Test {
  protected:
   // A name no other test run uses.
@@ -57,35 +94,90 @@ class SingleInstanceGuardTest : public ::testing::Test {
     InstanceMessage message = zelvo::host::decode_instance_payload(payload);
     received_.emplace_back(std::move(message.args), std::move(message.cwd));
   };
-
-  static bool wait_readable(int fd) {
-    pollfd watched{fd, POLLIN, 0};
-    return ::poll(&watched, 1, 30000) == 1;
-  }
 };
 
 TEST_F(SingleInstanceGuardTest, SecondLaunchHandsItsMessageOverAndGetsTheAcknowledgement) {
-  int watched_fd = -1;
-  Guard first(name_, [&](int fd, std::function<void()>) { watched_fd = fd; });
+  PollLoop loop;
+  Guard first(name_, loop.watcher());
   ASSERT_EQ(first.acquire(payload_of({"/first", {"first"}}), record_), Role::First);
   ASSERT_GE(first.listening_fd(), 0);
-  EXPECT_EQ(watched_fd, first.listening_fd()) << "the listening socket is handed to the loop to watch";
 
   const InstanceMessage second_message{"/home/u/other folder", {"/opt/zelvo/zelvo-vpn", "--x", "a|b"}};
   std::atomic<Role> second_outcome{Role::First};
+  std::atomic<bool> second_done{false};
   std::thread second_launch([&] {
     Guard second(name_, nullptr);
     second_outcome = second.acquire(payload_of(second_message), [](std::string) { ADD_FAILURE() << "second got a hand-over"; });
     EXPECT_EQ(second.listening_fd(), -1);
+    second_done = true;
   });
-  ASSERT_TRUE(wait_readable(first.listening_fd()));
-  first.handle_incoming();
+  EXPECT_TRUE(loop.run_until([&] { return second_done.load(); }));
   second_launch.join();
 
   EXPECT_EQ(second_outcome.load(), Role::HandedOver);
   ASSERT_EQ(received_.size(), 1u);
   EXPECT_EQ(received_[0].first, (std::vector<std::string>{"/opt/zelvo/zelvo-vpn", "--x", "a", "b"}));
   EXPECT_EQ(received_[0].second, "/home/u/other folder");
+  EXPECT_EQ(first.pending_connections(), 0u);
+}
+
+// Idle peers of the same user once froze the first instance for the time limit each: now they are
+// read beside the real hand-over, end at their deadline, and never hold more than the cap.
+TEST_F(SingleInstanceGuardTest, IdlePeersNeitherDelayAHandOverNorOutliveTheirDeadline) {
+  PollLoop loop;
+  Guard first(name_, loop.watcher(), 1500ms);
+  ASSERT_EQ(first.acquire(payload_of({"/first", {"first"}}), record_), Role::First);
+  std::vector<std::unique_ptr<RawSocket>> idle;
+  for (int i = 0; i < 16; ++i) {
+    idle.push_back(std::make_unique<RawSocket>());
+    ASSERT_TRUE(idle.back()->connect_to(name_));
+    ::send(idle.back()->fd(), "\x06", 1, MSG_NOSIGNAL);  // a frame begun and never finished
+  }
+  ASSERT_TRUE(loop.run_until([&] { return first.pending_connections() > 0; }));
+
+  std::atomic<Role> outcome{Role::First};
+  std::atomic<bool> done{false};
+  std::thread second_launch([&] {
+    Guard second(name_, nullptr, 10s);
+    outcome = second.acquire(payload_of({"/w", {"second"}}), record_);
+    done = true;
+  });
+  // The old reader would have needed 16 x 1.5 s before it even looked at this one.
+  EXPECT_TRUE(loop.run_until([&] { return done.load(); }, 10s));
+  second_launch.join();
+  EXPECT_EQ(outcome.load(), Role::HandedOver);
+  EXPECT_EQ(received_.size(), 1u);
+  EXPECT_LE(first.pending_connections(), 2 * Guard::kMaxPendingConnections);
+
+  // The idle ones end at their deadline, and their descriptors go with them.
+  EXPECT_TRUE(loop.run_until([&] { return first.pending_connections() == 0; }, 10s));
+  for (const auto& socket : idle) {
+    char byte = 0;
+    const ssize_t got = ::recv(socket->fd(), &byte, 1, MSG_DONTWAIT);
+    // Closed, with or without its unread byte (a reset then).
+    EXPECT_TRUE(got == 0 || (got < 0 && errno == ECONNRESET)) << "an idle peer was not closed: " << got;
+  }
+  EXPECT_EQ(loop.watched(), 2u) << "only the listener and its timer stay watched";
+}
+
+TEST(SingleInstanceNameTest, TwoSessionsOfOneUserGetTwoNames) {
+  const auto name_in = [](const char* runtime, const char* display) {
+    ::setenv("XDG_RUNTIME_DIR", runtime, 1);
+    ::setenv("DISPLAY", display, 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    return zelvo::shell::posix::default_instance_socket_name("vov.oduzizev.iviroduz");
+  };
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved_runtime = runtime ? runtime : "", saved_display = display ? display : "";
+  const std::string first = name_in("/run/user/1000", ":0");
+  EXPECT_TRUE(first.starts_with("vov.oduzizev.iviroduz-sim-" + std::to_string(::getuid()) + "-")) << first;
+  EXPECT_EQ(first, name_in("/run/user/1000", ":0"));
+  EXPECT_NE(first, name_in("/run/user/1000", ":1"));
+  EXPECT_NE(first, name_in("/tmp/other-session", ":0"));
+  EXPECT_LT(first.size() + 1, sizeof(sockaddr_un::sun_path));
+  runtime ? ::setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
+  display ? ::setenv("DISPLAY", saved_display.c_str(), 1) : ::unsetenv("DISPLAY");
 }
 
 TEST_F(SingleInstanceGuardTest, NameHeldByNobodyWhoAnswersStartsAnOrdinaryInstance) {
@@ -126,7 +218,8 @@ TEST_F(SingleInstanceGuardTest, FirstInstanceActsOnlyOnACompleteFrameWithItsTag)
       {"header cut short", std::string("\x06\x06\x00", 3), false, false},
       {"oversized length", std::string("\x06\x06\x00\x00\xff\xff\xff\x7f", 8) + payload, false, false},
   };
-  Guard first(name_, nullptr, 500ms);
+  PollLoop loop;
+  Guard first(name_, loop.watcher(), 500ms);
   ASSERT_EQ(first.acquire(payload_of({"/first", {"first"}}), record_), Role::First);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -135,8 +228,8 @@ TEST_F(SingleInstanceGuardTest, FirstInstanceActsOnlyOnACompleteFrameWithItsTag)
     ASSERT_TRUE(client.connect_to(name_));
     ASSERT_EQ(::send(client.fd(), c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.bytes.size()));
     ::shutdown(client.fd(), SHUT_WR);
-    ASSERT_TRUE(wait_readable(first.listening_fd()));
-    first.handle_incoming();
+    ASSERT_TRUE(loop.run_until([&] { return first.pending_connections() > 0; }));
+    ASSERT_TRUE(loop.run_until([&] { return first.pending_connections() == 0; }));
     EXPECT_EQ(received_.size(), c.acts ? 1u : 0u);
     char acknowledgement = 0;
     const ssize_t got = ::recv(client.fd(), &acknowledgement, 1, MSG_DONTWAIT);

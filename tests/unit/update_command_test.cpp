@@ -108,7 +108,8 @@ TEST_F(UpdateCommandTest, SignedInstallerIsStartedWithTheSilentSwitchAndTheProce
   for (auto it = std::sregex_iterator(log.begin(), log.end(), entry); it != std::sregex_iterator(); ++it) {
     messages.push_back((*it)[1]);
   }
-  EXPECT_EQ(messages, (std::vector<std::string>{"update download start: " + url,
+  // The address is logged without its query, which may carry tokens.
+  EXPECT_EQ(messages, (std::vector<std::string>{"update download start: " + url.substr(0, url.find('?')) + "…",
                                                 "update downloaded to " + installer_path().string(),
                                                 "installer started; exiting app"}));
 }
@@ -177,13 +178,38 @@ TEST_F(UpdateCommandTest, InstallerFileReplacesWhateverWasAtItsPathWithoutFollow
     write_file(outside, "someone else's file");
     c.plant();
     EXPECT_EQ(failure_of(url, signature), kSpawnFailure);
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(installer_path())));
-    EXPECT_EQ(read_file(installer_path()), kNotAProgram);
-    struct stat status {};
-    ASSERT_EQ(::lstat(installer_path().c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0700u);
+    // The installer that could not be started is gone as well.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(installer_path())));
     EXPECT_EQ(read_file(outside), "someone else's file");
     EXPECT_FALSE(fs::exists(served_.path() / "missing"));
+  }
+}
+
+// Until its signature matched the file is only this user's to read and write, and no failure
+// leaves it behind: a stalled body, a body over the cap (a refused signature: see above).
+TEST_F(UpdateCommandTest, UnverifiedBytesAreNeverExecutableAndEveryFailureRemovesThem) {
+  {
+    TaskQueueLoop loop;
+    UpdateCommand command(loop, system_, {.head_timeout = 10s, .body_read_timeout = 2s});
+    std::optional<std::string> failure;
+    command.start(server_.url("/stall"), sign_with_test_key("x"), [&](std::string error) { failure = error; });
+    struct stat status {};
+    for (int i = 0; i < 100 && ::lstat(installer_path().c_str(), &status) != 0; ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(::lstat(installer_path().c_str(), &status), 0) << "the stalled body's file never appeared";
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    loop.run_until([&] { return failure.has_value(); });
+    EXPECT_EQ(failure, "temp write: no body data for 2 s");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(installer_path())));
+  }
+  {
+    TaskQueueLoop loop;
+    UpdateCommand command(loop, system_, {.head_timeout = 10s, .body_read_timeout = 10s, .max_bytes = 50});
+    std::optional<std::string> failure;
+    command.start(server_.url("/slow?pieces=20&every_ms=10"), sign_with_test_key("x"),
+                  [&](std::string error) { failure = error; });
+    loop.run_until([&] { return failure.has_value(); });
+    EXPECT_EQ(failure, "temp write: the installer is larger than the limit of 50 bytes");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(installer_path())));
   }
 }
 

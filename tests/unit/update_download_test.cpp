@@ -159,6 +159,43 @@ TEST_F(UpdateDownloadTest, StallsFailAtTheirStageWhileASlowSteadyBodyCompletes) 
   }
 }
 
+TEST_F(UpdateDownloadTest, SizeCapAndOverallDeadlineEndTransfersThatWouldNotEnd) {
+  struct Case {
+    std::string name, path;
+    DownloadLimits limits;
+    std::string error;
+    bool opened;
+  };
+  const std::string hundred_bytes = file_query(std::string(100, 'x'));
+  const Case cases[] = {
+      {"announced length over the cap", "/file" + hundred_bytes,
+       {.head_timeout = 10s, .body_read_timeout = 10s, .max_bytes = 99},
+       "download request failed: the installer is larger than the limit of 99 bytes", false},
+      {"unannounced body growing past the cap", "/slow?pieces=20&every_ms=10",
+       {.head_timeout = 10s, .body_read_timeout = 10s, .max_bytes = 50},
+       "temp write: the installer is larger than the limit of 50 bytes", true},
+      {"a drip that never stalls", "/slow?pieces=40&every_ms=250",
+       {.head_timeout = 10s, .body_read_timeout = 10s, .total_timeout = 2s},
+       "temp write: the download took longer than 2 s", true},
+      {"no head within the overall deadline", "/no-head",
+       {.head_timeout = 10s, .body_read_timeout = 10s, .total_timeout = 1s},
+       "download request failed: the download took longer than 1 s", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemorySink memory;
+    EXPECT_EQ(download(server_.url(c.path), memory, c.limits), c.error);
+    EXPECT_EQ(memory.opened, c.opened);
+    EXPECT_LE(memory.body.size(), c.limits.max_bytes);
+  }
+  // Exactly at the cap is fine.
+  MemorySink memory;
+  EXPECT_EQ(download(server_.url("/file" + hundred_bytes), memory,
+                     {.head_timeout = 10s, .body_read_timeout = 10s, .max_bytes = 100}),
+            std::nullopt);
+  EXPECT_EQ(memory.body.size(), 100u);
+}
+
 TEST_F(UpdateDownloadTest, RequestIsAPlainHttp11GetWithOnlyAcceptOfOurOwn) {
   MemorySink memory;
   ASSERT_EQ(download(server_.url("/request"), memory), std::nullopt);

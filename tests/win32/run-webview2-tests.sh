@@ -4,7 +4,9 @@
 # fake loader DLLs with MinGW-w64, then runs them under Wine in a fresh prefix:
 #   1. the compile check (every declaration and handler instantiated) starts and exits 0;
 #   2. the GoogleTest suites: the declarations' vtable slots, the handlers, runtime detection
-#      and loader pinning;
+#      and loader pinning, and the view: its start-up failures (fake loaders and environments, and
+#      the pinned fake loader DLL) and, on a stand-in web view, its settings, navigation and frame
+#      rules, bridge answers, new windows, served files and process failures;
 #   3. the start-up check end to end, with the registry prepared by Wine's own `reg`:
 #      no runtime, runtime but no loader, a loader with the wrong digest, the right loader.
 set -euo pipefail
@@ -46,6 +48,9 @@ run "$cc" -O1 -Wall -Werror -shared -static -o "$build/fake_dll_without_export.d
 finish
 
 shell_sources=("$repo/shell/win32/webview2_runtime.cpp" "$repo/shell/win32/file_sha256.cpp")
+view_sources=("$repo/shell/win32/webview2_view.cpp" "$repo/shell/win32/webview2_app_origin.cpp"
+  "$repo/shell/win32/webview2_bridge_transport.cpp" "$repo/shell/win32/webview2_dev_certificate.cpp"
+  "$repo/shell/win32/webview2_resource_response.cpp")
 link=(-static -lbcrypt -lole32 -luuid)
 run "$cxx" "${cxxflags[@]}" -o "$build/webview2_compile_check.exe" "$repo/tests/win32/webview2_compile_check.cpp" "${link[@]}"
 run "$cxx" "${cxxflags[@]}" -I"$gtest_src/include" -o "$build/webview2_handlers_test.exe" \
@@ -55,6 +60,9 @@ run "$cxx" "${cxxflags[@]}" -I"$gtest_src/include" -o "$build/webview2_layout_te
 run "$cxx" "${cxxflags[@]}" -I"$gtest_src/include" -o "$build/webview2_runtime_test.exe" \
   "$repo/tests/win32/webview2_runtime_test.cpp" "${shell_sources[@]}" "$build/gtest-all.o" "$build/gtest_main.o" \
   "${link[@]}"
+run "$cxx" "${cxxflags[@]}" -I"$gtest_src/include" -o "$build/webview2_view_test.exe" \
+  "$repo/tests/win32/webview2_view_test.cpp" "${view_sources[@]}" "${shell_sources[@]}" "$build/gtest-all.o" \
+  "$build/gtest_main.o" "${link[@]}" -lshlwapi
 run "$cxx" "${cxxflags[@]}" -municode -o "$build/webview2_start_probe.exe" \
   "$repo/tests/win32/webview2_start_probe.cpp" "${shell_sources[@]}" "${link[@]}"
 finish
@@ -82,6 +90,9 @@ wine "$build/webview2_handlers_test.exe"
 
 echo "== runtime and loader tests"
 wine "$build/webview2_runtime_test.exe"
+
+echo "== the view on stand-in WebView2 objects"
+wine "$build/webview2_view_test.exe"
 
 echo "== start-up check end to end"
 client='HKLM\SOFTWARE\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}'

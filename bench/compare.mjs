@@ -1,0 +1,174 @@
+// The side-by-side benchmark: the launcher against the bare reference window (reference_window.cpp),
+// runs interleaved, one table of min / median / max per side and the ratio of the medians.
+// Started by compare.sh under a virtual X server and a session bus of its own.
+//   node compare.mjs BUILD_DIR [ROUNDS] [HIDDEN_SECONDS]
+import { spawn, execFile } from 'node:child_process';
+import { mkdtempSync, mkdirSync, chmodSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+
+import { processTree, pssMiB } from './process_tree.mjs';
+
+const run = promisify(execFile);
+const [buildDir, roundsText, hiddenText] = process.argv.slice(2);
+const rounds = Number(roundsText ?? 5);
+const hiddenSeconds = Number(hiddenText ?? 15);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// The page times the bridge this long after boot, after the memory sample at 5 s.
+const bridgeDelayMs = 6000;
+
+function makeHome(name) {
+  const root = mkdtempSync(join(tmpdir(), `zelvo-compare-${name}-`));
+  const env = { HOME: join(root, 'home'), XDG_DATA_HOME: join(root, 'data'), XDG_CONFIG_HOME: join(root, 'config'),
+    XDG_CACHE_HOME: join(root, 'cache'), XDG_RUNTIME_DIR: join(root, 'runtime') };
+  for (const dir of Object.values(env)) mkdirSync(dir, { recursive: true });
+  chmodSync(env.XDG_RUNTIME_DIR, 0o700);
+  return { root, env };
+}
+
+const sides = {
+  launcher: {
+    home: makeHome('launcher'),
+    command: (home) => [join(buildDir, 'zelvo-vpn'), []],
+    title: 'Zelvo VPN',
+    extraEnv: { ZELVO_INSTANCE_NAME: `zelvo-compare-${process.pid}` },
+  },
+  reference: {
+    home: makeHome('reference'),
+    command: (home) => [join(buildDir, 'bench', 'reference_window'),
+      [join(buildDir, 'page'), join(home.env.XDG_DATA_HOME, 'reference-profile')]],
+    title: 'Zelvo VPN reference',
+    extraEnv: {},
+  },
+};
+
+// Voluntary context switches of the main thread: each is one sleep of the UI loop after a wake-up
+// (preemptions on a busy machine are not counted).
+function mainThreadWakeups(pid) {
+  const status = readFileSync(`/proc/${pid}/task/${pid}/status`, 'utf8');
+  return Number(status.match(/^voluntary_ctxt_switches:\s+(\d+)/m)[1]);
+}
+
+function start(side) {
+  const [program, args] = side.command(side.home);
+  const env = { ...process.env, ...side.home.env, NO_AT_BRIDGE: '1', GTK_USE_PORTAL: '0',
+    ZELVO_BENCH_MARKS: String(bridgeDelayMs), ...side.extraEnv };
+  const startedNs = process.hrtime.bigint();
+  const child = spawn(program, args, { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  const proc = { child, startedNs, marks: new Map(), waiters: [], stderr: '' };
+  proc.exited = new Promise((resolve) => child.on('exit', resolve));
+  let pending = '';
+  child.stderr.on('data', (chunk) => {
+    pending += chunk;
+    let newline;
+    while ((newline = pending.indexOf('\n')) >= 0) {
+      const line = pending.slice(0, newline);
+      pending = pending.slice(newline + 1);
+      const found = line.match(/^zelvo-mark (\d+) (.*)$/);
+      if (!found) { proc.stderr += line + '\n'; continue; }
+      const mark = JSON.parse(found[2]);
+      // Marks carry CLOCK_MONOTONIC microseconds, the clock process.hrtime reads.
+      const atMs = Number(BigInt(found[1]) * 1000n - startedNs) / 1e6;
+      proc.marks.set(mark.name, { atMs, value: mark.value });
+      proc.waiters = proc.waiters.filter((w) => !(w.name === mark.name && (w.resolve(proc.marks.get(mark.name)), true)));
+    }
+  });
+  proc.mark = (name, timeoutMs = 60000) => {
+    if (proc.marks.has(name)) return Promise.resolve(proc.marks.get(name));
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`no "${name}" mark from ${program} in ${timeoutMs} ms\n${proc.stderr}`)), timeoutMs);
+      proc.waiters.push({ name, resolve: (m) => { clearTimeout(timer); resolve(m); } });
+    });
+  };
+  proc.stop = async () => {
+    child.kill('SIGTERM');
+    const ended = await Promise.race([proc.exited.then(() => true), sleep(5000).then(() => false)]);
+    if (!ended) { child.kill('SIGKILL'); await proc.exited; }
+  };
+  return proc;
+}
+
+async function windowOf(pid, title) {
+  const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', `^${title}$`])
+    .catch(() => ({ stdout: '' }));
+  return stdout.split('\n').filter(Boolean)[0];
+}
+
+async function measure(side) {
+  const proc = start(side);
+  try {
+    const mapped = await proc.mark('mapped');
+    const booted = await proc.mark('booted');
+    await sleep(Math.max(0, booted.atMs + 5000 - Number(process.hrtime.bigint() - proc.startedNs) / 1e6));
+    const pss = pssMiB(processTree(proc.child.pid));
+    const bridge = (await proc.mark('bridge', bridgeDelayMs + 60000)).value;
+    if (bridge.error) throw new Error(`bridge timing failed: ${bridge.error}`);
+    // Hidden as the title bar's close button hides it (the launcher keeps running in the tray).
+    const id = await windowOf(proc.child.pid, side.title);
+    if (!id) throw new Error(`no visible window of ${side.title}`);
+    await run(join(buildDir, 'test-tools', 'x_close_window'), [id]);
+    await sleep(1000);
+    if (await windowOf(proc.child.pid, side.title)) throw new Error(`${side.title} did not hide`);
+    const before = mainThreadWakeups(proc.child.pid);
+    await sleep(hiddenSeconds * 1000);
+    const wakeups = ((mainThreadWakeups(proc.child.pid) - before) * 60) / hiddenSeconds;
+    return { mapped: mapped.atMs, booted: booted.atMs, pss, bridgeSmall: bridge.small, bridgeLarge: bridge.large, wakeups };
+  } finally {
+    await proc.stop();
+  }
+}
+
+async function warmUp(side) {
+  const proc = start(side);
+  try { await proc.mark('booted'); } finally { await proc.stop(); }
+}
+
+async function serving() {
+  const { stdout } = await run(join(buildDir, 'bench', 'serving_compare'));
+  return JSON.parse(stdout);
+}
+
+const results = { launcher: [], reference: [] };
+try {
+  // One unmeasured start each, so both profiles exist and both programs are in the page cache.
+  await warmUp(sides.launcher);
+  await warmUp(sides.reference);
+  for (let round = 1; round <= rounds; round++) {
+    // Alternate which side goes first, so neither always runs on the warmer machine.
+    const order = round % 2 ? ['launcher', 'reference'] : ['reference', 'launcher'];
+    const served = await serving();
+    for (const name of order) {
+      const result = await measure(sides[name]);
+      result.serving = name === 'launcher' ? served.serve : served.decode;
+      results[name].push(result);
+    }
+    process.stderr.write(`round ${round}/${rounds} done\n`);
+  }
+} finally {
+  for (const side of Object.values(sides)) rmSync(side.home.root, { recursive: true, force: true, maxRetries: 5 });
+}
+
+const rows = [
+  ['start → window mapped (ms)', 'mapped', 0],
+  ['start → page booted: status text + 2 frames (ms)', 'booted', 0],
+  ['process-tree PSS 5 s after boot (MiB)', 'pss', 1],
+  ['serving index.html (launcher) vs plain Brotli decode (reference) (ms)', 'serving', 3],
+  ['bridge round trip, small call (ms)', 'bridgeSmall', 3],
+  ['bridge round trip, 1 MiB argument (ms)', 'bridgeLarge', 2],
+  ['hidden: UI main-thread wake-ups per minute', 'wakeups', 0],
+];
+const stats = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return { min: sorted[0], median: sorted[Math.floor(sorted.length / 2)], max: sorted.at(-1) };
+};
+const format = (s, digits) => `${s.min.toFixed(digits)} / ${s.median.toFixed(digits)} / ${s.max.toFixed(digits)}`;
+console.log(`rounds: ${rounds} (interleaved); hidden window observed ${hiddenSeconds} s`);
+console.log('| metric | launcher min / median / max | reference min / median / max | ratio of medians |');
+console.log('|---|---|---|---|');
+for (const [label, key, digits] of rows) {
+  const ours = stats(results.launcher.map((r) => r[key]));
+  const theirs = stats(results.reference.map((r) => r[key]));
+  const ratio = theirs.median > 0 ? (ours.median / theirs.median).toFixed(2) : '—';
+  console.log(`| ${label} | ${format(ours, digits)} | ${format(theirs, digits)} | ${ratio} |`);
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The launcher side by side with a bare WebKitGTK window of the same page: start-up, memory, serving,
+# bridge and idle wake-ups in one table. Builds what it runs of a test build with the benchmarks in BUILD_DIR
+# (default build-compare), then runs both programs interleaved in a fresh network namespace (no
+# request leaves the machine) under a virtual X server and a session bus of their own.
+#   bash bench/compare.sh [BUILD_DIR] [ROUNDS] [HIDDEN_SECONDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build-compare}"
+rounds="${2:-5}"
+hidden="${3:-15}"
+# The page's service address: nothing listens there, in the namespace or outside it.
+port="${ZELVO_TEST_API_PORT:-18443}"
+
+# Only what the comparison runs: the program with its updater module, the reference, the serving
+# timer and the tool that asks a window to close.
+cmake -S . -B "$build" -DZELVO_TESTING=ON -DZELVO_BENCH=ON -DZELVO_API_BASE="https://127.0.0.1:${port}" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "${ZELVO_JOBS:-2}" \
+  --target zelvo-vpn zelvo-vpn-updater reference_window serving_compare x_close_window
+build="$(cd "$build" && pwd)"
+
+measure=(xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- node bench/compare.mjs "$build" "$rounds" "$hidden")
+if unshare -rn true 2>/dev/null; then
+  exec unshare -rn bash -c 'ip link set lo up && exec "$@"' measure "${measure[@]}"
+fi
+echo "compare.sh: no network namespace here (unshare -rn refused); running beside the network" >&2
+exec "${measure[@]}"

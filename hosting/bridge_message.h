@@ -1,0 +1,37 @@
+// Reads one bridge message's text into JSON within fixed bounds, before anything else looks at it.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zelvo::hosting {
+
+// The page's own calls stay far below both.
+inline constexpr std::size_t kMaxBridgeMessageBytes = 1024 * 1024;
+inline constexpr int kMaxBridgeMessageDepth = 64;
+
+struct ReadBridgeMessage {
+  // The message, when it was read whole.
+  std::optional<nlohmann::json> message;
+  // Why it was not, for a note or an answer.
+  std::string problem;
+  // When it was not: what could still be made out of it (its key and id, with the unreadable parts
+  // replaced or left out), so a caller that holds the right key gets a clear answer; null otherwise.
+  nlohmann::json legible_part;
+};
+
+// Nothing is copied or parsed when the text is over the size cap.
+ReadBridgeMessage read_bridge_message(std::string_view text);
+
+// Deepest nesting of arrays and objects in JSON text (brackets inside strings do not count); stops
+// counting once past `limit` and returns limit + 1.
+int json_nesting_depth(std::string_view text, int limit);
+
+// `text` itself when at most `max_bytes` long, else its first bytes up to a UTF-8 boundary and "…".
+std::string bounded_prefix(std::string_view text, std::size_t max_bytes = 200);
+
+}  // namespace zelvo::hosting

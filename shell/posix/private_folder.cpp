@@ -1,0 +1,35 @@
+#include "shell/posix/private_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "shell/posix/owned_fd.h"
+#include "shell/posix/posix_errors.h"
+
+namespace zelvo::shell::posix {
+
+Result<void> make_private_folder(const std::string& path) {
+  if (path.empty()) return failure("no folder given");
+  // Each missing step is made 0700 itself, so no moment exists in which it is open to others.
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string step = path.substr(0, slash);
+    if (!step.empty() && ::mkdir(step.c_str(), 0700) != 0 && errno != EEXIST)
+      return failure(step + ": " + errno_text(errno));
+    if (slash == std::string::npos) break;
+  }
+  const OwnedFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (folder.get() < 0) {
+    if (errno == ELOOP) return success();  // a link the user put there
+    return failure(path + ": " + errno_text(errno));
+  }
+  struct stat status {};
+  if (::fstat(folder.get(), &status) != 0) return failure(path + ": " + errno_text(errno));
+  if (status.st_uid == ::geteuid() && (status.st_mode & 07777) != 0700 && ::fchmod(folder.get(), 0700) != 0)
+    return failure(path + ": " + errno_text(errno));
+  return success();
+}
+
+}  // namespace zelvo::shell::posix

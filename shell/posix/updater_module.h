@@ -1,0 +1,11 @@
+// The update downloader module: its file name and the factory it exports (see updater_entry.cpp).
+#pragma once
+
+namespace zelvo::shell::posix {
+
+inline constexpr char kUpdaterModuleFileName[] = "zelvo-vpn-updater.so";
+// extern "C" host::UpdateRunner* zelvo_make_update_runner(shell::EventLoop&, shell::UpdateSystem&);
+// the caller owns the runner.
+inline constexpr char kUpdaterFactorySymbol[] = "zelvo_make_update_runner";
+
+}  // namespace zelvo::shell::posix

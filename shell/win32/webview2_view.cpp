@@ -1,0 +1,497 @@
+#include "shell/win32/webview2_view.h"
+
+#include <shlwapi.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "shell/win32/com_ptr.h"
+#include "shell/win32/webview2_api.h"
+#include "shell/win32/webview2_app_origin.h"
+#include "shell/win32/webview2_dev_certificate.h"
+#include "shell/win32/webview2_handlers.h"
+#include "shell/win32/webview2_resource_response.h"
+
+namespace zelvo::win32 {
+namespace {
+
+std::wstring to_wide(std::string_view text) {
+  if (text.empty()) return {};
+  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+std::string to_utf8(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr, nullptr);
+  return text;
+}
+
+// "0x80070002 (The system cannot find the file specified.)", or the number alone.
+std::string hresult_text(HRESULT result) {
+  char number[16];
+  std::snprintf(number, sizeof number, "0x%08lX", static_cast<unsigned long>(result));
+  wchar_t* buffer = nullptr;
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text = length ? std::wstring(buffer, length) : std::wstring();
+  LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
+  return text.empty() ? std::string(number) : std::string(number) + " (" + to_utf8(text) + ")";
+}
+
+std::string text_of(const CoTaskString& text) { return to_utf8(text.view()); }
+
+// Tasks run later from this thread's message loop, through thread timers (no window needed; they
+// also fire inside modal loops). UI thread only.
+std::map<UINT_PTR, std::function<void()>>& timer_tasks() {
+  thread_local std::map<UINT_PTR, std::function<void()>> tasks;
+  return tasks;
+}
+
+void CALLBACK run_timer_task(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  auto& tasks = timer_tasks();
+  const auto found = tasks.find(id);
+  if (found == tasks.end()) return;
+  std::function<void()> task = std::move(found->second);
+  tasks.erase(found);
+  task();
+}
+
+void run_from_loop(std::function<void()> task) {
+  const UINT_PTR id = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &run_timer_task);
+  if (id == 0) {
+    task();  // no timer left: now rather than never
+    return;
+  }
+  timer_tasks()[id] = std::move(task);
+}
+
+const char* process_failure_text(wv2::ProcessFailedKind kind) {
+  switch (kind) {
+    case wv2::ProcessFailedKind::browser_process_exited:
+      return "the WebView2 browser process ended";
+    case wv2::ProcessFailedKind::render_process_exited:
+      return "the WebView2 render process ended";
+    case wv2::ProcessFailedKind::render_process_unresponsive:
+      return "the WebView2 render process stopped responding";
+    default:
+      return "a WebView2 process failed";
+  }
+}
+
+}  // namespace
+
+struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
+  HWND parent = nullptr;
+  std::string app_origin;
+  std::string start_page;
+  shell::WebViewHooks hooks;
+  std::function<void(Result<void>)> on_first_load;
+  DWORD ui_thread = GetCurrentThreadId();
+
+  ComPtr<wv2::ICoreWebView2Environment> environment;
+  ComPtr<wv2::ICoreWebView2Controller> controller;
+  ComPtr<wv2::ICoreWebView2> web_view;
+  std::optional<RECT> bounds;  // asked for before the controller existed
+  bool visible = true;
+
+  bool starting = true;  // inside start(): outcomes wait for the loop
+  bool first_load_reported = false;
+  bool loaded = false;                  // the start page loaded once
+  bool own_navigation_pending = false;  // the view's own Navigate to the start page
+  // Counts top-level documents; an answer for a call from an earlier document is dropped, so it
+  // cannot settle a call of the new one that happens to carry the same id.
+  unsigned document = 0;
+  bool closed = false;
+
+  void report_first_load(Result<void> outcome) {
+    if (first_load_reported || closed) return;
+    if (starting) {
+      run_from_loop([weak = weak_from_this(), outcome = std::move(outcome)]() mutable {
+        if (const auto state = weak.lock()) {
+          state->starting = false;
+          state->report_first_load(std::move(outcome));
+        }
+      });
+      return;
+    }
+    first_load_reported = true;
+    std::function<void(Result<void>)> callback = std::move(on_first_load);
+    if (callback) callback(std::move(outcome));  // may destroy the view: nothing follows
+  }
+
+  void fail_before_first_load(std::string reason) {
+    if (!loaded) report_first_load(failure(std::move(reason)));
+  }
+
+  // Gives the step's failure to on_first_load; true when the step succeeded.
+  bool check(HRESULT result, const char* step) {
+    if (SUCCEEDED(result)) return true;
+    fail_before_first_load(std::string(step) + ": " + hresult_text(result));
+    return false;
+  }
+
+  void close() {
+    if (closed) return;
+    closed = true;
+    on_first_load = nullptr;
+    if (controller) controller->Close();
+    web_view.reset();
+    controller.reset();
+    environment.reset();
+  }
+};
+
+namespace {
+
+using State = WebView2View::State;
+
+// Sends one bridge answer back to the page that asked, if that page is still the one shown.
+class WebView2BridgeReply final : public shell::BridgeReply {
+ public:
+  WebView2BridgeReply(std::weak_ptr<State> state, unsigned document, DWORD ui_thread)
+      : state_(std::move(state)), document_(document), ui_thread_(ui_thread) {}
+
+  void send(std::string answer_json) override {
+    if (std::exchange(sent_, true)) return;
+    if (GetCurrentThreadId() != ui_thread_) {
+      std::fprintf(stderr, "zelvo-vpn: a bridge answer sent off the UI thread was dropped\n");
+      return;
+    }
+    const auto state = state_.lock();
+    if (!state || state->closed || !state->web_view || state->document != document_) return;
+    state->web_view->PostWebMessageAsJson(to_wide(answer_json).c_str());
+  }
+
+ private:
+  std::weak_ptr<State> state_;
+  unsigned document_;
+  DWORD ui_thread_;
+  bool sent_ = false;
+};
+
+// A callback body that runs only while the view is open; the state stays alive until it returns,
+// even when a hook it calls destroys the view.
+template <class Body>
+auto while_open(std::weak_ptr<State> weak, Body body) {
+  return [weak = std::move(weak), body = std::move(body)](auto... args) -> HRESULT {
+    const auto state = weak.lock();
+    if (!state || state->closed) return S_OK;
+    body(*state, args...);
+    return S_OK;
+  };
+}
+
+void on_navigation_starting(State& state, wv2::ICoreWebView2NavigationStartingEventArgs* args) {
+  CoTaskString uri;
+  args->get_Uri(uri.put());
+  const std::string url = text_of(uri);
+  bool load;
+  if (state.own_navigation_pending && url_is_on_origin(url, state.app_origin)) {
+    state.own_navigation_pending = false;
+    load = true;
+  } else if (state.hooks.on_main_frame_navigation) {
+    load = state.hooks.on_main_frame_navigation(url);
+  } else {
+    load = url_is_on_origin(url, state.app_origin);
+  }
+  if (load) {
+    ++state.document;
+  } else {
+    args->put_Cancel(TRUE);
+  }
+}
+
+void on_frame_navigation_starting(State& state, wv2::ICoreWebView2NavigationStartingEventArgs* args) {
+  // Frames inside the page may show the app's own documents only.
+  CoTaskString uri;
+  args->get_Uri(uri.put());
+  if (!url_is_on_origin(text_of(uri), state.app_origin)) args->put_Cancel(TRUE);
+}
+
+void on_navigation_completed(State& state, wv2::ICoreWebView2NavigationCompletedEventArgs* args) {
+  if (state.loaded || state.first_load_reported) return;
+  BOOL success = FALSE;
+  args->get_IsSuccess(&success);
+  if (success) {
+    state.loaded = true;
+    state.report_first_load(zelvo::success());
+    return;
+  }
+  wv2::WebErrorStatus status = 0;
+  args->get_WebErrorStatus(&status);
+  state.fail_before_first_load("the page could not be loaded from " + state.start_page + " (web error status " +
+                               std::to_string(status) + ")");
+}
+
+void on_web_message(State& state, wv2::ICoreWebView2WebMessageReceivedEventArgs* args) {
+  CoTaskString source;
+  args->get_Source(source.put());
+  const std::string source_url = text_of(source);
+  if (!url_is_on_origin(source_url, state.app_origin)) {
+    std::fprintf(stderr, "zelvo-vpn: dropped a bridge message from a document outside the app origin\n");
+    return;
+  }
+  CoTaskString json;
+  if (FAILED(args->get_WebMessageAsJson(json.put())) || !state.hooks.on_bridge_message) return;
+  state.hooks.on_bridge_message(
+      text_of(json), source_url,
+      std::make_unique<WebView2BridgeReply>(state.weak_from_this(), state.document, state.ui_thread));
+}
+
+void on_new_window(State& state, wv2::ICoreWebView2NewWindowRequestedEventArgs* args) {
+  // The view never opens a second window: the host decides where the URL goes.
+  args->put_Handled(TRUE);
+  CoTaskString uri;
+  args->get_Uri(uri.put());
+  if (state.hooks.on_new_window) state.hooks.on_new_window(text_of(uri));
+}
+
+void on_process_failed(State& state, wv2::ICoreWebView2ProcessFailedEventArgs* args) {
+  wv2::ProcessFailedKind kind = wv2::ProcessFailedKind::browser_process_exited;
+  args->get_ProcessFailedKind(&kind);
+  if (!state.loaded) {
+    state.fail_before_first_load(std::string(process_failure_text(kind)) + " before the page first loaded");
+    return;
+  }
+  if (kind == wv2::ProcessFailedKind::render_process_exited ||
+      kind == wv2::ProcessFailedKind::render_process_unresponsive) {
+    // Bring the page back rather than leave a blank or frozen window.
+    std::fprintf(stderr, "zelvo-vpn: %s; reloading the page\n", process_failure_text(kind));
+    if (state.web_view) state.web_view->Reload();
+    return;
+  }
+  std::fprintf(stderr, "zelvo-vpn: %s\n", process_failure_text(kind));
+}
+
+void on_web_resource_requested(State& state, wv2::ICoreWebView2WebResourceRequestedEventArgs* args) {
+  ComPtr<wv2::ICoreWebView2WebResourceRequest> request;
+  if (FAILED(args->get_Request(request.put())) || !request) return;
+  CoTaskString uri;
+  request->get_Uri(uri.put());
+  const std::string url = text_of(uri);
+  if (!url_is_on_origin(url, state.app_origin) || !state.environment) return;
+
+  shell::SchemeResponse response;
+  auto served = state.hooks.serve ? state.hooks.serve(url) : Result<shell::SchemeResponse>(failure("nothing serves"));
+  if (served) {
+    response = std::move(*served);
+  } else {
+    response.status = 404;
+    response.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
+    response.body = served.error();
+  }
+  if (state.closed || !state.environment) return;
+  const auto body = ComPtr<IStream>::adopt(
+      SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()), static_cast<UINT>(response.body.size())));
+  if (!body) return;
+  ComPtr<wv2::ICoreWebView2WebResourceResponse> answer;
+  const std::wstring reason = to_wide(http_reason_phrase(response.status));
+  const std::wstring headers = to_wide(web_resource_header_block(response.headers));
+  if (SUCCEEDED(state.environment->CreateWebResourceResponse(body.get(), response.status, reason.c_str(),
+                                                             headers.c_str(), answer.put())) &&
+      answer)
+    args->put_Response(answer.get());
+}
+
+void on_server_certificate_error(State& state, wv2::ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
+  // Only the demo service's own certificate on 127.0.0.1; everything else keeps the refusal.
+  CoTaskString uri, pem;
+  args->get_RequestUri(uri.put());
+  ComPtr<wv2::ICoreWebView2Certificate> certificate;
+  if (FAILED(args->get_ServerCertificate(certificate.put())) || !certificate) return;
+  if (FAILED(certificate->ToPemEncoding(pem.put()))) return;
+  if (trusts_dev_certificate(text_of(uri), text_of(pem), state.hooks.trusted_dev_cert_pem))
+    args->put_Action(wv2::ServerCertificateErrorAction::always_allow);
+}
+
+void navigate_to_start_page(State& state) {
+  state.own_navigation_pending = true;
+  if (!state.check(state.web_view->Navigate(to_wide(state.start_page).c_str()), "the start page could not be opened"))
+    state.own_navigation_pending = false;
+}
+
+bool apply_settings(State& state) {
+  ComPtr<wv2::ICoreWebView2Settings> settings;
+  if (!state.check(state.web_view->get_Settings(settings.put()), "the WebView2 settings could not be read"))
+    return false;
+#if defined(ZELVO_TESTING)
+  constexpr BOOL dev_tools = TRUE;
+#else
+  constexpr BOOL dev_tools = FALSE;
+#endif
+  const HRESULT results[] = {
+      settings->put_IsScriptEnabled(TRUE),
+      settings->put_IsWebMessageEnabled(TRUE),
+      settings->put_AreDefaultScriptDialogsEnabled(TRUE),
+      settings->put_IsStatusBarEnabled(FALSE),
+      settings->put_AreDevToolsEnabled(dev_tools),
+      settings->put_AreDefaultContextMenusEnabled(TRUE),
+      settings->put_AreHostObjectsAllowed(FALSE),
+      settings->put_IsZoomControlEnabled(FALSE),
+  };
+  for (const HRESULT result : results) {
+    if (!state.check(result, "the WebView2 settings could not be applied")) return false;
+  }
+  // Files dragged in from outside neither reach the page nor replace it. Runtimes before this
+  // setting existed have no way to refuse them.
+  if (const auto dropping = state.controller.query<wv2::ICoreWebView2Controller4>())
+    return state.check(dropping->put_AllowExternalDrop(FALSE), "external drops could not be turned off");
+  std::fprintf(stderr, "zelvo-vpn: this WebView2 runtime cannot refuse files dropped on the page\n");
+  return true;
+}
+
+bool add_event_handlers(State& state) {
+  const std::weak_ptr<State> weak = state.weak_from_this();
+  wv2::ICoreWebView2* view = state.web_view.get();
+  wv2::EventToken token{};
+
+  const auto starting = wv2::NavigationStartingHandler::make(
+      while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) { on_navigation_starting(s, args); }));
+  const auto frame_starting = wv2::NavigationStartingHandler::make(
+      while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) { on_frame_navigation_starting(s, args); }));
+  const auto completed = wv2::NavigationCompletedHandler::make(
+      while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) { on_navigation_completed(s, args); }));
+  const auto message = wv2::WebMessageReceivedHandler::make(
+      while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) { on_web_message(s, args); }));
+  const auto new_window = wv2::NewWindowRequestedHandler::make(
+      while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) { on_new_window(s, args); }));
+  const auto failed = wv2::ProcessFailedHandler::make(
+      while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) { on_process_failed(s, args); }));
+  const auto resource = wv2::WebResourceRequestedHandler::make(
+      while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) { on_web_resource_requested(s, args); }));
+
+  const std::wstring filter = to_wide(state.app_origin + "/*");
+  if (!state.check(view->add_NavigationStarting(starting.get(), &token), "navigations could not be watched") ||
+      !state.check(view->add_FrameNavigationStarting(frame_starting.get(), &token),
+                   "frame navigations could not be watched") ||
+      !state.check(view->add_NavigationCompleted(completed.get(), &token), "page loads could not be watched") ||
+      !state.check(view->add_WebMessageReceived(message.get(), &token), "the bridge could not be connected") ||
+      !state.check(view->add_NewWindowRequested(new_window.get(), &token), "new windows could not be handled") ||
+      !state.check(view->add_ProcessFailed(failed.get(), &token), "process failures could not be watched") ||
+      !state.check(view->add_WebResourceRequested(resource.get(), &token), "the page could not be served") ||
+      !state.check(view->AddWebResourceRequestedFilter(filter.c_str(), wv2::WebResourceContext::all),
+                   "the page could not be served"))
+    return false;
+
+  if (!state.hooks.trusted_dev_cert_pem.empty()) {
+    if (const auto later = state.web_view.query<wv2::ICoreWebView2_14>()) {
+      const auto certificate = wv2::ServerCertificateErrorHandler::make(
+          while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) { on_server_certificate_error(s, args); }));
+      if (!state.check(later->add_ServerCertificateErrorDetected(certificate.get(), &token),
+                       "the demo certificate could not be trusted"))
+        return false;
+    } else {
+      std::fprintf(stderr, "zelvo-vpn: this WebView2 runtime cannot trust the demo certificate\n");
+    }
+  }
+  return true;
+}
+
+void on_controller_created(State& state, HRESULT result, wv2::ICoreWebView2Controller* controller) {
+  if (!controller && SUCCEEDED(result)) result = E_POINTER;
+  if (!state.check(result, "the WebView2 control could not be created")) return;
+  state.controller = ComPtr<wv2::ICoreWebView2Controller>::share(controller);
+  if (!state.check(controller->get_CoreWebView2(state.web_view.put()), "the WebView2 control has no web view")) return;
+  if (!state.web_view) return state.fail_before_first_load("the WebView2 control has no web view");
+
+  RECT client{};
+  if (state.bounds) {
+    client = *state.bounds;
+  } else {
+    GetClientRect(state.parent, &client);
+  }
+  controller->put_Bounds(client);
+  controller->put_IsVisible(state.visible ? TRUE : FALSE);
+  if (!apply_settings(state) || !add_event_handlers(state)) return;
+
+  // The page's first document must already have the script, so it navigates once the script is in.
+  const std::wstring script = to_wide(script_for_origin_only(state.hooks.document_start_script, state.app_origin));
+  const auto added =
+      wv2::ScriptAddedHandler::make(while_open(state.weak_from_this(), [](State& s, HRESULT added_result, LPCWSTR) {
+        if (s.check(added_result, "the bridge script could not be added")) navigate_to_start_page(s);
+      }));
+  state.check(state.web_view->AddScriptToExecuteOnDocumentCreated(script.c_str(), added.get()),
+              "the bridge script could not be added");
+}
+
+void on_environment_created(State& state, HRESULT result, wv2::ICoreWebView2Environment* environment) {
+  if (!environment && SUCCEEDED(result)) result = E_POINTER;
+  if (!state.check(result, "the WebView2 environment could not be created")) return;
+  state.environment = ComPtr<wv2::ICoreWebView2Environment>::share(environment);
+  const auto created = wv2::ControllerCreatedHandler::make(
+      [weak = state.weak_from_this()](HRESULT created_result, wv2::ICoreWebView2Controller* controller) -> HRESULT {
+        const auto alive = weak.lock();
+        if (!alive || alive->closed) {
+          // The view went away while the control was being made: it must not stay in the window.
+          if (controller) controller->Close();
+          return S_OK;
+        }
+        on_controller_created(*alive, created_result, controller);
+        return S_OK;
+      });
+  state.check(environment->CreateCoreWebView2Controller(state.parent, created.get()),
+              "the WebView2 control could not be created");
+}
+
+}  // namespace
+
+WebView2View::WebView2View(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+WebView2View::~WebView2View() { state_->close(); }
+
+std::unique_ptr<WebView2View> WebView2View::start(HWND parent, const shell::WindowDeclaration& declaration,
+                                                  shell::WebViewHooks hooks, WebView2Loader loader,
+                                                  std::function<void(Result<void>)> on_first_load) {
+  auto state = std::make_shared<State>();
+  state->parent = parent;
+  state->app_origin = declaration.app_origin ? declaration.app_origin : "";
+  state->start_page = declaration.start_page ? declaration.start_page : "";
+  state->hooks = std::move(hooks);
+  state->on_first_load = std::move(on_first_load);
+  std::unique_ptr<WebView2View> view(new WebView2View(state));
+
+  if (!loader.create_environment) {
+    state->fail_before_first_load("the WebView2 environment could not be created: WebView2Loader.dll is not loaded");
+  } else {
+    const std::wstring profile = to_wide(state->hooks.profile_folder);
+    const auto created = wv2::EnvironmentCreatedHandler::make(
+        while_open(state, [](State& s, HRESULT result, wv2::ICoreWebView2Environment* environment) {
+          on_environment_created(s, result, environment);
+        }));
+    // No options object: the runtime's defaults are what the view wants.
+    state->check(
+        loader.create_environment(nullptr, profile.empty() ? nullptr : profile.c_str(), nullptr, created.get()),
+        "the WebView2 environment could not be created");
+  }
+  state->starting = false;
+  return view;
+}
+
+void WebView2View::resize_to(const RECT& client) {
+  state_->bounds = client;
+  if (state_->controller) state_->controller->put_Bounds(client);
+}
+
+void WebView2View::set_visible(bool visible) {
+  state_->visible = visible;
+  if (state_->controller) state_->controller->put_IsVisible(visible ? TRUE : FALSE);
+}
+
+void WebView2View::move_focus() {
+  if (state_->controller) state_->controller->MoveFocus(wv2::MoveFocusReason::programmatic);
+}
+
+}  // namespace zelvo::win32

@@ -1,0 +1,54 @@
+// The main window's web view on WebView2: the page from the embedded assets on the app origin, the
+// document-start bridge script, the bridge over web messages, and the host's rules for new windows
+// and navigations.
+//
+// Threads: the thread that calls start() must have called CoInitializeEx(COINIT_APARTMENTTHREADED)
+// and must run a message loop; WebView2 delivers every completion and event through that loop. All
+// members, every hook, on_first_load and every BridgeReply::send run on that thread.
+//
+// Start-up: the environment (profile folder = hooks.profile_folder) and then the controller are made
+// asynchronously; on_first_load runs once, never from inside start(): success() after the start page
+// first loaded, or a failure whose text names the step that failed (environment, control, settings,
+// document script, navigation, or a browser or render process that ended before the first load).
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+
+#include "shell/desktop_shell.h"
+#include "shell/result.h"
+#include "shell/win32/webview2_bridge_transport.h"
+#include "shell/win32/webview2_runtime.h"
+
+namespace zelvo::win32 {
+
+class WebView2View {
+ public:
+  // Creates the environment and controller in `parent` (asynchronously, on the UI thread's loop);
+  // `on_first_load` runs once: success after the first page load, or the failure text if anything
+  // before it fails. The control fills `parent`'s client area until resize_to says otherwise.
+  static std::unique_ptr<WebView2View> start(HWND parent, const shell::WindowDeclaration& declaration,
+                                             shell::WebViewHooks hooks, WebView2Loader loader,
+                                             std::function<void(Result<void>)> on_first_load);
+
+  WebView2View(const WebView2View&) = delete;
+  WebView2View& operator=(const WebView2View&) = delete;
+  // Closes the controller; a controller that is still being made is closed when it arrives. No hook,
+  // no on_first_load and no bridge answer runs afterwards.
+  ~WebView2View();
+
+  void resize_to(const RECT& client);  // on WM_SIZE / WM_DPICHANGED
+  void set_visible(bool visible);      // on show/hide/minimise
+  void move_focus();                   // on WM_SETFOCUS / activation
+
+  // What the view shares with its pending WebView2 callbacks; opaque outside the view.
+  struct State;
+
+ private:
+  explicit WebView2View(std::shared_ptr<State> state);
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace zelvo::win32

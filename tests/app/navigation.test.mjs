@@ -1,0 +1,78 @@
+// The main view keeps its page: outward navigations go to the desktop's applications, the rest is
+// dropped; the view's profile and the log are the user's alone.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync, readFileSync, existsSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { makeUserHome, removeUserHome, waitFor, sleep, logPath } from './lib/harness.mjs';
+import { WebDriverSession } from './lib/webdriver.mjs';
+
+let home;
+before(() => (home = makeUserHome('navigation')));
+after(() => removeUserHome(home));
+
+// Handlers for web, mail and two schemes the launcher must never hand over, recording what they get.
+function installRecordingHandlers() {
+  const record = join(home.root, 'handed-over.txt');
+  const handler = join(home.root, 'record-url.sh');
+  writeFileSync(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> "${record}"\n`, { mode: 0o755 });
+  const apps = join(home.XDG_DATA_HOME, 'applications');
+  mkdirSync(apps, { recursive: true });
+  const types = ['x-scheme-handler/https', 'x-scheme-handler/http', 'x-scheme-handler/mailto',
+    'x-scheme-handler/foo', 'x-scheme-handler/file'];
+  writeFileSync(join(apps, 'zelvo-test-recorder.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${handler} %u\nMimeType=${types.join(';')};\nNoDisplay=true\n`);
+  writeFileSync(join(home.XDG_CONFIG_HOME, 'mimeapps.list'),
+    `[Default Applications]\n${types.map((t) => `${t}=zelvo-test-recorder.desktop`).join('\n')}\n`);
+  return () => (existsSync(record) ? readFileSync(record, 'utf8').split('\n').filter(Boolean) : []);
+}
+
+test('location, meta refresh, form POST and link clicks leave the view on its page; outward ones reach the opener', async () => {
+  const received = installRecordingHandlers();
+  const session = await WebDriverSession.start(home);
+  try {
+    await waitFor('the bridge', () => session.execute('return typeof window.zelvo?.invoke === "function";'));
+    await session.execute('window.__marker = "still here";');
+    const attempts = [
+      ['location', 'location.href = "https://example.com/location";'],
+      ['meta refresh', `const m = document.createElement('meta'); m.httpEquiv = 'refresh';
+        m.content = '0;url=https://example.com/refresh'; document.head.appendChild(m);`],
+      ['form POST', `const f = document.createElement('form'); f.method = 'post';
+        f.action = 'https://example.com/form'; document.body.appendChild(f); f.submit();`],
+      ['link click', `const a = document.createElement('a'); a.href = 'mailto:help@example.com?attach=/etc/passwd';
+        a.textContent = 'x'; document.body.appendChild(a); a.click();`],
+      ['unknown scheme', 'location.href = "foo://bar";'],
+      ['local file', 'location.href = "file:///etc/passwd";'],
+      ['address with a line feed', 'location.href = "http://x/%0Afile:///etc/passwd";'],
+    ];
+    for (const [what, script] of attempts) {
+      await session.execute(script);
+      await sleep(700);
+      assert.equal(await session.execute('return location.href;'), 'zelvo://localhost/index.html', what);
+      assert.equal(await session.execute('return window.__marker;'), 'still here', what);
+    }
+    const expected = ['https://example.com/location', 'https://example.com/refresh', 'https://example.com/form',
+      'mailto:help@example.com', 'http://x/%0Afile:///etc/passwd'];
+    await waitFor('the handler', () => (received().length >= expected.length ? true : null));
+    await sleep(1000);
+    assert.deepEqual(received().sort(), expected.sort());
+    // The bridge still answers on the page that stayed.
+    assert.equal((await session.invoke('get_minimize_to_tray')).value, true);
+  } finally {
+    await session.end();
+  }
+});
+
+test('the web view profile and the log are private to the user', async () => {
+  const session = await WebDriverSession.start(home);
+  try {
+    await waitFor('the bridge', () => session.execute('return typeof window.zelvo?.invoke === "function";'));
+    await session.execute('localStorage.setItem("zelvo-test", "session token");');
+    const mode = (path) => statSync(path).mode & 0o777;
+    assert.equal(mode(join(home.XDG_DATA_HOME, 'vov.oduzizev.iviroduz')), 0o700);
+    assert.equal(mode(join(home.XDG_DATA_HOME, 'Zelvo VPN')), 0o700);
+    assert.equal(mode(logPath(home)), 0o600);
+  } finally {
+    await session.end();
+  }
+});
