@@ -129,7 +129,14 @@ async function serving() {
   return JSON.parse(stdout);
 }
 
+// The host's own share of a bridge call, in process: where the bridge rows' time goes.
+async function bridgeHandling() {
+  const { stdout } = await run(join(buildDir, 'bench', 'bridge_handling'));
+  return JSON.parse(stdout);
+}
+
 const results = { launcher: [], reference: [] };
+const hostShares = [];
 try {
   // One unmeasured start each, so both profiles exist and both programs are in the page cache.
   await warmUp(sides.launcher);
@@ -138,6 +145,7 @@ try {
     // Alternate which side goes first, so neither always runs on the warmer machine.
     const order = round % 2 ? ['launcher', 'reference'] : ['reference', 'launcher'];
     const served = await serving();
+    hostShares.push(await bridgeHandling());
     for (const name of order) {
       const result = await measure(sides[name]);
       result.serving = name === 'launcher' ? served.serve : served.decode;
@@ -155,7 +163,7 @@ const rows = [
   ['process-tree PSS 5 s after boot (MiB)', 'pss', 1],
   ['serving index.html (launcher) vs plain Brotli decode (reference) (ms)', 'serving', 3],
   ['bridge round trip, small call (ms)', 'bridgeSmall', 3],
-  ['bridge round trip, 1 MiB argument (ms)', 'bridgeLarge', 2],
+  ['bridge round trip, 1 MB argument (ms)', 'bridgeLarge', 2],
   ['hidden: UI main-thread wake-ups per minute', 'wakeups', 0],
 ];
 const stats = (values) => {
@@ -172,3 +180,7 @@ for (const [label, key, digits] of rows) {
   const ratio = theirs.median > 0 ? (ours.median / theirs.median).toFixed(2) : '—';
   console.log(`| ${label} | ${format(ours, digits)} | ${format(theirs, digits)} | ${ratio} |`);
 }
+const share = (key) => stats(hostShares.map((h) => h[key])).median;
+console.log(`\nhost's own share of a bridge call (CommandBridge::handle, median of ${rounds}): small call ` +
+  `${(share('small') * 1000).toFixed(1)} µs; 1 MB argument ${share('large').toFixed(1)} ms, of which the JSON ` +
+  `parse of the message ${share('large_parse').toFixed(1)} ms`);

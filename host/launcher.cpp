@@ -198,21 +198,15 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
 
   const int exit_code = desktop.run([&]() -> Result<void> {
     if (auto created = desktop.create_main_window(hosting::kMainWindow, std::move(hooks)); !created) return created;
+    // Tray: an icon with its two-item menu.
+    if (!hosting::default_window_icon_rgba().empty()) {
+      if (auto added = desktop.add_tray(tray_declaration(desktop)); !added) return added;
+    }
     // Close handling, then the window comes forward.
     if (desktop.find_window(hosting::kMainWindowLabel))
       desktop.on_main_window_close(
           [minimize_to_tray, &desktop] { return handle_close_request(*minimize_to_tray, desktop); });
     show_main_window(desktop);
-    // Tray: an icon with its two-item menu, once the window is on screen (the window does not wait for
-    // the tray's files and bus). Its failure is a start-up failure all the same.
-    if (!hosting::default_window_icon_rgba().empty()) {
-      desktop.after_first_frame([&desktop, &report_failure] {
-        if (auto added = desktop.add_tray(tray_declaration(desktop)); !added) {
-          report_failure(added.error());
-          desktop.request_exit(1);
-        }
-      });
-    }
     return success();
   });
   if (const std::string* failure = desktop.run_failure()) return report_failure(*failure);

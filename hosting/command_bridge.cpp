@@ -82,6 +82,7 @@ void CommandBridge::handle(std::string_view message_json, const BridgeCaller& ca
     }
     return;
   }
+  // Read once; the arguments and id are moved on from here, never copied.
   nlohmann::json& message = *read.message;
   if (!key_matches(message)) {
     note_dropped("its key is missing or does not match this run's");
@@ -93,7 +94,8 @@ void CommandBridge::handle(std::string_view message_json, const BridgeCaller& ca
   if (auto args = message.find("args"); args != message.end()) call.args = std::move(*args);
   call.caller = caller;
   auto id = message.find("id");
-  call.answer = std::make_shared<Answer>(Answer{id == message.end() ? nlohmann::json() : std::move(*id), std::move(reply)});
+  call.answer =
+      std::make_shared<Answer>(Answer{id == message.end() ? nlohmann::json() : std::move(*id), std::move(reply)});
   run(std::move(call));
 }
 

@@ -38,8 +38,8 @@ class CommandBridge {
   // A message with the right key that cannot be read whole (too deep, not valid Unicode) is refused
   // with a text saying why. Otherwise the call is answered through the reply with
   // {"id": n, "ok": true, "value": ...} or {"id": n, "ok": false, "error": "..."}; a host command that
-  // answers later (the update) holds no other call back. The text is parsed once and the arguments are
-  // moved on, never copied. Must outlive the host commands' pending replies.
+  // answers later (the update) holds no other call back. Must outlive the host commands' pending replies.
+  // The text is read once, in place, and the arguments are moved on, never copied.
   void handle(std::string_view message_json, const BridgeCaller& caller, std::unique_ptr<shell::BridgeReply> reply);
 
  private:

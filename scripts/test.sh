@@ -18,6 +18,9 @@ bash scripts/check-layering.sh "$build"
 echo "== unit tests"
 ctest --test-dir "$build" --output-on-failure -j 2
 
+echo "== fuzz targets (a few seconds each, so they keep building)"
+ZELVO_FUZZ_BUILD_DIR="${ZELVO_FUZZ_BUILD_DIR:-$build-fuzz}" bash scripts/fuzz.sh --short 3
+
 echo "== node packages"
 (cd tests && npm ci --no-audit --no-fund --loglevel=error)
 

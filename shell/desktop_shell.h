@@ -118,9 +118,6 @@ class DesktopShell : public EventLoop, public WindowLookup, public ErrorBox {
   // Called on every close request of the main window; returning true vetoes the close.
   virtual void on_main_window_close(std::function<bool()> handler) = 0;
   virtual Result<void> add_tray(TrayDeclaration tray) = 0;
-  // Runs `task` on the main thread once the main window has drawn its first frame, for what the
-  // window need not wait for. A backend that cannot tell runs it from the loop.
-  virtual void after_first_frame(std::function<void()> task) { post(std::move(task)); }
   // Runs `ready` once the loop runs, then the loop until an exit request or the last window closes.
   // Returns the exit code; a failure returned by `ready` ends the loop with code 1.
   virtual int run(std::function<Result<void>()> ready) = 0;

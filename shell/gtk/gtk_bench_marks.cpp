@@ -39,7 +39,7 @@ constexpr char kMarkScriptBeforeDelay[] = R"js((function () {
   async function timeBridge() {
     try {
       var small = await medianOfBatches({}, 5, 100);
-      var large = await medianOfBatches({ pad: 'x'.repeat(1 << 20) }, 5, 4);
+      var large = await medianOfBatches({ pad: 'x'.repeat(1000000) }, 5, 4);
       mark('bridge', { small: small, large: large });
     } catch (e) {
       mark('bridge', { error: String(e && e.message || e) });

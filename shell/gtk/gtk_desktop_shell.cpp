@@ -108,24 +108,6 @@ Result<void> GtkDesktopShell::add_tray(TrayDeclaration tray) {
   return success();
 }
 
-void GtkDesktopShell::after_first_frame(std::function<void()> task) {
-  GtkWidget* window = main_window_ ? main_window_->toplevel() : nullptr;
-  if (!window || !gtk_widget_get_visible(window)) {
-    post(std::move(task));
-    return;
-  }
-  // The toplevel's first "draw" is its first frame; the task runs from the loop right after it.
-  g_signal_connect_data(
-      window, "draw", G_CALLBACK(+[](GtkWidget* drawn, cairo_t*, gpointer data) -> gboolean {
-        auto* waiting = static_cast<std::function<void()>*>(data);
-        g_idle_add_full(G_PRIORITY_DEFAULT, &run_posted_task, new std::function<void()>(std::move(*waiting)), nullptr);
-        g_signal_handlers_disconnect_by_data(drawn, data);  // frees `waiting`
-        return FALSE;
-      }),
-      new std::function<void()>(std::move(task)),
-      +[](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); }, G_CONNECT_AFTER);
-}
-
 int GtkDesktopShell::run(std::function<Result<void>()> ready) {
   post([this, ready = std::move(ready)] {
     if (auto done = ready(); !done) fail(done.error());

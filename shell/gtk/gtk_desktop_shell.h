@@ -22,7 +22,6 @@ class GtkDesktopShell : public DesktopShell {
   Result<void> create_main_window(const WindowDeclaration& declaration, WebViewHooks hooks) override;
   void on_main_window_close(std::function<bool()> handler) override;
   Result<void> add_tray(TrayDeclaration tray) override;
-  void after_first_frame(std::function<void()> task) override;
   int run(std::function<Result<void>()> ready) override;
   const std::string* run_failure() const override { return failure_ ? &*failure_ : nullptr; }
 

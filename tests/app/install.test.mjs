@@ -33,7 +33,7 @@ test('cmake --install: program, desktop entry, icons of every rendered size and 
   const desktop = join(prefix, 'share/applications', `${APP_ID}.desktop`);
   const metainfo = join(prefix, 'share/metainfo', `${APP_ID}.metainfo.xml`);
   const expected = [
-    join(prefix, 'bin/zelvo-vpn'), desktop, metainfo,
+    join(prefix, 'bin/zelvo-vpn'), join(prefix, 'lib/zelvo-vpn/zelvo-vpn-updater.so'), desktop, metainfo,
     ...ICON_SIZES.map((s) => join(prefix, `share/icons/hicolor/${s}x${s}/apps/zelvo-vpn.png`)),
     join(prefix, 'share/icons/hicolor/scalable/apps/zelvo-vpn.svg'),
   ];
@@ -63,7 +63,7 @@ test('the Debian package: its dependencies, its files, and the program it instal
   for (const pkg of ['libgtk-3-0', 'libwebkit2gtk-4.1-0', 'libayatana-appindicator3-1', 'libcurl4', 'libqrencode4', 'ca-certificates'])
     assert.ok(depends.includes(pkg), `Depends names ${pkg}: ${depends.join(', ')}`);
   const { stdout: listing } = await run('dpkg-deb', ['-c', debPath]);
-  for (const p of ['./usr/bin/zelvo-vpn', `./usr/share/applications/${APP_ID}.desktop`, `./usr/share/metainfo/${APP_ID}.metainfo.xml`,
+  for (const p of ['./usr/bin/zelvo-vpn', './usr/lib/zelvo-vpn/zelvo-vpn-updater.so', `./usr/share/applications/${APP_ID}.desktop`, `./usr/share/metainfo/${APP_ID}.metainfo.xml`,
     './usr/share/icons/hicolor/256x256/apps/zelvo-vpn.png'])
     assert.ok(listing.includes(p), p);
 

@@ -27,7 +27,7 @@ function installRecordingHandlers() {
   return () => (existsSync(record) ? readFileSync(record, 'utf8').split('\n').filter(Boolean) : []);
 }
 
-test('location, meta refresh, form POST and link clicks leave the view on its page; outward ones reach the opener', async () => {
+test('location, meta refresh, form POST, link and middle clicks leave the view on its page; outward ones reach the opener', async () => {
   const received = installRecordingHandlers();
   const session = await WebDriverSession.start(home);
   try {
@@ -51,8 +51,27 @@ test('location, meta refresh, form POST and link clicks leave the view on its pa
       assert.equal(await session.execute('return location.href;'), 'zelvo://localhost/index.html', what);
       assert.equal(await session.execute('return window.__marker;'), 'still here', what);
     }
+    // Real pointer clicks on a link in the page: the primary button and the middle one.
+    await session.execute(`const a = document.createElement('a'); a.id = 'zelvo-test-link';
+      a.href = 'https://example.com/clicked'; a.textContent = 'a link to click';
+      a.style = 'position:fixed;left:20px;top:20px;z-index:99999;font-size:30px;background:#fff';
+      document.body.appendChild(a);`);
+    const link = await session.command('POST', '/element', { using: 'css selector', value: '#zelvo-test-link' });
+    const element = Object.values(link)[0];
+    for (const button of [0, 1]) {
+      await session.command('POST', '/actions', {
+        actions: [{ type: 'pointer', id: `mouse${button}`, parameters: { pointerType: 'mouse' }, actions: [
+          { type: 'pointerMove', origin: { 'element-6066-11e4-a52e-4f735466cecf': element }, x: 0, y: 0 },
+          { type: 'pointerDown', button }, { type: 'pointerUp', button }] }],
+      });
+      await session.command('DELETE', '/actions');
+      await sleep(700);
+      assert.equal(await session.execute('return location.href;'), 'zelvo://localhost/index.html', `button ${button}`);
+      assert.equal(await session.execute('return window.__marker;'), 'still here', `button ${button}`);
+    }
     const expected = ['https://example.com/location', 'https://example.com/refresh', 'https://example.com/form',
-      'mailto:help@example.com', 'http://x/%0Afile:///etc/passwd'];
+      'mailto:help@example.com', 'http://x/%0Afile:///etc/passwd', 'https://example.com/clicked',
+      'https://example.com/clicked'];
     await waitFor('the handler', () => (received().length >= expected.length ? true : null));
     await sleep(1000);
     assert.deepEqual(received().sort(), expected.sort());

@@ -179,7 +179,7 @@ const std::string kReportEnd =
 TEST_F(LauncherTest, StartsInOrderAndEndsWithTheLoopsCode) {
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(timeline_, (Timeline{"cwd /opt/zelvo", "log: cwd set to /opt/zelvo", "log: launcher starting", "guard",
-                                 "init", "run", "window main", "close handler", "tray Zelvo VPN"}));
+                                 "init", "run", "window main", "tray Zelvo VPN", "close handler"}));
   EXPECT_EQ(log_.path, "/home/u/.local/share/Zelvo VPN/launcher.log");
   EXPECT_EQ(guard_.payload, "/home/u|/opt/zelvo/zelvo-vpn|--x");
   EXPECT_EQ(shell_.window_.calls, (std::vector<std::string>{"unminimize", "show", "present"}));
@@ -220,10 +220,10 @@ TEST_F(LauncherTest, FailuresUntilThePageFirstLoadsAreReportedAndExitOne) {
       {"no web view", &RecordingShell::window_failure, {"cwd /opt/zelvo", "guard", "init", "run", "window main"}},
       {"no tray",
        &RecordingShell::tray_failure,
-       {"cwd /opt/zelvo", "guard", "init", "run", "window main", "close handler", "tray Zelvo VPN"}},
+       {"cwd /opt/zelvo", "guard", "init", "run", "window main", "tray Zelvo VPN"}},
       {"first load failed",
        &RecordingShell::first_load_failure,
-       {"cwd /opt/zelvo", "guard", "init", "run", "window main", "close handler", "tray Zelvo VPN"}},
+       {"cwd /opt/zelvo", "guard", "init", "run", "window main", "tray Zelvo VPN", "close handler"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
