@@ -30,9 +30,9 @@ if command -v "$compiler" >/dev/null; then
   ln -s /usr/include/nlohmann "$headers/nlohmann"
   ln -s /usr/include/brotli "$headers/brotli"
   ln -s /usr/include/qrencode.h "$headers/qrencode.h"
+  ln -s /usr/include/sodium.h "$headers/sodium.h"
+  ln -s /usr/include/sodium "$headers/sodium"
   ln -s /usr/include/x86_64-linux-gnu/curl "$headers/curl"
-  mkdir "$headers/openssl"
-  ln -s /usr/include/openssl/* /usr/include/x86_64-linux-gnu/openssl/* "$headers/openssl/"
   mkdir -p "$headers/generated"
   cp "$build/generated/zelvo_build_settings.h" "$headers/generated/zelvo_build_settings.h"
   export compiler headers

@@ -6,12 +6,13 @@ set -euo pipefail
 PACKAGES=(
   # build
   g++ cmake pkg-config make
-  # the layering check compiles the portable host for Windows
-  g++-mingw-w64-x86-64-posix
+  # the Windows program: MinGW-w64, the icon maker's PNG reader, Debian's sources of the Windows
+  # libraries and what builds them (scripts/build-windows-deps.sh), Wine for its tests
+  g++-mingw-w64-x86-64-posix libpng-dev dpkg-dev autoconf automake libtool wine wine64
   # Linux shell
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   # host
-  libcurl4-openssl-dev libbrotli-dev nlohmann-json3-dev libssl-dev ca-certificates
+  libcurl4-openssl-dev libbrotli-dev nlohmann-json3-dev libsodium-dev libssl-dev ca-certificates
   # QR code of the subscription URL
   libqrencode-dev
   # Debian package (cpack -G DEB: dpkg-shlibdeps and file) and its checks

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The one test command: installs what is needed, builds a test build and runs every suite:
-# unit tests (CTest), page tests (Chromium) and program tests (the real program under Xvfb).
+# unit tests (CTest), page tests (Chromium) and program tests (the real program under Xvfb); then
+# the Windows program's build and its suites under Wine (scripts/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -39,3 +40,6 @@ if compgen -G "tests/app/*.test.mjs" >/dev/null; then
   xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
     node --test --test-concurrency=1 tests/app/
 fi
+
+echo "== Windows build and Wine suites"
+bash scripts/test-windows.sh "${ZELVO_WINDOWS_TEST_BUILD_DIR:-$root/build-windows-test}"

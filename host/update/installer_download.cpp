@@ -1,7 +1,5 @@
 #include "host/update/installer_download.h"
 
-#include "hosting/ascii_text.h"
-
 #include <curl/curl.h>
 
 #include <cctype>
@@ -12,6 +10,7 @@
 #include "host/update/built_in_roots.h"
 #include "host/update/http_reason_phrase.h"
 #include "host/update/proxy_environment.h"
+#include "hosting/ascii_text.h"
 
 namespace zelvo::host::update {
 namespace {
@@ -40,7 +39,6 @@ struct Transfer {
   std::uint64_t body_bytes = 0;        // handed to the sink so far
   std::optional<std::string> failure;  // set by a callback right before it aborts the transfer
 };
-
 
 std::string seconds_text(std::chrono::milliseconds duration) {
   const auto ms = duration.count();
@@ -127,8 +125,7 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   }
   const auto now = Clock::now();
   if (!transfer.in_body && now - transfer.started >= transfer.limits.head_timeout) {
-    transfer.failure = "download request failed: no response head within " +
-                       seconds_text(transfer.limits.head_timeout);
+    transfer.failure = "download request failed: no response head within " + seconds_text(transfer.limits.head_timeout);
     return 1;
   }
   if (now - transfer.started >= transfer.limits.total_timeout) {
@@ -162,9 +159,7 @@ Result<void> configure(CURL* curl, const std::string& url, const DownloadLimits&
       curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)),
       curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers),
       curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &roots_blob),
-      curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr),
       curl_easy_setopt(curl, CURLOPT_PROXY_CAINFO_BLOB, &roots_blob),
-      curl_easy_setopt(curl, CURLOPT_PROXY_CAPATH, nullptr),
       curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L),
       curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L),
       // An empty proxy turns off libcurl's own reading of the environment.
@@ -183,6 +178,12 @@ Result<void> configure(CURL* curl, const std::string& url, const DownloadLimits&
   };
   for (const CURLcode result : results) {
     if (result != CURLE_OK) return failure(curl_easy_strerror(result));
+  }
+  // A CA folder exists only in some TLS back ends (not in Schannel, on Windows): where there is none,
+  // there is nothing to turn off, and the roots above are all there is to trust.
+  for (const CURLoption option : {CURLOPT_CAPATH, CURLOPT_PROXY_CAPATH}) {
+    const CURLcode result = curl_easy_setopt(curl, option, nullptr);
+    if (result != CURLE_OK && result != CURLE_NOT_BUILT_IN) return failure(curl_easy_strerror(result));
   }
   return success();
 }
@@ -203,8 +204,8 @@ Result<void> download_installer(const std::string& url, const DownloadLimits& li
 
   Transfer transfer{limits, sink, std::move(stop), curl.get()};
   char error_buffer[CURL_ERROR_SIZE] = {};
-  if (auto configured = configure(curl.get(), url, limits, headers.get(), proxy_settings_for_https(), transfer,
-                                  error_buffer);
+  if (auto configured =
+          configure(curl.get(), url, limits, headers.get(), proxy_settings_for_https(), transfer, error_buffer);
       !configured) {
     return failure("http client: " + configured.error());
   }

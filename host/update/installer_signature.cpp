@@ -1,26 +1,15 @@
 #include "host/update/installer_signature.h"
 
-#include <openssl/evp.h>
+#include <sodium.h>
 
 #include <algorithm>
-#include <memory>
 
 #include "host/update/base64_decode.h"
 
 namespace zelvo::host::update {
-namespace {
 
-struct PkeyDeleter {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct MdCtxDeleter {
-  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
-}  // namespace
-
-Result<InstallerSignature> parse_installer_signature(
-    const std::optional<std::string>& signature_base64, std::string_view public_key_base64) {
+Result<InstallerSignature> parse_installer_signature(const std::optional<std::string>& signature_base64,
+                                                     std::string_view public_key_base64) {
   InstallerSignature parsed;
   const auto key = decode_base64(public_key_base64);
   if (!key || key->size() != parsed.public_key.size()) {
@@ -37,18 +26,13 @@ Result<InstallerSignature> parse_installer_signature(
 }
 
 Result<void> verify_installer_signature(const InstallerSignature& signature, std::span<const std::uint8_t> installer) {
-  const std::unique_ptr<EVP_PKEY, PkeyDeleter> key(EVP_PKEY_new_raw_public_key(
-      EVP_PKEY_ED25519, nullptr, signature.public_key.data(), signature.public_key.size()));
-  if (!key) return failure("the built-in public key is not a valid Ed25519 key");
-  const std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> context(EVP_MD_CTX_new());
-  if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
-    return failure("the verifier could not be set up");
-  }
+  // Safe to call from any thread and more than once; fails only when no random source is usable.
+  if (sodium_init() < 0) return failure("the verifier could not be set up");
   // Ed25519 signs the whole message at once; an empty installer is passed as a zero-length message.
   static const std::uint8_t kEmpty = 0;
   const std::uint8_t* data = installer.empty() ? &kEmpty : installer.data();
-  if (EVP_DigestVerify(context.get(), signature.signature.data(), signature.signature.size(), data,
-                       installer.size()) != 1) {
+  if (crypto_sign_verify_detached(signature.signature.data(), data, installer.size(), signature.public_key.data()) !=
+      0) {
     return failure("the signature does not match the installer");
   }
   return success();

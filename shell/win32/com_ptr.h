@@ -2,8 +2,8 @@
 // Both are plain move-only owners; they are used on the thread that owns the objects.
 #pragma once
 
-#include <windows.h>
 #include <objbase.h>
+#include <windows.h>
 
 #include <string>
 #include <utility>
@@ -27,7 +27,9 @@ class ComPtr {
     return adopt(raw);
   }
 
-  ComPtr(const ComPtr& other) : ptr_(other.ptr_) { if (ptr_) ptr_->AddRef(); }
+  ComPtr(const ComPtr& other) : ptr_(other.ptr_) {
+    if (ptr_) ptr_->AddRef();
+  }
   ComPtr(ComPtr&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
   ComPtr& operator=(ComPtr other) noexcept {
     std::swap(ptr_, other.ptr_);

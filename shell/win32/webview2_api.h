@@ -20,9 +20,9 @@
 //   environment (a single-threaded apartment with a message loop).
 #pragma once
 
-#include <windows.h>
-#include <objidl.h>
 #include <oaidl.h>
+#include <objidl.h>
+#include <windows.h>
 
 #include <cstdint>
 
@@ -157,18 +157,17 @@ struct ICoreWebView2EnvironmentOptions : IUnknown {
 
 struct ICoreWebView2Environment : IUnknown {
   static constexpr IID iid{0xb96d755e, 0x0319, 0x4e92, {0xa2, 0x96, 0x23, 0x43, 0x6f, 0x46, 0xa1, 0xfc}};
-  virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
-      HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  CreateCoreWebView2Controller(HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) = 0;
   // headers: raw header lines separated by "\r\n".
-  virtual HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(
-      IStream* content, int status_code, LPCWSTR reason_phrase, LPCWSTR headers,
-      ICoreWebView2WebResourceResponse** response) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status_code, LPCWSTR reason_phrase,
+                                                              LPCWSTR headers,
+                                                              ICoreWebView2WebResourceResponse** response) = 0;
 };
 
 // The loader's export, found with GetProcAddress in WebView2Loader.dll.
 using CreateEnvironmentWithOptionsFunction = HRESULT(STDAPICALLTYPE*)(
-    PCWSTR browser_executable_folder, PCWSTR user_data_folder,
-    ICoreWebView2EnvironmentOptions* options,
+    PCWSTR browser_executable_folder, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
 inline constexpr char create_environment_export_name[] = "CreateCoreWebView2EnvironmentWithOptions";
 
@@ -193,7 +192,8 @@ struct ICoreWebView2Controller : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested(EventToken token) = 0;
   virtual HRESULT STDMETHODCALLTYPE add_GotFocus(ICoreWebView2FocusChangedEventHandler* handler, EventToken* token) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_GotFocus(EventToken token) = 0;
-  virtual HRESULT STDMETHODCALLTYPE add_LostFocus(ICoreWebView2FocusChangedEventHandler* handler, EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_LostFocus(ICoreWebView2FocusChangedEventHandler* handler,
+                                                  EventToken* token) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_LostFocus(EventToken token) = 0;
   virtual HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
                                                               EventToken* token) = 0;
@@ -218,8 +218,8 @@ struct ICoreWebView2Controller3 : ICoreWebView2Controller2 {
   virtual HRESULT STDMETHODCALLTYPE put_RasterizationScale(double scale) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_ShouldDetectMonitorScaleChanges(BOOL* value) = 0;
   virtual HRESULT STDMETHODCALLTYPE put_ShouldDetectMonitorScaleChanges(BOOL value) = 0;
-  virtual HRESULT STDMETHODCALLTYPE add_RasterizationScaleChanged(
-      ICoreWebView2RasterizationScaleChangedEventHandler* handler, EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  add_RasterizationScaleChanged(ICoreWebView2RasterizationScaleChangedEventHandler* handler, EventToken* token) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_RasterizationScaleChanged(EventToken token) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_BoundsMode(BoundsMode* mode) = 0;
   virtual HRESULT STDMETHODCALLTYPE put_BoundsMode(BoundsMode mode) = 0;
@@ -260,8 +260,8 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
                                                                 EventToken* token) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(EventToken token) = 0;
-  virtual HRESULT STDMETHODCALLTYPE add_FrameNavigationCompleted(
-      ICoreWebView2NavigationCompletedEventHandler* handler, EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_FrameNavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                                                                 EventToken* token) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_FrameNavigationCompleted(EventToken token) = 0;
   virtual HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(ICoreWebView2ScriptDialogOpeningEventHandler* handler,
                                                             EventToken* token) = 0;
@@ -275,7 +275,8 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) = 0;
   virtual HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) = 0;
-  virtual HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script,
+                                                  ICoreWebView2ExecuteScriptCompletedHandler* handler) = 0;
   virtual HRESULT STDMETHODCALLTYPE CapturePreview(CapturePreviewImageFormat format, IStream* stream,
                                                    ICoreWebView2CapturePreviewCompletedHandler* handler) = 0;
   virtual HRESULT STDMETHODCALLTYPE Reload() = 0;
@@ -291,8 +292,8 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_CanGoForward(BOOL* can) = 0;
   virtual HRESULT STDMETHODCALLTYPE GoBack() = 0;
   virtual HRESULT STDMETHODCALLTYPE GoForward() = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetDevToolsProtocolEventReceiver(
-      LPCWSTR event_name, ICoreWebView2DevToolsProtocolEventReceiver** receiver) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  GetDevToolsProtocolEventReceiver(LPCWSTR event_name, ICoreWebView2DevToolsProtocolEventReceiver** receiver) = 0;
   virtual HRESULT STDMETHODCALLTYPE Stop() = 0;
   virtual HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
                                                            EventToken* token) = 0;
@@ -327,8 +328,8 @@ struct ICoreWebView2 : IUnknown {
 
 struct ICoreWebView2_2 : ICoreWebView2 {
   static constexpr IID iid{0x9e8f0cf8, 0xe670, 0x4b5e, {0xb2, 0xbc, 0x73, 0xe0, 0x61, 0xe3, 0x18, 0x4c}};
-  virtual HRESULT STDMETHODCALLTYPE add_WebResourceResponseReceived(
-      ICoreWebView2WebResourceResponseReceivedEventHandler* handler, EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  add_WebResourceResponseReceived(ICoreWebView2WebResourceResponseReceivedEventHandler* handler, EventToken* token) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_WebResourceResponseReceived(EventToken token) = 0;
   virtual HRESULT STDMETHODCALLTYPE NavigateWithWebResourceRequest(ICoreWebView2WebResourceRequest* request) = 0;
   virtual HRESULT STDMETHODCALLTYPE add_DOMContentLoaded(ICoreWebView2DOMContentLoadedEventHandler* handler,
@@ -360,8 +361,8 @@ struct ICoreWebView2_4 : ICoreWebView2_3 {
 
 struct ICoreWebView2_5 : ICoreWebView2_4 {
   static constexpr IID iid{0xbedb11b8, 0xd63c, 0x11eb, {0xb8, 0xbc, 0x02, 0x42, 0xac, 0x13, 0x00, 0x03}};
-  virtual HRESULT STDMETHODCALLTYPE add_ClientCertificateRequested(
-      ICoreWebView2ClientCertificateRequestedEventHandler* handler, EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  add_ClientCertificateRequested(ICoreWebView2ClientCertificateRequestedEventHandler* handler, EventToken* token) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_ClientCertificateRequested(EventToken token) = 0;
 };
 
@@ -397,10 +398,10 @@ struct ICoreWebView2_9 : ICoreWebView2_8 {
   virtual HRESULT STDMETHODCALLTYPE get_IsDefaultDownloadDialogOpen(BOOL* open) = 0;
   virtual HRESULT STDMETHODCALLTYPE OpenDefaultDownloadDialog() = 0;
   virtual HRESULT STDMETHODCALLTYPE CloseDefaultDownloadDialog() = 0;
-  virtual HRESULT STDMETHODCALLTYPE get_DefaultDownloadDialogCornerAlignment(
-      DefaultDownloadDialogCornerAlignment* alignment) = 0;
-  virtual HRESULT STDMETHODCALLTYPE put_DefaultDownloadDialogCornerAlignment(
-      DefaultDownloadDialogCornerAlignment alignment) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  get_DefaultDownloadDialogCornerAlignment(DefaultDownloadDialogCornerAlignment* alignment) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  put_DefaultDownloadDialogCornerAlignment(DefaultDownloadDialogCornerAlignment alignment) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_DefaultDownloadDialogMargin(POINT* margin) = 0;
   virtual HRESULT STDMETHODCALLTYPE put_DefaultDownloadDialogMargin(POINT margin) = 0;
 };
@@ -414,9 +415,9 @@ struct ICoreWebView2_10 : ICoreWebView2_9 {
 
 struct ICoreWebView2_11 : ICoreWebView2_10 {
   static constexpr IID iid{0x0be78e56, 0xc193, 0x4051, {0xb9, 0x43, 0x23, 0xb4, 0x60, 0xc0, 0x8b, 0xdb}};
-  virtual HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethodForSession(
-      LPCWSTR session, LPCWSTR method, LPCWSTR parameters_json,
-      ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  CallDevToolsProtocolMethodForSession(LPCWSTR session, LPCWSTR method, LPCWSTR parameters_json,
+                                       ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler) = 0;
   virtual HRESULT STDMETHODCALLTYPE add_ContextMenuRequested(ICoreWebView2ContextMenuRequestedEventHandler* handler,
                                                              EventToken* token) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_ContextMenuRequested(EventToken token) = 0;

@@ -6,13 +6,13 @@
 // COM boundary: it is turned into E_FAIL.
 #pragma once
 
-#include "shell/win32/com_ptr.h"
-#include "shell/win32/webview2_api.h"
-
 #include <atomic>
 #include <functional>
 #include <type_traits>
 #include <utility>
+
+#include "shell/win32/com_ptr.h"
+#include "shell/win32/webview2_api.h"
 
 namespace zelvo::win32::wv2 {
 
@@ -80,23 +80,18 @@ using ControllerCreatedHandler =
     Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT(HRESULT, ICoreWebView2Controller*)>;
 using ScriptAddedHandler =
     Handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT(HRESULT, LPCWSTR)>;
-using NavigationStartingHandler =
-    Handler<ICoreWebView2NavigationStartingEventHandler,
-            HRESULT(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*)>;
-using NavigationCompletedHandler =
-    Handler<ICoreWebView2NavigationCompletedEventHandler,
-            HRESULT(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*)>;
-using WebMessageReceivedHandler =
-    Handler<ICoreWebView2WebMessageReceivedEventHandler,
-            HRESULT(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*)>;
-using NewWindowRequestedHandler =
-    Handler<ICoreWebView2NewWindowRequestedEventHandler,
-            HRESULT(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*)>;
+using NavigationStartingHandler = Handler<ICoreWebView2NavigationStartingEventHandler,
+                                          HRESULT(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*)>;
+using NavigationCompletedHandler = Handler<ICoreWebView2NavigationCompletedEventHandler,
+                                           HRESULT(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*)>;
+using WebMessageReceivedHandler = Handler<ICoreWebView2WebMessageReceivedEventHandler,
+                                          HRESULT(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*)>;
+using NewWindowRequestedHandler = Handler<ICoreWebView2NewWindowRequestedEventHandler,
+                                          HRESULT(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*)>;
 using ProcessFailedHandler =
     Handler<ICoreWebView2ProcessFailedEventHandler, HRESULT(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*)>;
-using WebResourceRequestedHandler =
-    Handler<ICoreWebView2WebResourceRequestedEventHandler,
-            HRESULT(ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs*)>;
+using WebResourceRequestedHandler = Handler<ICoreWebView2WebResourceRequestedEventHandler,
+                                            HRESULT(ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs*)>;
 using ServerCertificateErrorHandler =
     Handler<ICoreWebView2ServerCertificateErrorDetectedEventHandler,
             HRESULT(ICoreWebView2*, ICoreWebView2ServerCertificateErrorDetectedEventArgs*)>;

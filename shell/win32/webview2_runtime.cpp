@@ -1,10 +1,10 @@
 #include "shell/win32/webview2_runtime.h"
 
-#include "shell/win32/file_sha256.h"
-
 #include <algorithm>
 #include <array>
 #include <cctype>
+
+#include "shell/win32/file_sha256.h"
 
 namespace zelvo::win32 {
 namespace {
@@ -15,8 +15,8 @@ constexpr wchar_t runtime_client_key[] =
 
 std::string to_utf8(std::wstring_view wide) {
   if (wide.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                       nullptr, nullptr);
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
   std::string text(static_cast<size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr, nullptr);
   return text;
@@ -25,9 +25,9 @@ std::string to_utf8(std::wstring_view wide) {
 // The system's text for an error code, without the trailing line break.
 std::string system_text(DWORD code) {
   wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-      reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::wstring text = length ? std::wstring(buffer, length) : std::wstring();
   LocalFree(buffer);
   while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
@@ -96,7 +96,8 @@ std::optional<std::string> installed_webview2_runtime_version() {
 
 LoaderOutcome load_pinned_webview2_loader(const std::wstring& program_folder, std::string_view expected_sha256_hex) {
   const auto expected = normalised_digest(expected_sha256_hex);
-  if (!expected) return refused("No valid SHA-256 is configured for WebView2Loader.dll in this build; it was not loaded.");
+  if (!expected)
+    return refused("No valid SHA-256 is configured for WebView2Loader.dll in this build; it was not loaded.");
 
   std::wstring path = program_folder;
   if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
@@ -116,10 +117,12 @@ LoaderOutcome load_pinned_webview2_loader(const std::wstring& program_folder, st
   const auto actual = sha256_hex_of_file(file.get());
   if (!actual) return refused("WebView2Loader.dll could not be read to check it: " + shown_path);
   if (*actual != *expected)
-    return refused("WebView2Loader.dll does not match the SHA-256 this build expects; it was not loaded: " + shown_path);
+    return refused("WebView2Loader.dll does not match the SHA-256 this build expects; it was not loaded: " +
+                   shown_path);
 
   // Its own dependencies come from its folder or System32, never from the search path.
-  HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  HMODULE module =
+      LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (!module) return refused("WebView2Loader.dll could not be loaded: " + system_text(GetLastError()));
 
   auto create = reinterpret_cast<wv2::CreateEnvironmentWithOptionsFunction>(
@@ -132,8 +135,7 @@ LoaderOutcome load_pinned_webview2_loader(const std::wstring& program_folder, st
 }
 
 LoaderOutcome prepare_webview2(const std::wstring& program_folder, std::string_view expected_sha256_hex) {
-  if (!installed_webview2_runtime_version())
-    return refused("The Microsoft Edge WebView2 Runtime is not installed.");
+  if (!installed_webview2_runtime_version()) return refused("The Microsoft Edge WebView2 Runtime is not installed.");
   return load_pinned_webview2_loader(program_folder, expected_sha256_hex);
 }
 

@@ -5,13 +5,13 @@
 // the file) that the start-up failure report shows as it is.
 #pragma once
 
-#include "shell/win32/webview2_api.h"
-
 #include <windows.h>
 
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "shell/win32/webview2_api.h"
 
 namespace zelvo::win32 {
 

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "hosting/app_identity.h"
+
 namespace {
 
 using zelvo::hosting::capability_allows;
@@ -20,8 +22,8 @@ TEST(CapabilityTest, GrantsNinetyFourUniqueOperationsInTheTabledGroups) {
     EXPECT_TRUE(op.name.starts_with("plugin:")) << op.name;
     EXPECT_EQ(op.name.find('|'), op.name.rfind('|')) << op.name;
   }
-  const std::map<std::string, int> expected{{"Application", 8}, {"Events", 4},  {"Images", 5},    {"Menus", 22},
-                                            {"Link opener", 2}, {"Paths", 8},   {"Resources", 1}, {"Tray", 12},
+  const std::map<std::string, int> expected{{"Application", 8}, {"Events", 4}, {"Images", 5},    {"Menus", 22},
+                                            {"Link opener", 2}, {"Paths", 8},  {"Resources", 1}, {"Tray", 12},
                                             {"Web view", 4},    {"Window", 28}};
   EXPECT_EQ(per_group, expected);
   EXPECT_EQ(names.size(), 94u);
@@ -31,28 +33,30 @@ TEST(CapabilityTest, AppliesOnlyToTheMainWindowOnOurOrigin) {
   struct Case {
     const char* name;
     const char* window;
-    const char* origin;
+    std::string origin;
     bool allowed;
   };
+  // The page's own origin of this build's web view.
+  const std::string ours = zelvo::hosting::kAppOrigin;
   const Case cases[] = {
-      {"plugin:opener|open_url", "main", "zelvo://localhost", true},
-      {"plugin:opener|reveal_item_in_dir", "main", "zelvo://localhost", true},
-      {"plugin:app|version", "main", "zelvo://localhost", true},
-      {"plugin:window|inner_size", "main", "zelvo://localhost", true},
-      {"plugin:window|internal_toggle_maximize", "main", "zelvo://localhost", true},
+      {"plugin:opener|open_url", "main", ours, true},
+      {"plugin:opener|reveal_item_in_dir", "main", ours, true},
+      {"plugin:app|version", "main", ours, true},
+      {"plugin:window|inner_size", "main", ours, true},
+      {"plugin:window|internal_toggle_maximize", "main", ours, true},
       // Changing the window, the view or opening local things is not granted.
-      {"plugin:window|hide", "main", "zelvo://localhost", false},
-      {"plugin:window|close", "main", "zelvo://localhost", false},
-      {"plugin:window|set_title", "main", "zelvo://localhost", false},
-      {"plugin:window|set_size", "main", "zelvo://localhost", false},
-      {"plugin:webview|set_zoom", "main", "zelvo://localhost", false},
-      {"plugin:webview|navigate", "main", "zelvo://localhost", false},
-      {"plugin:opener|open_path", "main", "zelvo://localhost", false},
-      {"plugin:app|default_window_icon", "main", "zelvo://localhost", false},
-      {"plugin:app|VERSION", "main", "zelvo://localhost", false},
+      {"plugin:window|hide", "main", ours, false},
+      {"plugin:window|close", "main", ours, false},
+      {"plugin:window|set_title", "main", ours, false},
+      {"plugin:window|set_size", "main", ours, false},
+      {"plugin:webview|set_zoom", "main", ours, false},
+      {"plugin:webview|navigate", "main", ours, false},
+      {"plugin:opener|open_path", "main", ours, false},
+      {"plugin:app|default_window_icon", "main", ours, false},
+      {"plugin:app|VERSION", "main", ours, false},
       // Another caller gets nothing.
-      {"plugin:app|version", "other", "zelvo://localhost", false},
-      {"plugin:app|version", "main", "zelvo://localhost:8080", false},
+      {"plugin:app|version", "other", ours, false},
+      {"plugin:app|version", "main", ours + ":8080", false},
       {"plugin:app|version", "main", "https://zelvovpn.com", false},
       {"plugin:app|version", "main", "", false},
   };

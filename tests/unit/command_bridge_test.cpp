@@ -14,6 +14,7 @@
 #include "host/host_commands.h"
 #include "host/system_settings.h"
 #include "host/update/update_runner.h"
+#include "hosting/app_identity.h"
 #include "hosting/platform_operations.h"
 
 namespace {
@@ -23,7 +24,8 @@ using zelvo::hosting::BridgeCaller;
 using zelvo::hosting::CommandBridge;
 
 constexpr const char kKey[] = "0123456789abcdef0123456789abcdef";
-const BridgeCaller kMainPage{"main", "zelvo://localhost"};
+// The page of this build's web view.
+const BridgeCaller kMainPage{"main", zelvo::hosting::kAppOrigin};
 
 // Records the answer, and appends "<label>:<answer>" to a shared log to show the order of answers.
 class RecordingResponder {
@@ -96,7 +98,8 @@ class CommandBridgeTest : public ::testing::Test {
   zelvo::testing::FakeUrlOpener opener_;
   zelvo::testing::FakeAutostart autostart_;
   std::shared_ptr<std::atomic<bool>> flag_ = std::make_shared<std::atomic<bool>>(true);
-  zelvo::host::SystemSettings settings_{flag_, autostart_, [] { return zelvo::Result<std::string>("/opt/Zelvo VPN/zelvo-vpn"); }};
+  zelvo::host::SystemSettings settings_{flag_, autostart_,
+                                        [] { return zelvo::Result<std::string>("/opt/Zelvo VPN/zelvo-vpn"); }};
   PendingUpdateRunner updater_;
   zelvo::host::HostCommands host_commands_{settings_, &updater_};
   zelvo::hosting::PlatformOperations platform_{windows_, opener_};
@@ -157,14 +160,16 @@ TEST_F(CommandBridgeTest, RefusesWithTheExactTexts) {
     BridgeCaller caller;
     std::string rejection;
   };
-  const BridgeCaller other_window{"settings", "zelvo://localhost"};
+  const BridgeCaller other_window{"settings", zelvo::hosting::kAppOrigin};
   const BridgeCaller other_origin{"main", "https://evil.example"};
   const Case cases[] = {
       // Platform operations outside the capability.
       {"plugin:window|hide", json::object(), kMainPage, "Command plugin:window|hide not allowed by ACL"},
-      {"plugin:window|set_title", json{{"value", "x"}}, kMainPage, "Command plugin:window|set_title not allowed by ACL"},
+      {"plugin:window|set_title", json{{"value", "x"}}, kMainPage,
+       "Command plugin:window|set_title not allowed by ACL"},
       {"plugin:webview|set_zoom", json{{"value", 2}}, kMainPage, "Command plugin:webview|set_zoom not allowed by ACL"},
-      {"plugin:opener|open_path", json{{"path", "/etc"}}, kMainPage, "Command plugin:opener|open_path not allowed by ACL"},
+      {"plugin:opener|open_path", json{{"path", "/etc"}}, kMainPage,
+       "Command plugin:opener|open_path not allowed by ACL"},
       {"plugin:nothing|at_all", std::nullopt, kMainPage, "Command plugin:nothing|at_all not allowed by ACL"},
       // Granted operations and host commands, but from a caller the capability does not cover.
       {"plugin:app|version", std::nullopt, other_window, "Command plugin:app|version not allowed by ACL"},
@@ -247,7 +252,8 @@ TEST_F(CommandBridgeTest, SettingsCommandsChangeTheFlagAndTheAutostartEntry) {
   EXPECT_EQ(call("get_autostart")->resolved, json(false));
 
   autostart_.failure = "autostart folder create failed: Permission denied";
-  EXPECT_EQ(call("set_autostart", json{{"enabled", true}})->rejected, "autostart folder create failed: Permission denied");
+  EXPECT_EQ(call("set_autostart", json{{"enabled", true}})->rejected,
+            "autostart folder create failed: Permission denied");
 }
 
 TEST_F(CommandBridgeTest, OtherCallsAreAnsweredWhileTheUpdateIsOutstanding) {

@@ -275,9 +275,9 @@ class StartedViewTest : public WebView2ViewTest {
       return zelvo::shell::SchemeResponse{
           200, {{"Content-Type", "text/html"}, {"Content-Security-Policy", "default-src 'self'"}}, "<!DOCTYPE html>"};
     };
-    hooks.on_bridge_message = [this](std::string json, std::string source,
+    hooks.on_bridge_message = [this](std::string_view json, std::string source,
                                      std::unique_ptr<zelvo::shell::BridgeReply> reply) {
-      messages_.push_back({std::move(json), std::move(source)});
+      messages_.push_back({std::string(json), std::move(source)});
       replies_.push_back(std::move(reply));
     };
     hooks.on_new_window = [this](const std::string& url) { new_windows_.push_back(url); };

@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# scripts/test-windows.sh [BUILD_DIR]: cross-builds the Windows test build and runs its suites under
+# Wine, each in a fresh prefix:
+#   1. the portable unit suites, cross-built;
+#   2. the Win32 backend's real pieces (autostart, instance guard, log, installer file and start,
+#      the update download against the loopback HTTPS fixture, Ed25519);
+#   3. the program zelvo-vpn.exe under Xvfb (the tray needs Wine's x11 driver): the start-up failure
+#      report for each missing piece of WebView2, the hand-over of a second launch, the tray's quit;
+#   4. the WebView2 declarations, handlers and loader checks (tests/win32/run-webview2-tests.sh).
+# Wine must not hide a crash: winedbg is disabled, so a crashing program ends with a failure code.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$PWD"
+
+if [[ "${1:-}" == "--program-tests" ]]; then
+  program_tests_only=1
+  shift
+fi
+build="${1:-${ZELVO_WINDOWS_TEST_BUILD_DIR:-$root/build-windows-test}}"
+port="${ZELVO_TEST_API_PORT:-18443}"
+# The test build pins a loader digest that no file here has, so a loader beside it is refused.
+pinned_loader_sha256="$(printf 'a%.0s' {1..64})"
+
+export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d;mscoree,mshtml="
+scratch="$(mktemp -d)"
+prefixes=()
+cleanup() {
+  local prefix
+  for prefix in "${prefixes[@]}"; do WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true; done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# A new prefix for the next suite; "null" runs without any display, "x11" on $DISPLAY.
+fresh_prefix() {
+  export WINEPREFIX="$scratch/prefix-${#prefixes[@]}"
+  prefixes+=("$WINEPREFIX")
+  wineboot -i >/dev/null 2>&1
+  if [[ "$1" == null ]]; then wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1; fi
+  wineserver -w
+  # One server for the whole suite: a new one would run wineboot again, which resets what the suite
+  # set in "Volatile Environment".
+  wineserver -p
+}
+
+failures=0
+contains() { [[ "$1" == *"$2"* ]]; }
+check() {  # check WHAT CONDITION...: prints ok or FAIL
+  local what="$1"; shift
+  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
+}
+
+program_tests() {
+  local tests="$build/win32-tests" folder local_data log report rc first second
+  x86_64-w64-mingw32-gcc-posix -O1 -shared -static -o "$scratch/fake_loader.dll" tests/win32/fake_webview2_loader.c
+  fresh_prefix x11
+  folder="$scratch/Программа Zelvo"
+  mkdir -p "$folder"
+  cp "$build/zelvo-vpn.exe" "$folder/"
+  # Wine takes LOCALAPPDATA from the registry, not from the environment it was started with.
+  local_data="$scratch/local data"
+  mkdir -p "$local_data"
+  wine reg add 'HKCU\Volatile Environment' /v LOCALAPPDATA /d "$(winepath -w "$local_data")" /f >/dev/null 2>&1
+  log="$local_data/Zelvo VPN/launcher.log"
+  local win_folder win_log
+  win_folder="$(winepath -w "$folder")"
+  win_log="$(winepath -w "$log")"
+
+  # One start that must fail before the window: the box's text, the exit code, the log.
+  expect_report() {  # expect_report WHAT REASON_START
+    local what="$1" reason="$2" rc=0 text
+    rm -f "$log"
+    (cd / && timeout 120 wine "$folder/zelvo-vpn.exe") &
+    local program=$!
+    text="$(timeout 90 wine "$tests/program_probe.exe" report-box 60 | tr -d '\r')" || true
+    wait "$program" || rc=$?
+    local expected="Zelvo VPN failed to start:
+$reason"
+    if [[ -n "${ZELVO_DEBUG_WINE:-}" ]]; then echo "box text: $text"; echo "log:"; cat "$log"; fi
+    check "$what: the box names the reason" contains "$text" "$expected"
+    check "$what: the box names the log and the download" contains "$text" "
+
+Log: $win_log
+
+If WebView2 is missing, install:
+https://go.microsoft.com/fwlink/p/?LinkId=2124703"
+    check "$what: exit code 1 after OK (was $rc)" test "$rc" -eq 1
+    local entries
+    # The log writes a backslash as "\\" (its escape character); read the paths back as they are.
+    entries="$(sed -E 's/^\[[0-9]+\] //; s/\\\\/\\/g' "$log" 2>/dev/null || true)"
+    check "$what: the log holds the folder, the start and the report, in order" \
+      test "$entries" == "cwd set to $win_folder
+launcher starting
+$text"
+  }
+
+  echo "== program: start-up failures (Xvfb, x11 driver)"
+  expect_report "no WebView2 runtime" "The Microsoft Edge WebView2 Runtime is not installed."
+  local client='HKLM\SOFTWARE\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}'
+  wine reg add "$client" /v pv /d 131.0.2903.70 /f /reg:32 >/dev/null 2>&1
+  expect_report "a runtime, no loader" "WebView2Loader.dll is missing beside the program: "
+  cp "$scratch/fake_loader.dll" "$folder/WebView2Loader.dll"
+  expect_report "a runtime, a loader with another digest" \
+    "WebView2Loader.dll does not match the SHA-256 this build expects; it was not loaded: "
+  wine reg delete "$client" /f /reg:32 >/dev/null 2>&1
+
+  echo "== program: second launch and tray (window and tray without a web view)"
+  rm -f "$log"
+  (cd / && timeout 300 wine "$folder/zelvo-vpn.exe" --no-web-view) &
+  first=$!
+  check "the first instance shows its tray icon" \
+    timeout 120 wine "$tests/program_probe.exe" wait-window ZelvoVpnTrayWindow "Zelvo VPN" 90
+  local state
+  state="$(timeout 60 wine "$tests/program_probe.exe" main-window 30)" || true
+  check "the main window: 900 x 680 inside, centred, shown (was $state)" test "$state" == "900x680 centred visible"
+  state="$(timeout 60 wine "$tests/program_probe.exe" close-main 30)" || true
+  check "closing hides the window and the program goes on (was $state)" test "$state" == "900x680 centred hidden"
+  rc=0
+  (cd "$scratch" && timeout 120 wine "$folder/zelvo-vpn.exe" --no-web-view "второй запуск") || rc=$?
+  check "a second launch hands over and exits 0 (was $rc)" test "$rc" -eq 0
+  check "the first instance goes on running" kill -0 "$first"
+  state="$(timeout 60 wine "$tests/program_probe.exe" main-window 30)" || true
+  check "the hand-over brought the hidden window back (was $state)" test "$state" == "900x680 centred visible"
+  check "both launches logged their start" test "$(grep -c '\] launcher starting$' "$log")" -eq 2
+  check "the tray menu's quit item was chosen" timeout 120 wine "$tests/program_probe.exe" tray-quit 60
+  rc=0
+  wait "$first" || rc=$?
+  check "the tray's quit item ends the program with 0 (was $rc)" test "$rc" -eq 0
+  if [[ -n "${ZELVO_DEBUG_WINE:-}" ]]; then find "$scratch" -name launcher.log | while read -r f; do echo "$f:"; cat "$f"; done; fi
+  [[ "$failures" -eq 0 ]]
+}
+
+if [[ -n "${program_tests_only:-}" ]]; then
+  program_tests
+  exit $?
+fi
+
+echo "== windows build ($build)"
+bash scripts/build-windows.sh "$build" -DZELVO_TESTING=ON -DZELVO_API_BASE="https://127.0.0.1:${port}" \
+  -DZELVO_WEBVIEW2_LOADER_SHA256="$pinned_loader_sha256"
+file "$build/zelvo-vpn.exe" | grep -q 'PE32+ executable (GUI) x86-64' || { echo "zelvo-vpn.exe is not a 64-bit GUI program"; exit 1; }
+if x86_64-w64-mingw32-objdump -p "$build/zelvo-vpn.exe" | grep -E 'DLL Name: (libstdc|libgcc|libwinpthread)'; then
+  echo "zelvo-vpn.exe needs MinGW DLLs"; exit 1
+fi
+
+echo "== unit suites under Wine"
+fresh_prefix null
+wine "$build/win32-tests/zelvo_unit_tests.exe" --gtest_brief=1
+
+echo "== Win32 backend suites under Wine"
+fresh_prefix null
+# The loopback HTTPS fixture serves localhost's test certificate and one from no built-in root; it
+# ends when this script does (its standard input closes).
+coproc FIXTURE { exec node tests/unit/fixtures/update_test_server.cjs demo/certs/server.pem demo/certs/server-key.pem \
+  tests/unit/fixtures/update_untrusted_server.pem tests/unit/fixtures/update_untrusted_server-key.pem; }
+read -r trusted_port untrusted_port <&"${FIXTURE[0]}"
+ZELVO_UPDATE_TEST_PORT="$trusted_port" ZELVO_UPDATE_TEST_UNTRUSTED_PORT="$untrusted_port" \
+  ZELVO_UPDATE_TEST_FILE="$root/tests/unit/fixtures/update_test_server.cjs" \
+  wine "$build/win32-tests/zelvo_win32_backend_tests.exe" --gtest_brief=1
+
+echo "== program tests under Wine"
+xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --program-tests "$build"
+
+echo "== WebView2 suites under Wine"
+bash tests/win32/run-webview2-tests.sh "$build/webview2"
+echo "== all Windows suites passed"

@@ -1,0 +1,188 @@
+#include "shell/win32/win32_desktop_shell.h"
+
+#include <windows.h>
+// Needs <windows.h> before it.
+#include <objbase.h>
+
+#include "shell/win32/win32_process_environment.h"
+#include "shell/win32/win32_text.h"
+#include "shell/win32/win32_window_class.h"
+
+namespace zelvo::win32 {
+namespace {
+
+constexpr wchar_t kPostClassName[] = L"ZelvoVpnLoopWindow";
+constexpr UINT kRunTasks = WM_APP + 1;
+constexpr UINT kEndLoop = WM_APP + 2;  // wParam: the exit code
+
+std::wstring folder_of(const std::wstring& path) {
+  const auto separator = path.find_last_of(L"\\/");
+  return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator);
+}
+
+}  // namespace
+
+Win32DesktopShell::Win32DesktopShell(shell::AppInfo app, ShellOptions options)
+    : app_(app), options_(std::move(options)) {}
+
+Win32DesktopShell::~Win32DesktopShell() {
+  tear_down();
+  if (post_window_) DestroyWindow(post_window_);
+  if (com_initialised_) CoUninitialize();
+}
+
+Result<void> Win32DesktopShell::init() {
+  // WebView2 and the shell's URL opener want a single-threaded apartment on the UI thread.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  com_initialised_ = SUCCEEDED(com);
+  if (!register_window_class(kPostClassName, &post_window_procedure)) {
+    return failure("RegisterClassEx failed: " + system_error_text(GetLastError()));
+  }
+  post_window_ =
+      CreateWindowExW(0, kPostClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), this);
+  if (!post_window_) return failure("CreateWindowEx failed: " + system_error_text(GetLastError()));
+  return success();
+}
+
+LRESULT CALLBACK Win32DesktopShell::post_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* self = window_owner<Win32DesktopShell>(window, message, lparam);
+  if (self && message == kRunTasks) {
+    self->run_posted_tasks();
+    return 0;
+  }
+  if (message == kEndLoop) {
+    PostQuitMessage(static_cast<int>(wparam));
+    return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+void Win32DesktopShell::post(std::function<void()> task) {
+  {
+    const std::lock_guard lock(tasks_mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  // One wake-up per task is more than needed but never too few; the queue is drained whole.
+  if (post_window_) PostMessageW(post_window_, kRunTasks, 0, 0);
+}
+
+void Win32DesktopShell::run_posted_tasks() {
+  std::deque<std::function<void()>> ready;
+  {
+    const std::lock_guard lock(tasks_mutex_);
+    ready.swap(tasks_);
+  }
+  for (auto& task : ready) task();
+}
+
+void Win32DesktopShell::request_exit(int code) {
+  if (post_window_) PostMessageW(post_window_, kEndLoop, static_cast<WPARAM>(code), 0);
+}
+
+void Win32DesktopShell::fail(std::string reason) {
+  if (failure_) return;
+  failure_ = std::move(reason);
+  request_exit(1);
+}
+
+shell::BridgeTransport Win32DesktopShell::bridge_transport() const {
+  if (options_.without_web_view) return {"null", "null"};
+  return web_view_bridge_transport();
+}
+
+Result<void> Win32DesktopShell::create_main_window(const shell::WindowDeclaration& declaration,
+                                                   shell::WebViewHooks hooks) {
+  // The runtime and the pinned loader come first: without them there is no window to show.
+  std::optional<WebView2Loader> loader;
+  if (!options_.without_web_view) {
+    const auto program = program_file_path();
+    if (!program) return failure(program.error());
+    LoaderOutcome prepared = prepare_webview2(folder_of(*program), options_.webview2_loader_sha256);
+    if (!prepared.loader) return failure(prepared.error);
+    loader = *prepared.loader;
+  }
+
+  auto window = Win32MainWindow::create(declaration, hooks.window_icon_rgba_32);
+  if (!window) return failure(window.error());
+  main_window_ = std::move(*window);
+  main_label_ = declaration.label;
+  auto& events = main_window_->events();
+  events.close_vetoed = [this] { return close_handler_ && close_handler_(); };
+  // The only window: when it is gone, the loop ends with 0.
+  events.destroyed = [this] { request_exit(0); };
+  events.resized = [this](const RECT& client) {
+    if (web_view_) web_view_->resize_to(client);
+  };
+  events.visibility_changed = [this](bool visible) {
+    if (web_view_) web_view_->set_visible(visible);
+  };
+  events.focused = [this] {
+    if (web_view_) web_view_->move_focus();
+  };
+
+  if (loader) {
+    auto view =
+        start_web_view(main_window_->handle(), declaration, std::move(hooks), *loader, [this](Result<void> first_load) {
+          if (!first_load) fail(first_load.error());
+        });
+    if (!view) return failure(view.error());
+    web_view_ = std::move(*view);
+    RECT client{};
+    GetClientRect(main_window_->handle(), &client);
+    web_view_->resize_to(client);
+  }
+  if (declaration.visible) main_window_->show();
+  return success();
+}
+
+void Win32DesktopShell::on_main_window_close(std::function<bool()> handler) { close_handler_ = std::move(handler); }
+
+Result<void> Win32DesktopShell::add_tray(shell::TrayDeclaration tray) {
+  auto added = Win32Tray::add(std::move(tray));
+  if (!added) return failure(added.error());
+  tray_ = std::move(*added);
+  return success();
+}
+
+int Win32DesktopShell::run(std::function<Result<void>()> ready) {
+  if (auto started = ready(); !started) {
+    failure_ = started.error();
+    tear_down();
+    return 1;
+  }
+  MSG message{};
+  int exit_code = 0;
+  while (true) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) {
+      exit_code = static_cast<int>(message.wParam);
+      break;
+    }
+    if (got == -1) {
+      fail("GetMessage failed: " + system_error_text(GetLastError()));
+      exit_code = 1;
+      break;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  tear_down();
+  return failure_ ? 1 : exit_code;
+}
+
+void Win32DesktopShell::tear_down() {
+  tray_.reset();  // the icon leaves the notification area
+  web_view_.reset();
+  main_window_.reset();
+}
+
+shell::Window* Win32DesktopShell::find_window(const std::string& label) {
+  if (!main_window_ || !main_window_->handle() || label != main_label_) return nullptr;
+  return main_window_.get();
+}
+
+void Win32DesktopShell::show_error(const std::string& text) {
+  MessageBoxW(nullptr, to_wide(text).c_str(), to_wide(app_.name).c_str(), MB_OK | MB_ICONERROR);
+}
+
+}  // namespace zelvo::win32

@@ -1,0 +1,79 @@
+// Entry of the launcher on Windows: builds the Win32 shell and facilities and hands them to the
+// portable host. The one file of the backend that knows the host (its composition root).
+// Arguments arrive as UTF-16 and travel on as UTF-8.
+#include <windows.h>
+// Needs <windows.h> before it.
+#include <shellapi.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/launcher.h"
+#include "host/update/update_command.h"
+#include "hosting/app_identity.h"
+#include "shell/win32/win32_autostart.h"
+#include "shell/win32/win32_desktop_shell.h"
+#include "shell/win32/win32_log_sink.h"
+#include "shell/win32/win32_process_environment.h"
+#include "shell/win32/win32_random_source.h"
+#include "shell/win32/win32_single_instance.h"
+#include "shell/win32/win32_text.h"
+#include "shell/win32/win32_update_system.h"
+#include "shell/win32/win32_url_opener.h"
+
+#ifndef ZELVO_WEBVIEW2_LOADER_SHA256
+#define ZELVO_WEBVIEW2_LOADER_SHA256 ""
+#endif
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  using namespace zelvo;
+
+  int argc = 0;
+  wchar_t** wide_argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::string> arguments;
+  for (int i = 0; wide_argv && i < argc; ++i) arguments.push_back(win32::to_utf8(wide_argv[i]));
+  if (wide_argv) LocalFree(wide_argv);
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  win32::ShellOptions options{.webview2_loader_sha256 = ZELVO_WEBVIEW2_LOADER_SHA256};
+#ifdef ZELVO_TESTING
+  // Test builds only: the window and tray without a web view, for runs where no runtime is.
+  for (const auto& argument : arguments) {
+    if (argument == "--no-web-view") options.without_web_view = true;
+  }
+#endif
+
+  win32::Win32DesktopShell desktop(
+      {
+          .name = hosting::kProductName,
+          .version = hosting::kVersion,
+          .identifier = hosting::kIdentifier,
+          .program = hosting::kProgramName,
+      },
+      options);
+  win32::Win32UrlOpener opener;
+  win32::Win32ProcessEnvironment environment;
+  win32::Win32LogSink log_sink;
+  win32::Win32RandomSource random;
+  win32::NamedMutexInstanceGuard instance_guard(hosting::kIdentifier);
+  win32::RunKeyAutostart autostart(L"DiverIVE");
+  win32::Win32UpdateSystem update_system;
+
+  return host::run_launcher(
+      static_cast<int>(arguments.size()), argv.data(),
+      {
+          .shell = desktop,
+          .url_opener = opener,
+          .environment = environment,
+          .log_sink = log_sink,
+          .random = random,
+          .instance_guard = instance_guard,
+          .autostart = autostart,
+          .make_updater = [&update_system](shell::EventLoop& loop) -> std::unique_ptr<host::UpdateRunner> {
+            return std::make_unique<host::UpdateCommand>(loop, update_system);
+          },
+      });
+}

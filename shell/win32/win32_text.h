@@ -1,0 +1,19 @@
+// UTF-8 inside, UTF-16 at the Windows API: the conversions at that edge and the system's error texts.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace zelvo::win32 {
+
+// Invalid UTF-8 sequences become U+FFFD.
+std::wstring to_wide(std::string_view utf8);
+// Unpaired surrogates become U+FFFD.
+std::string to_utf8(std::wstring_view wide);
+// The system's message for an error code (GetLastError, a LSTATUS), without the trailing line end;
+// "error <code>" when the system has none.
+std::string system_error_text(DWORD code);
+
+}  // namespace zelvo::win32

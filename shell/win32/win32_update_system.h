@@ -1,0 +1,22 @@
+// The self-update's system side on Windows: the installer file in this user's temporary folder
+// (GetTempPathW), CreateProcessW and an immediate exit.
+#pragma once
+
+#include <string>
+
+#include "shell/update_system.h"
+
+namespace zelvo::win32 {
+
+class Win32UpdateSystem final : public shell::UpdateSystem {
+ public:
+  Result<std::unique_ptr<shell::InstallerFile>> create_installer_file(const std::string& name) override;
+  // The command line quotes every argument that needs it, the program always: "<program>" /S.
+  Result<void> start_program(const std::string& program, const std::vector<std::string>& arguments) override;
+  [[noreturn]] void exit_now(int code) override;
+};
+
+// The command line CreateProcessW gets for `program` and `arguments` (quoted by the C runtime's rules).
+std::wstring process_command_line(const std::wstring& program, const std::vector<std::wstring>& arguments);
+
+}  // namespace zelvo::win32

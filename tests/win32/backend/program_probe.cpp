@@ -1,0 +1,114 @@
+// Acts on the running zelvo-vpn.exe as a user would, for the program tests under Wine:
+//   program_probe report-box SECONDS        finds the "Zelvo VPN" error box (#32770), prints its
+//                                          text (UTF-8) and presses OK
+//   program_probe wait-window CLASS TITLE SECONDS   waits until a top-level window exists
+//   program_probe tray-quit SECONDS         right-clicks the tray icon (its callback message) and
+//                                          chooses the menu's second item with the keyboard
+//   program_probe main-window SECONDS       waits for the main window and prints its state:
+//                                          "<client width>x<client height> centred|off-centre visible|hidden"
+//   program_probe close-main SECONDS        asks the main window to close (WM_CLOSE), then prints its state
+// Exit 0 when done, 1 when the time ran out.
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr UINT kTrayIconMessage = WM_APP + 1;  // what the tray window asks the notification area for
+constexpr UINT kTrayIconId = 1;
+
+void print_utf8(const std::wstring& text) {
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), length, nullptr, nullptr);
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+}
+
+template <class Find>
+HWND wait_for(Find find, int seconds) {
+  for (int i = 0; i < seconds * 10; ++i) {
+    if (HWND window = find()) return window;
+    Sleep(100);
+  }
+  return nullptr;
+}
+
+int report_box(int seconds) {
+  const HWND box = wait_for([] { return FindWindowW(L"#32770", L"Zelvo VPN"); }, seconds);
+  if (!box) return 1;
+  Sleep(300);  // let the box finish laying out its text
+  wchar_t text[8192] = {};
+  GetDlgItemTextW(box, 0xFFFF, text, 8192);
+  print_utf8(text);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  return 0;
+}
+
+int tray_quit(int seconds) {
+  const HWND tray = wait_for([] { return FindWindowW(L"ZelvoVpnTrayWindow", nullptr); }, seconds);
+  if (!tray) return 1;
+  PostMessageW(tray, kTrayIconMessage, kTrayIconId, WM_RBUTTONUP);
+  const HWND menu = wait_for(
+      [] {
+        const HWND found = FindWindowW(L"#32768", nullptr);
+        return found && IsWindowVisible(found) ? found : nullptr;
+      },
+      seconds);
+  if (!menu) return 1;
+  for (const WPARAM key : {VK_DOWN, VK_DOWN, VK_RETURN}) {
+    PostMessageW(menu, WM_KEYDOWN, key, 1);
+    Sleep(200);
+  }
+  return 0;
+}
+
+HWND main_window() { return FindWindowW(L"ZelvoVpnMainWindow", L"Zelvo VPN"); }
+
+void print_main_window_state(HWND window) {
+  RECT client{}, outer{}, work{};
+  GetClientRect(window, &client);
+  GetWindowRect(window, &outer);
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const bool centred = std::abs((outer.left - work.left) - (work.right - outer.right)) <= 1 &&
+                       std::abs((outer.top - work.top) - (work.bottom - outer.bottom)) <= 1;
+  print_utf8(std::to_wstring(client.right - client.left) + L"x" + std::to_wstring(client.bottom - client.top) +
+             (centred ? L" centred" : L" off-centre") + (IsWindowVisible(window) ? L" visible" : L" hidden"));
+}
+
+int main_window_state(int seconds) {
+  const HWND window = wait_for([] { return IsWindowVisible(main_window()) ? main_window() : nullptr; }, seconds);
+  if (!window) return 1;
+  print_main_window_state(window);
+  return 0;
+}
+
+int close_main(int seconds) {
+  const HWND window = wait_for(main_window, seconds);
+  if (!window) return 1;
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  wait_for([window] { return IsWindowVisible(window) ? nullptr : window; }, 5);
+  if (!IsWindow(window)) {
+    print_utf8(L"closed");
+    return 0;
+  }
+  print_main_window_state(window);
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  const std::wstring mode = argc > 1 ? argv[1] : L"";
+  if (mode == L"report-box" && argc == 3) return report_box(_wtoi(argv[2]));
+  if (mode == L"tray-quit" && argc == 3) return tray_quit(_wtoi(argv[2]));
+  if (mode == L"main-window" && argc == 3) return main_window_state(_wtoi(argv[2]));
+  if (mode == L"close-main" && argc == 3) return close_main(_wtoi(argv[2]));
+  if (mode == L"wait-window" && argc == 5) {
+    const std::wstring class_name = argv[2], title = argv[3];
+    return wait_for([&] { return FindWindowW(class_name.c_str(), title.c_str()); }, _wtoi(argv[4])) ? 0 : 1;
+  }
+  return 2;
+}
