@@ -34,11 +34,10 @@ std::string escaped_for_log(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == 0x7F || byte == '\\') {
-      if (byte == '\\')
-        out.append("\\\\");
-      else
-        append_escape(out, byte);
+    if (byte < 0x20 || byte == 0x7F) {
+      // A backslash stays as it is (Windows paths read as paths): only a real line break could
+      // start a forged entry, and every control character is escaped.
+      append_escape(out, byte);
     } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
                static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
       // C1 controls (U+0080..U+009F), NEL among them, which some viewers treat as a line end.

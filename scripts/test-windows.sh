@@ -86,8 +86,8 @@ If WebView2 is missing, install:
 https://go.microsoft.com/fwlink/p/?LinkId=2124703"
     check "$what: exit code 1 after OK (was $rc)" test "$rc" -eq 1
     local entries
-    # The log writes a backslash as "\\" (its escape character); read the paths back as they are.
-    entries="$(sed -E 's/^\[[0-9]+\] //; s/\\\\/\\/g' "$log" 2>/dev/null || true)"
+    # Windows paths are logged as they are, single backslashes and all.
+    entries="$(sed -E 's/^\[[0-9]+\] //' "$log" 2>/dev/null || true)"
     check "$what: the log holds the folder, the start and the report, in order" \
       test "$entries" == "cwd set to $win_folder
 launcher starting

@@ -19,7 +19,7 @@ TEST(LogTextTest, OutsideTextCannotEndAnEntryOrForgeTheNext) {
       {std::string("nul\0x", 5), "nul\\x00x"},
       {"next\xC2\x85line", "next\\u0085line"},
       {"bad\xff byte", "bad\\xff byte"},
-      {"back\\slash", "back\\\\slash"},
+      {"C:\\Users\\u\\Zelvo VPN", "C:\\Users\\u\\Zelvo VPN"},  // Windows paths stay readable
       {"/run/user/1000/Обновление.exe", "/run/user/1000/Обновление.exe"},
   };
   for (const auto& c : cases) EXPECT_EQ(escaped_for_log(c.text), c.logged);
