@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "shell/win32/file_sha256.h"
+#include "shell/win32/win32_text.h"
 
 namespace zelvo::win32 {
 namespace {
@@ -12,15 +13,6 @@ namespace {
 // The runtime's client id under EdgeUpdate; the same on every machine.
 constexpr wchar_t runtime_client_key[] =
     L"SOFTWARE\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
-
-std::string to_utf8(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr, nullptr);
-  return text;
-}
 
 // The system's text for an error code, without the trailing line break.
 std::string system_text(DWORD code) {

@@ -15,26 +15,10 @@
 #include "shell/win32/webview2_dev_certificate.h"
 #include "shell/win32/webview2_handlers.h"
 #include "shell/win32/webview2_resource_response.h"
+#include "shell/win32/win32_text.h"
 
 namespace zelvo::win32 {
 namespace {
-
-std::wstring to_wide(std::string_view text) {
-  if (text.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-
-std::string to_utf8(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr, nullptr);
-  return text;
-}
 
 // "0x80070002 (The system cannot find the file specified.)", or the number alone.
 std::string hresult_text(HRESULT result) {

@@ -47,7 +47,7 @@ run "$cc" -O1 -Wall -Werror -shared -static -o "$build/fake_dll_without_export.d
   "$repo/tests/win32/fake_dll_without_export.c"
 finish
 
-shell_sources=("$repo/shell/win32/webview2_runtime.cpp" "$repo/shell/win32/file_sha256.cpp")
+shell_sources=("$repo/shell/win32/webview2_runtime.cpp" "$repo/shell/win32/file_sha256.cpp" "$repo/shell/win32/win32_text.cpp")
 view_sources=("$repo/shell/win32/webview2_view.cpp" "$repo/shell/win32/webview2_app_origin.cpp"
   "$repo/shell/win32/webview2_bridge_transport.cpp" "$repo/shell/win32/webview2_dev_certificate.cpp"
   "$repo/shell/win32/webview2_resource_response.cpp")
