@@ -12,12 +12,13 @@ hidden="${3:-15}"
 # The page's service address: nothing listens there, in the namespace or outside it.
 port="${ZELVO_TEST_API_PORT:-18443}"
 
-# Only what the comparison runs: the program with its updater module, the reference, the serving
+# Only what the comparison runs: the program with its updater module, the served policy (the
+# reference reads it), the reference, the serving
 # and bridge timers and the tool that asks a window to close.
 cmake -S . -B "$build" -DZELVO_TESTING=ON -DZELVO_BENCH=ON -DZELVO_API_BASE="https://127.0.0.1:${port}" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "${ZELVO_JOBS:-2}" \
-  --target zelvo-vpn zelvo-vpn-updater reference_window serving_compare bridge_handling x_close_window
+  --target zelvo-vpn zelvo-vpn-updater page_served_policy reference_window serving_compare bridge_handling x_close_window
 build="$(cd "$build" && pwd)"
 
 measure=(xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- node bench/compare.mjs "$build" "$rounds" "$hidden")
