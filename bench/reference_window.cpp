@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "shell/gtk/gtk_bench_marks.h"
+#include "bench/webkit_bench_marks.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "delete-event", G_CALLBACK(&gtk_widget_hide_on_delete), nullptr);
   const char* delay = std::getenv("ZELVO_BENCH_MARKS");
-  zelvo::shell::gtk::install_bench_marks(content, window, delay && *delay ? std::atoi(delay) : 6000);
+  zelvo::bench::install_bench_marks(content, window, delay && *delay ? std::atoi(delay) : 6000);
 
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "zelvo://localhost/");
   gtk_widget_show_all(window);

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "shell/gtk/gtk_bench_marks.h"
+#include "bench/webkit_bench_marks.h"
 #include "shell/gtk/gtk_bridge_transport.h"
 #include "shell/gtk/gtk_icon.h"
 #include "shell/posix/private_folder.h"
@@ -179,7 +179,7 @@ Result<void> GtkMainWindow::create() {
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkMainWindow::on_web_process_terminated), this);
   g_signal_connect(view_, "close", G_CALLBACK(&GtkMainWindow::on_view_close), this);
   if (bench_marks_bridge_delay_ms)
-    install_bench_marks(content_manager_.get(), window_, *bench_marks_bridge_delay_ms);
+    bench::install_bench_marks(content_manager_.get(), window_, *bench_marks_bridge_delay_ms);
 
   webkit_web_view_load_uri(view_, declaration_.start_page);
   gtk_widget_grab_focus(GTK_WIDGET(view_));

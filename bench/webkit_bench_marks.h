@@ -1,11 +1,12 @@
 // Time marks for the side-by-side benchmark (bench/compare.sh), shared by the launcher's test builds
 // and the bare reference window so both are observed by the same code. Never active in a release build.
+// Benchmark instrumentation that the GTK backend compiles in; only test builds switch it on.
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-namespace zelvo::shell::gtk {
+namespace zelvo::bench {
 
 // Prints "zelvo-mark <monotonic µs> <JSON>" lines on standard error: {"name":"mapped"} when `window` is
 // first mapped, {"name":"booted"} two frames after the page's boot script has run (its status line is
@@ -15,4 +16,4 @@ namespace zelvo::shell::gtk {
 // The page calls window.zelvo.invoke when the bridge is there, else the handler "zelvoBareBridge".
 void install_bench_marks(WebKitUserContentManager* content, GtkWidget* window, int bridge_delay_ms);
 
-}  // namespace zelvo::shell::gtk
+}  // namespace zelvo::bench

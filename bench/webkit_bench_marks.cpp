@@ -1,11 +1,9 @@
-#include "shell/gtk/gtk_bench_marks.h"
+#include "bench/webkit_bench_marks.h"
 
 #include <cstdio>
 #include <string>
 
-#include "shell/gtk/gobject_ptr.h"
-
-namespace zelvo::shell::gtk {
+namespace zelvo::bench {
 namespace {
 
 constexpr char kMarkHandlerName[] = "zelvoBenchMark";
@@ -64,8 +62,9 @@ void print_mark(const char* json) {
 }
 
 void on_mark(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
-  const GCharPtr json(jsc_value_to_json(webkit_javascript_result_get_js_value(result), 0));
-  print_mark(json ? json.get() : "null");
+  gchar* json = jsc_value_to_json(webkit_javascript_result_get_js_value(result), 0);
+  print_mark(json ? json : "null");
+  g_free(json);
 }
 
 gboolean on_first_map(GtkWidget* window, GdkEvent*, gpointer) {
@@ -88,4 +87,4 @@ void install_bench_marks(WebKitUserContentManager* content, GtkWidget* window, i
   g_signal_connect(window, "map-event", G_CALLBACK(&on_first_map), nullptr);
 }
 
-}  // namespace zelvo::shell::gtk
+}  // namespace zelvo::bench
