@@ -1,16 +1,10 @@
 #include "hosting/bridge_message.h"
 
+#include "hosting/ascii_text.h"
 #include "hosting/utf8.h"
 
 namespace zelvo::hosting {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The code unit of a "\uXXXX" escape at `i` (pointing at the backslash), or -1.
 long escaped_unit(std::string_view text, std::size_t i) {
