@@ -6,7 +6,7 @@ import { mkdirSync, writeFileSync, readFileSync, existsSync, rmSync } from 'node
 import { join } from 'node:path';
 import {
   programPath, makeUserHome, removeUserHome, startApp, logEntries, waitForWindow, windowGeometry, findWindows,
-  requestClose, waitFor, sleep, exitCodeRecorder, trayItem, clickTrayItem,
+  requestClose, waitFor, sleep, exitCodeRecorder, trayItem, clickTrayItem, installRecordingHandlers,
 } from './lib/harness.mjs';
 import { WebDriverSession } from './lib/webdriver.mjs';
 
@@ -93,24 +93,8 @@ test('start at login: on, off and on again, reflected in the autostart file', as
   }
 });
 
-// Handlers for the three VPN schemes and https that record what they receive.
-function installRecordingHandlers() {
-  const record = join(home.root, 'handed-over.txt');
-  const handler = join(home.root, 'record-url.sh');
-  writeFileSync(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> "${record}"\n`, { mode: 0o755 });
-  const apps = join(home.XDG_DATA_HOME, 'applications');
-  mkdirSync(apps, { recursive: true });
-  const types = ['x-scheme-handler/hiddify', 'x-scheme-handler/v2rayn', 'x-scheme-handler/v2rayng', 'x-scheme-handler/https',
-    'x-scheme-handler/foo', 'x-scheme-handler/file'];
-  writeFileSync(join(apps, 'zelvo-test-recorder.desktop'),
-    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${handler} %u\nMimeType=${types.join(';')};\nNoDisplay=true\n`);
-  writeFileSync(join(home.XDG_CONFIG_HOME, 'mimeapps.list'),
-    `[Default Applications]\n${types.map((t) => `${t}=zelvo-test-recorder.desktop`).join('\n')}\n`);
-  return () => (existsSync(record) ? readFileSync(record, 'utf8').split('\n').filter(Boolean) : []);
-}
-
 test('VPN client links and web links reach the registered application unchanged; other schemes reach nothing', async () => {
-  const received = installRecordingHandlers();
+  const received = installRecordingHandlers(home, ['hiddify', 'v2rayn', 'v2rayng', 'https', 'foo', 'file']);
   const session = await WebDriverSession.start(home);
   try {
     await waitFor('the bridge', () => session.execute('return typeof window.zelvo?.openUrl === "function";'));

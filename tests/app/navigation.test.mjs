@@ -2,33 +2,17 @@
 // dropped; the view's profile and the log are the user's alone.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync, readFileSync, existsSync, statSync } from 'node:fs';
+import { statSync } from 'node:fs';
 import { join } from 'node:path';
-import { makeUserHome, removeUserHome, waitFor, sleep, logPath } from './lib/harness.mjs';
+import { makeUserHome, removeUserHome, waitFor, sleep, logPath, installRecordingHandlers } from './lib/harness.mjs';
 import { WebDriverSession } from './lib/webdriver.mjs';
 
 let home;
 before(() => (home = makeUserHome('navigation')));
 after(() => removeUserHome(home));
 
-// Handlers for web, mail and two schemes the launcher must never hand over, recording what they get.
-function installRecordingHandlers() {
-  const record = join(home.root, 'handed-over.txt');
-  const handler = join(home.root, 'record-url.sh');
-  writeFileSync(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> "${record}"\n`, { mode: 0o755 });
-  const apps = join(home.XDG_DATA_HOME, 'applications');
-  mkdirSync(apps, { recursive: true });
-  const types = ['x-scheme-handler/https', 'x-scheme-handler/http', 'x-scheme-handler/mailto',
-    'x-scheme-handler/foo', 'x-scheme-handler/file'];
-  writeFileSync(join(apps, 'zelvo-test-recorder.desktop'),
-    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${handler} %u\nMimeType=${types.join(';')};\nNoDisplay=true\n`);
-  writeFileSync(join(home.XDG_CONFIG_HOME, 'mimeapps.list'),
-    `[Default Applications]\n${types.map((t) => `${t}=zelvo-test-recorder.desktop`).join('\n')}\n`);
-  return () => (existsSync(record) ? readFileSync(record, 'utf8').split('\n').filter(Boolean) : []);
-}
-
 test('location, meta refresh, form POST, link and middle clicks leave the view on its page; outward ones reach the opener', async () => {
-  const received = installRecordingHandlers();
+  const received = installRecordingHandlers(home, ['https', 'http', 'mailto', 'foo', 'file']);
   const session = await WebDriverSession.start(home);
   try {
     await waitFor('the bridge', () => session.execute('return typeof window.zelvo?.invoke === "function";'));

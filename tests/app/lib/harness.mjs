@@ -66,6 +66,22 @@ export function appEnv(home, extra = {}) {
   return { ...env, ...extra };
 }
 
+// Registers one recording application as the desktop's handler of each URL scheme in `schemes`;
+// returns a reader of the URLs it has received, in order.
+export function installRecordingHandlers(home, schemes) {
+  const record = join(home.root, 'handed-over.txt');
+  const handler = join(home.root, 'record-url.sh');
+  writeFileSync(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> "${record}"\n`, { mode: 0o755 });
+  const apps = join(home.XDG_DATA_HOME, 'applications');
+  mkdirSync(apps, { recursive: true });
+  const types = schemes.map((scheme) => `x-scheme-handler/${scheme}`);
+  writeFileSync(join(apps, 'zelvo-test-recorder.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${handler} %u\nMimeType=${types.join(';')};\nNoDisplay=true\n`);
+  writeFileSync(join(home.XDG_CONFIG_HOME, 'mimeapps.list'),
+    `[Default Applications]\n${types.map((t) => `${t}=zelvo-test-recorder.desktop`).join('\n')}\n`);
+  return () => (existsSync(record) ? readFileSync(record, 'utf8').split('\n').filter(Boolean) : []);
+}
+
 export function logPath(home) {
   return join(home.XDG_DATA_HOME, 'Zelvo VPN', 'launcher.log');
 }
