@@ -1,6 +1,7 @@
 #include "hosting/bridge_message.h"
 
 #include "hosting/ascii_text.h"
+#include "hosting/json_reader.h"
 #include "hosting/utf8.h"
 
 namespace zelvo::hosting {
@@ -90,6 +91,12 @@ ReadBridgeMessage read_bridge_message(std::string_view text) {
   ReadBridgeMessage read;
   if (text.size() > kMaxBridgeMessageBytes) {
     read.problem = "the message is larger than " + std::to_string(kMaxBridgeMessageBytes / 1024 / 1024) + " MiB";
+    return read;
+  }
+  // Nearly every message reads whole in one pass; the rest go the slower way below, which finds out
+  // what is wrong with them and what can still be made out of them.
+  if (auto whole = read_json(text, kMaxBridgeMessageDepth)) {
+    read.message = std::move(*whole);
     return read;
   }
   if (json_nesting_depth(text, kMaxBridgeMessageDepth) > kMaxBridgeMessageDepth) {

@@ -41,6 +41,11 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t i, std::size
 
 }  // namespace
 
+std::size_t utf8_sequence_length_at(std::string_view text, std::size_t i) {
+  std::size_t invalid_length = 0;
+  return utf8_sequence_length(text, i, invalid_length);
+}
+
 bool is_valid_utf8(std::string_view text) {
   std::size_t invalid_length = 0;
   for (std::size_t i = 0; i < text.size();) {

@@ -18,7 +18,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 if [ "${#targets[@]}" -eq 0 ]; then
-  targets=(fuzz_bridge_message fuzz_asset_serving fuzz_instance_payload fuzz_outward_url fuzz_signature)
+  targets=(fuzz_bridge_message fuzz_asset_serving fuzz_instance_payload fuzz_outward_url fuzz_signature fuzz_json_reader)
 fi
 
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DZELVO_FUZZ=ON \
