@@ -75,7 +75,9 @@ gboolean on_first_map(GtkWidget* window, GdkEvent*, gpointer) {
 
 }  // namespace
 
-void install_bench_marks(WebKitUserContentManager* content, GtkWidget* window, int bridge_delay_ms) {
+void install_window_mark(GtkWidget* window) { g_signal_connect(window, "map-event", G_CALLBACK(&on_first_map), nullptr); }
+
+void install_page_marks(WebKitUserContentManager* content, int bridge_delay_ms) {
   const std::string source = kMarkScriptBeforeDelay + std::to_string(bridge_delay_ms) + kMarkScriptAfterDelay;
   WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -84,7 +86,6 @@ void install_bench_marks(WebKitUserContentManager* content, GtkWidget* window, i
   g_signal_connect(content, (std::string("script-message-received::") + kMarkHandlerName).c_str(), G_CALLBACK(&on_mark),
                    nullptr);
   webkit_user_content_manager_register_script_message_handler(content, kMarkHandlerName);
-  g_signal_connect(window, "map-event", G_CALLBACK(&on_first_map), nullptr);
 }
 
 }  // namespace zelvo::bench

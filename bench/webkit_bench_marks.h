@@ -8,12 +8,14 @@
 
 namespace zelvo::bench {
 
-// Prints "zelvo-mark <monotonic µs> <JSON>" lines on standard error: {"name":"mapped"} when `window` is
-// first mapped, {"name":"booted"} two frames after the page's boot script has run (its status line is
-// written by then), and {"name":"bridge","value":{"small":ms,"large":ms}} once, `bridge_delay_ms` after
-// boot: the mean round trip of a bridge call with empty arguments and with a 1 MB string argument
-// (the bridge takes messages up to 1 MiB).
-// The page calls window.zelvo.invoke when the bridge is there, else the handler "zelvoBareBridge".
-void install_bench_marks(WebKitUserContentManager* content, GtkWidget* window, int bridge_delay_ms);
+// Both print "zelvo-mark <monotonic µs> <JSON>" lines on standard error.
+// {"name":"mapped"} when `window` is first mapped.
+void install_window_mark(GtkWidget* window);
+// {"name":"booted"} two frames after the page's boot script has run (its status line is written by
+// then), and {"name":"bridge","value":{"small":ms,"large":ms}} once, `bridge_delay_ms` after boot: the
+// mean round trip of a bridge call with empty arguments and with a 1 MB string argument (the bridge
+// takes messages up to 1 MiB). The page calls window.zelvo.invoke when the bridge is there, else the
+// handler "zelvoBareBridge".
+void install_page_marks(WebKitUserContentManager* content, int bridge_delay_ms);
 
 }  // namespace zelvo::bench

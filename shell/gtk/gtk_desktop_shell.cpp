@@ -137,7 +137,7 @@ void GtkDesktopShell::post(std::function<void()> task) {
 }
 
 Window* GtkDesktopShell::find_window(const std::string& label) {
-  return main_window_ && label == main_label_ && main_window_->web_view() ? main_window_.get() : nullptr;
+  return main_window_ && label == main_label_ && main_window_->alive() ? main_window_.get() : nullptr;
 }
 
 void GtkDesktopShell::show_error(const std::string& text) { GtkErrorBox(app_.name).show_error(text); }

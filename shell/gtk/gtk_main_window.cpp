@@ -71,6 +71,7 @@ GtkMainWindow::GtkMainWindow(const AppInfo& app, const WindowDeclaration& declar
     : app_(app), declaration_(declaration), app_scheme_(scheme_of(declaration.app_origin)), hooks_(std::move(hooks)) {}
 
 GtkMainWindow::~GtkMainWindow() {
+  if (view_start_) g_source_remove(view_start_);
   if (window_ && !destroyed_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(window_);
@@ -78,6 +79,65 @@ GtkMainWindow::~GtkMainWindow() {
 }
 
 Result<void> GtkMainWindow::create() {
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window_), declaration_.title);
+  gtk_window_set_default_size(GTK_WINDOW(window_), declaration_.width, declaration_.height);
+  GdkGeometry hints{};
+  hints.min_width = declaration_.min_width;
+  hints.min_height = declaration_.min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_set_position(GTK_WINDOW(window_), declaration_.centred ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
+  gtk_window_set_resizable(GTK_WINDOW(window_), declaration_.resizable);
+  gtk_window_set_decorated(GTK_WINDOW(window_), declaration_.decorated);
+  gtk_window_set_accept_focus(GTK_WINDOW(window_), TRUE);
+  gtk_window_set_focus_on_map(GTK_WINDOW(window_), declaration_.focused);
+  if (const GObjectPtr<GdkPixbuf> icon{icon_pixbuf_from_rgba(hooks_.window_icon_rgba_32)}) {
+    gtk_window_set_icon(GTK_WINDOW(window_), icon.get());
+    gtk_window_set_default_icon(icon.get());
+  }
+
+  // Files dropped on the window must neither reach the page nor navigate the view.
+  gtk_drag_dest_unset(window_);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkMainWindow::on_delete_event), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(&GtkMainWindow::on_destroy), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(&GtkMainWindow::on_window_state), this);
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(&GtkMainWindow::on_key_press), this);
+  if (bench_marks_bridge_delay_ms) bench::install_window_mark(window_);
+  if (!declaration_.visible) return start_web_view();
+
+  // The window goes on screen first and the web view follows once it has been drawn: WebKit takes a
+  // few hundred milliseconds to make its context and view, and the window need not wait for them
+  // (WebView2 is made after its window in the same way). Should the window not be mapped soon (a
+  // slow window manager), the view starts anyway.
+  g_signal_connect(window_, "map-event", G_CALLBACK(&GtkMainWindow::on_first_map), this);
+  schedule_web_view_start(g_timeout_add(kWebViewStartFallbackMs, &GtkMainWindow::on_web_view_start_due, this));
+  gtk_widget_show(window_);
+  return success();
+}
+
+gboolean GtkMainWindow::on_first_map(GtkWidget* window, GdkEvent*, gpointer data) {
+  auto* self = static_cast<GtkMainWindow*>(data);
+  g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(&GtkMainWindow::on_first_map), data);
+  // An idle runs after the frame that draws the window.
+  self->schedule_web_view_start(g_idle_add(&GtkMainWindow::on_web_view_start_due, self));
+  return FALSE;
+}
+
+void GtkMainWindow::schedule_web_view_start(guint source) {
+  if (view_start_) g_source_remove(view_start_);
+  view_start_ = source;
+}
+
+gboolean GtkMainWindow::on_web_view_start_due(gpointer data) {
+  auto* self = static_cast<GtkMainWindow*>(data);
+  self->view_start_ = 0;
+  if (self->window_ && !self->view_ && !self->destroyed_) {
+    if (auto started = self->start_web_view(); !started && self->on_start_failure) self->on_start_failure(started.error());
+  }
+  return G_SOURCE_REMOVE;
+}
+
+Result<void> GtkMainWindow::start_web_view() {
   // Persistent website data: local storage (the session among it) lives under the profile folder
   // across restarts, so the folder is the user's alone before WebKit writes anything into it.
   if (auto made = posix::make_private_folder(hooks_.profile_folder); !made)
@@ -143,33 +203,9 @@ Result<void> GtkMainWindow::create() {
                                        content_manager_.get(), "settings", settings, "is-controlled-by-automation",
                                        hooks_.automation ? TRUE : FALSE, nullptr));
   if (!view_) return failure("the web view could not be created");
-
-  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window_), declaration_.title);
-  gtk_window_set_default_size(GTK_WINDOW(window_), declaration_.width, declaration_.height);
-  GdkGeometry hints{};
-  hints.min_width = declaration_.min_width;
-  hints.min_height = declaration_.min_height;
-  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
-  gtk_window_set_position(GTK_WINDOW(window_), declaration_.centred ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
-  gtk_window_set_resizable(GTK_WINDOW(window_), declaration_.resizable);
-  gtk_window_set_decorated(GTK_WINDOW(window_), declaration_.decorated);
-  gtk_window_set_accept_focus(GTK_WINDOW(window_), TRUE);
-  gtk_window_set_focus_on_map(GTK_WINDOW(window_), declaration_.focused);
-  if (const GObjectPtr<GdkPixbuf> icon{icon_pixbuf_from_rgba(hooks_.window_icon_rgba_32)}) {
-    gtk_window_set_icon(GTK_WINDOW(window_), icon.get());
-    gtk_window_set_default_icon(icon.get());
-  }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-
-  // Files dropped on the window must neither reach the page nor navigate the view.
   gtk_drag_dest_unset(GTK_WIDGET(view_));
-  gtk_drag_dest_unset(window_);
 
-  g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkMainWindow::on_delete_event), this);
-  g_signal_connect(window_, "destroy", G_CALLBACK(&GtkMainWindow::on_destroy), this);
-  g_signal_connect(window_, "window-state-event", G_CALLBACK(&GtkMainWindow::on_window_state), this);
-  g_signal_connect(window_, "key-press-event", G_CALLBACK(&GtkMainWindow::on_key_press), this);
   g_signal_connect(view_, "scroll-event", G_CALLBACK(&GtkMainWindow::on_scroll), this);
   g_signal_connect(view_, "notify::zoom-level", G_CALLBACK(&GtkMainWindow::on_zoom_changed), this);
   g_signal_connect(view_, "create", G_CALLBACK(&GtkMainWindow::on_create), this);
@@ -178,12 +214,11 @@ Result<void> GtkMainWindow::create() {
   g_signal_connect(view_, "load-failed", G_CALLBACK(&GtkMainWindow::on_load_failed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkMainWindow::on_web_process_terminated), this);
   g_signal_connect(view_, "close", G_CALLBACK(&GtkMainWindow::on_view_close), this);
-  if (bench_marks_bridge_delay_ms)
-    bench::install_bench_marks(content_manager_.get(), window_, *bench_marks_bridge_delay_ms);
+  if (bench_marks_bridge_delay_ms) bench::install_page_marks(content_manager_.get(), *bench_marks_bridge_delay_ms);
 
   webkit_web_view_load_uri(view_, declaration_.start_page);
+  gtk_widget_show(GTK_WIDGET(view_));
   gtk_widget_grab_focus(GTK_WIDGET(view_));
-  if (declaration_.visible) gtk_widget_show_all(window_);
   return success();
 }
 

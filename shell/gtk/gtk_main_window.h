@@ -23,8 +23,11 @@ class GtkMainWindow : public Window {
   GtkMainWindow(const GtkMainWindow&) = delete;
   GtkMainWindow& operator=(const GtkMainWindow&) = delete;
 
-  // Builds the window and the web view and starts loading the start page.
+  // Builds the window and shows it when declared visible; the web view follows as soon as the window
+  // is on screen and starts loading the start page. Its failures then arrive through on_start_failure.
   Result<void> create();
+  // The window exists and has not been closed for good (its web view may still be on its way).
+  bool alive() const { return window_ && !destroyed_; }
 
   // Close requests: return true to veto. Without a handler the window closes.
   std::function<bool()> close_handler;
@@ -76,6 +79,11 @@ class GtkMainWindow : public Window {
   };
 
  private:
+  static constexpr guint kWebViewStartFallbackMs = 500;
+  Result<void> start_web_view();
+  void schedule_web_view_start(guint source);
+  static gboolean on_first_map(GtkWidget* window, GdkEvent*, gpointer self);
+  static gboolean on_web_view_start_due(gpointer self);
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
   static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer self);
@@ -108,6 +116,7 @@ class GtkMainWindow : public Window {
   GdkWindowState state_ = GdkWindowState(0);
   bool first_load_done_ = false;
   bool destroyed_ = false;
+  guint view_start_ = 0;  // the pending start of the web view, if any
 };
 
 }  // namespace zelvo::shell::gtk
