@@ -60,14 +60,40 @@ constexpr const char kScriptAfterListener[] = R"js(;
       waiting.reject(new ErrorCtor(typeof answer.error === 'string' ? answer.error : String(answer.error)));
     }
   }
+  var answersByListener = false;
   if (typeof listen === 'function') {
-    try { listen(deliver); } catch (e) { /* answers then come only through the post's promise */ }
+    try {
+      listen(deliver);
+      answersByListener = true;
+    } catch (e) { /* answers then come only through the post's promise */ }
   }
+
+  // Where answers come only as the post's promise, each call's answer is taken straight from it:
+  // no table and no promise in between, which saves a good part of a small call's round trip.
+  function answerOf(id) {
+    return function (answer) {
+      if (answer === null || typeof answer !== 'object' || answer.id !== id) return new PromiseCtor(function () {});
+      if (answer.ok === true) return answer.value === undefined ? null : answer.value;
+      throw new ErrorCtor(typeof answer.error === 'string' ? answer.error : String(answer.error));
+    };
+  }
+  function failedPost(reason) { throw asError(reason); }
 
   function invoke(cmd, args) {
     if (typeof post !== 'function') return PromiseCtor.reject(new ErrorCtor('the host bridge is not available'));
     var id = ++lastId;
     var message = { id: id, key: runKey, cmd: String(cmd), args: args === undefined || args === null ? {} : args };
+    if (!answersByListener) {
+      var posted;
+      try {
+        posted = post(message);
+      } catch (e) {
+        return PromiseCtor.reject(asError(e));
+      }
+      if (posted !== null && typeof posted === 'object' && typeof posted.then === 'function')
+        return posted.then(answerOf(id), failedPost);
+      return new PromiseCtor(function () {});  // no answer will come
+    }
     return new PromiseCtor(function (resolve, reject) {
       pending[id] = { resolve: resolve, reject: reject };
       var sent;

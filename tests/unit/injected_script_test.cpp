@@ -42,6 +42,7 @@ function makePage(script, isTop) {
     // A transport whose post returns a promise of the answer.
     webkit: { messageHandlers: { zelvo: { postMessage(message) {
       page.posted.push(JSON.parse(JSON.stringify(message)));
+      if ('raw' in page) return Promise.resolve(page.raw);
       const answer = reply(message);
       return answer === null ? new Promise(() => {}) : Promise.resolve(answer);
     } } } },
@@ -103,14 +104,24 @@ const tick = () => new Promise((resolve) => setImmediate(resolve));
   page.answer = () => ({ ok: false, error: 'Command nope not found' });
   await assert.rejects(w.zelvo.invoke('nope'), (e) => e instanceof PageError && e.message === 'Command nope not found');
   // An answer naming another call, or not an answer at all, settles nothing.
-  for (const stray of [{ id: 99, ok: true, value: 1 }, { ok: true, value: 1 }, 'text', null]) {
-    page.answer = () => null;
+  for (const stray of [{ id: 99, ok: true, value: 1 }, { ok: true, value: 1 }, { id: '5', ok: true }, 'text', null]) {
+    page.raw = stray;
     let settled = false;
     const call = w.zelvo.invoke('get_autostart').then(() => { settled = true; }, () => { settled = true; });
     void call;
     await tick();
     assert.strictEqual(settled, false, JSON.stringify(stray));
   }
+  delete page.raw;
+  // A post that fails or never answers.
+  page.answer = () => null;
+  let unanswered = false;
+  w.zelvo.invoke('get_autostart').then(() => { unanswered = true; }, () => { unanswered = true; });
+  await tick();
+  assert.strictEqual(unanswered, false);
+  page.raw = Promise.reject(new Error('the view went away'));
+  await assert.rejects(w.zelvo.invoke('get_autostart'), (e) => e instanceof PageError && e.message === 'the view went away');
+  delete page.raw;
 
   // The URL opener: the application goes along only when given.
   page.answer = () => ({ ok: true, value: null });
