@@ -1,13 +1,15 @@
 // The host's own share of a bridge round trip: CommandBridge::handle from the message text to the
 // answer text, for an empty and a 1 MB argument, the way compare.sh's page calls it. The rest of a
 // round trip is WebKit's (posting, JSON text of the message, the answer's way back).
-// Prints {"small": ms, "large": ms, "large_parse": ms}: medians of batch means.
+// Prints {"small": ms, "large": ms, "large_read": ms}: medians of batch means (large_read: reading the
+// 1 MB message into JSON, the largest part of handling it).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "hosting/bridge_message.h"
 #include "hosting/command_bridge.h"
 
 namespace {
@@ -71,10 +73,10 @@ int main() {
   auto handle = [&](const std::string& message) { bridge.handle(message, caller, std::make_unique<DroppedAnswer>()); };
   const double small_ms = median_batch_mean_ms(5, 2000, [&] { handle(small); });
   const double large_ms = median_batch_mean_ms(5, 5, [&] { handle(large); });
-  const double parse_ms = median_batch_mean_ms(5, 5, [&] {
-    const auto parsed = nlohmann::json::parse(large, nullptr, false);
-    DroppedAnswer::bytes += parsed.size();
+  const double read_ms = median_batch_mean_ms(5, 5, [&] {
+    const auto read = hosting::read_bridge_message(large);
+    DroppedAnswer::bytes += read.message ? read.message->size() : 0;
   });
-  std::printf("{\"small\": %.5f, \"large\": %.3f, \"large_parse\": %.3f}\n", small_ms, large_ms, parse_ms);
+  std::printf("{\"small\": %.5f, \"large\": %.3f, \"large_read\": %.3f}\n", small_ms, large_ms, read_ms);
   return DroppedAnswer::bytes == 0;
 }

@@ -113,7 +113,8 @@ async function measure(side) {
     const before = mainThreadWakeups(proc.child.pid);
     await sleep(hiddenSeconds * 1000);
     const wakeups = ((mainThreadWakeups(proc.child.pid) - before) * 60) / hiddenSeconds;
-    return { mapped: mapped.atMs, booted: booted.atMs, pss, bridgeSmall: bridge.small, bridgeLarge: bridge.large, wakeups };
+    return { mapped: mapped.atMs, booted: booted.atMs, pss, bridgeSmall: bridge.small, bridgeLarge: bridge.large,
+      bareSmall: bridge.bareSmall, wakeups };
   } finally {
     await proc.stop();
   }
@@ -182,5 +183,10 @@ for (const [label, key, digits] of rows) {
 }
 const share = (key) => stats(hostShares.map((h) => h[key])).median;
 console.log(`\nhost's own share of a bridge call (CommandBridge::handle, median of ${rounds}): small call ` +
-  `${(share('small') * 1000).toFixed(1)} µs; 1 MB argument ${share('large').toFixed(1)} ms, of which the JSON ` +
-  `parse of the message ${share('large_parse').toFixed(1)} ms`);
+  `${(share('small') * 1000).toFixed(1)} µs; 1 MB argument ${share('large').toFixed(2)} ms, of which reading ` +
+  `the message ${share('large_read').toFixed(2)} ms`);
+// The same bare handler inside both windows, timed after the rows above: what a call costs there
+// without any bridge, so a difference in the small-call row can be told from the windows' noise.
+const bare = (name) => format(stats(results[name].map((r) => r.bareSmall)), 3);
+console.log(`bare handler round trip (reads the message, answers a constant), min / median / max: ` +
+  `in the launcher's window ${bare('launcher')} ms; in the reference ${bare('reference')} ms`);

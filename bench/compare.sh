@@ -15,8 +15,11 @@ port="${ZELVO_TEST_API_PORT:-18443}"
 # Only what the comparison runs: the program with its updater module, the served policy (the
 # reference reads it), the reference, the serving
 # and bridge timers and the tool that asks a window to close.
+# A test build for its marks and instance name, but trusting what a release build trusts: no demo
+# server certificate (nothing answers at the service address, and setting up TLS for it would add a
+# cost at start that users' builds do not have).
 cmake -S . -B "$build" -DZELVO_TESTING=ON -DZELVO_BENCH=ON -DZELVO_API_BASE="https://127.0.0.1:${port}" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DZELVO_TRUSTED_DEV_CERT= -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "${ZELVO_JOBS:-2}" \
   --target zelvo-vpn zelvo-vpn-updater page_served_policy reference_window serving_compare bridge_handling x_close_window
 build="$(cd "$build" && pwd)"

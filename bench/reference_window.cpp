@@ -1,7 +1,7 @@
 // The bare reference of the side-by-side benchmark (bench/compare.sh): one GTK window with one
 // WebKitGTK view and nothing of the launcher's host. It makes its view the way the launcher does
 // (persistent profile, software rendering), serves the same built page from memory under the same
-// custom scheme and policy, answers a bare bridge handler, hides on close and prints the same marks.
+// custom scheme and policy, has the bare bridge handler of the marks, hides on close and prints the same marks.
 //
 //   reference_window PAGE_FOLDER PROFILE_FOLDER
 // PAGE_FOLDER holds the built index.html, logo.png and csp.txt of a launcher build.
@@ -62,16 +62,6 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   g_object_unref(response);
 }
 
-// The least any bridge does: read the message once as JSON, answer a small value.
-gboolean answer_bare_bridge(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer) {
-  gchar* json = jsc_value_to_json(message, 0);
-  g_free(json);
-  JSCValue* answer = jsc_value_new_from_json(jsc_value_get_context(message), "{\"id\":1,\"ok\":true,\"value\":true}");
-  webkit_script_message_reply_return_value(reply, answer);
-  g_object_unref(answer);
-  return TRUE;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,9 +87,6 @@ int main(int argc, char** argv) {
   webkit_web_context_register_uri_scheme(context, "zelvo", &serve, &page, nullptr);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  g_signal_connect(content, "script-message-with-reply-received::zelvoBareBridge", G_CALLBACK(&answer_bare_bridge),
-                   nullptr);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, "zelvoBareBridge", nullptr);
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);

@@ -7,6 +7,7 @@ namespace zelvo::bench {
 namespace {
 
 constexpr char kMarkHandlerName[] = "zelvoBenchMark";
+constexpr char kBareBridgeName[] = "zelvoBareBridge";
 
 // Runs in the top frame at document start. The page's inline script runs its boot before
 // DOMContentLoaded, so two frames after it the booted view and status line are on screen. Round trips
@@ -18,27 +19,31 @@ constexpr char kMarkScriptBeforeDelay[] = R"js((function () {
   var markHandler = handlers && handlers.zelvoBenchMark;
   if (!markHandler) return;
   function mark(name, value) { markHandler.postMessage({ name: name, value: value === undefined ? null : value }); }
-  function call(args) {
-    if (window.zelvo) return window.zelvo.invoke('get_minimize_to_tray', args);
+  function bare(args) {
     return handlers.zelvoBareBridge.postMessage({ id: 1, key: 'bench', cmd: 'get_minimize_to_tray', args: args });
   }
-  async function meanOfBatch(args, count) {
+  function call(args) {
+    if (window.zelvo) return window.zelvo.invoke('get_minimize_to_tray', args);
+    return bare(args);
+  }
+  async function meanOfBatch(send, args, count) {
     var started = performance.now();
-    for (var i = 0; i < count; i++) await call(args);
+    for (var i = 0; i < count; i++) await send(args);
     return (performance.now() - started) / count;
   }
-  async function medianOfBatches(args, batches, count) {
-    await meanOfBatch(args, count);  // warm-up
+  async function medianOfBatches(send, args, batches, count) {
+    await meanOfBatch(send, args, count);  // warm-up
     var means = [];
-    for (var i = 0; i < batches; i++) means.push(await meanOfBatch(args, count));
+    for (var i = 0; i < batches; i++) means.push(await meanOfBatch(send, args, count));
     means.sort(function (a, b) { return a - b; });
     return means[Math.floor(means.length / 2)];
   }
   async function timeBridge() {
     try {
-      var small = await medianOfBatches({}, 5, 100);
-      var large = await medianOfBatches({ pad: 'x'.repeat(1000000) }, 5, 4);
-      mark('bridge', { small: small, large: large });
+      var small = await medianOfBatches(call, {}, 5, 100);
+      var large = await medianOfBatches(call, { pad: 'x'.repeat(1000000) }, 5, 4);
+      var bareSmall = await medianOfBatches(bare, {}, 5, 100);
+      mark('bridge', { small: small, large: large, bareSmall: bareSmall });
     } catch (e) {
       mark('bridge', { error: String(e && e.message || e) });
     }
@@ -67,6 +72,16 @@ void on_mark(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer
   g_free(json);
 }
 
+// The least any bridge does: read the message once as JSON, answer a small value.
+gboolean answer_bare_bridge(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer) {
+  gchar* json = jsc_value_to_json(message, 0);
+  g_free(json);
+  JSCValue* answer = jsc_value_new_from_json(jsc_value_get_context(message), "{\"id\":1,\"ok\":true,\"value\":true}");
+  webkit_script_message_reply_return_value(reply, answer);
+  g_object_unref(answer);
+  return TRUE;
+}
+
 gboolean on_first_map(GtkWidget* window, GdkEvent*, gpointer) {
   print_mark("{\"name\":\"mapped\"}");
   g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(&on_first_map), nullptr);
@@ -86,6 +101,9 @@ void install_page_marks(WebKitUserContentManager* content, int bridge_delay_ms) 
   g_signal_connect(content, (std::string("script-message-received::") + kMarkHandlerName).c_str(), G_CALLBACK(&on_mark),
                    nullptr);
   webkit_user_content_manager_register_script_message_handler(content, kMarkHandlerName);
+  g_signal_connect(content, (std::string("script-message-with-reply-received::") + kBareBridgeName).c_str(),
+                   G_CALLBACK(&answer_bare_bridge), nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kBareBridgeName, nullptr);
 }
 
 }  // namespace zelvo::bench

@@ -1,6 +1,7 @@
 #include "shell/gtk/gtk_main_window.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <malloc.h>
 #include <libsoup/soup.h>
 
 #include <cstdio>
@@ -45,6 +46,16 @@ class WebKitBridgeReply : public BridgeReply {
   std::shared_ptr<GtkMainWindow::UnansweredReplies> parking_;
   bool answered_ = false;
 };
+
+// Starting WebKit and GTK frees a few MiB that the allocator would keep for the life of the process,
+// which in the tray is hours. Once the page has loaded and settled, that memory goes back to the system.
+constexpr guint kStartUpSettledMs = 2000;
+void release_start_up_memory_later() {
+  g_timeout_add(kStartUpSettledMs, +[](gpointer) -> gboolean {
+    malloc_trim(0);
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+}
 
 // "zelvo://localhost" -> "zelvo".
 std::string scheme_of(const char* origin) {
@@ -344,7 +355,10 @@ void GtkMainWindow::on_zoom_changed(GObject*, GParamSpec*, gpointer data) {
 }
 
 void GtkMainWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_FINISHED) static_cast<GtkMainWindow*>(data)->first_load_done_ = true;
+  auto* self = static_cast<GtkMainWindow*>(data);
+  if (event != WEBKIT_LOAD_FINISHED || self->first_load_done_) return;
+  self->first_load_done_ = true;
+  release_start_up_memory_later();
 }
 
 gboolean GtkMainWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
