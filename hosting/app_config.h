@@ -20,6 +20,7 @@ inline constexpr shell::WindowDeclaration kMainWindow{
     .centred = true,
     .app_origin = kAppOrigin,
     .start_page = kStartPage,
+    .background_rgb = 0x07090F,  // the page's own background in its default (dark) theme
 };
 
 // The policy served with every HTML file; script-src gains the inline scripts' hashes when served.

@@ -1,6 +1,7 @@
 // What the launcher asks of the platform's application shell while it starts and runs.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -30,6 +31,8 @@ struct WindowDeclaration {
   bool resizable, decorated, visible, focused, centred;
   const char* app_origin;     // "<scheme>://<host>" the page is served under
   const char* start_page;     // the page's URL on the app origin
+  // 0xRRGGBB: what the window and the view show until the page has drawn itself.
+  std::uint32_t background_rgb = 0xFFFFFF;
 };
 
 // One response for a URL of the app origin.

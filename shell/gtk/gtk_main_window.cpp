@@ -57,6 +57,16 @@ void release_start_up_memory_later() {
   }, nullptr);
 }
 
+std::string css_colour(std::uint32_t rgb) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(rgb & 0xFFFFFF));
+  return text;
+}
+
+GdkRGBA rgba_of(std::uint32_t rgb) {
+  return {((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, 1.0};
+}
+
 // "zelvo://localhost" -> "zelvo".
 std::string scheme_of(const char* origin) {
   const std::string text = origin ? origin : "";
@@ -102,6 +112,12 @@ Result<void> GtkMainWindow::create() {
   gtk_window_set_decorated(GTK_WINDOW(window_), declaration_.decorated);
   gtk_window_set_accept_focus(GTK_WINDOW(window_), TRUE);
   gtk_window_set_focus_on_map(GTK_WINDOW(window_), declaration_.focused);
+  // Until the page draws itself the window shows the page's background, not the desktop theme's.
+  const GObjectPtr<GtkCssProvider> background(gtk_css_provider_new());
+  const std::string background_css = "window { background-color: " + css_colour(declaration_.background_rgb) + "; }";
+  if (gtk_css_provider_load_from_data(background.get(), background_css.c_str(), -1, nullptr))
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(background.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   if (const GObjectPtr<GdkPixbuf> icon{icon_pixbuf_from_rgba(hooks_.window_icon_rgba_32)}) {
     gtk_window_set_icon(GTK_WINDOW(window_), icon.get());
     gtk_window_set_default_icon(icon.get());
@@ -214,6 +230,8 @@ Result<void> GtkMainWindow::start_web_view() {
                                        content_manager_.get(), "settings", settings, "is-controlled-by-automation",
                                        hooks_.automation ? TRUE : FALSE, nullptr));
   if (!view_) return failure("the web view could not be created");
+  const GdkRGBA view_background = rgba_of(declaration_.background_rgb);
+  webkit_web_view_set_background_color(view_, &view_background);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_drag_dest_unset(GTK_WIDGET(view_));
 

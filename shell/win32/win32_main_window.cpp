@@ -1,5 +1,7 @@
 #include "shell/win32/win32_main_window.h"
 
+#include <cstdint>
+
 #include "shell/win32/win32_text.h"
 #include "shell/win32/win32_window_class.h"
 
@@ -28,6 +30,8 @@ Result<std::unique_ptr<Win32MainWindow>> Win32MainWindow::create(const shell::Wi
   std::unique_ptr<Win32MainWindow> self(new Win32MainWindow());
   self->min_width_ = declaration.min_width;
   self->min_height_ = declaration.min_height;
+  const std::uint32_t rgb = declaration.background_rgb;
+  self->background_ = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
   self->style_ = WS_OVERLAPPEDWINDOW;
   if (!declaration.resizable) self->style_ &= ~(WS_THICKFRAME | WS_MAXIMIZEBOX);
 
@@ -100,6 +104,15 @@ LRESULT Win32MainWindow::handle_message(UINT message, WPARAM wparam, LPARAM lpar
     case WM_SHOWWINDOW:
       if (events_.visibility_changed) events_.visibility_changed(wparam != FALSE);
       break;
+    case WM_ERASEBKGND: {
+      // Until the web view covers the client area it shows the page's background, not the system's.
+      RECT client{};
+      GetClientRect(window_, &client);
+      const HDC context = reinterpret_cast<HDC>(wparam);
+      SetDCBrushColor(context, background_);
+      FillRect(context, &client, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+      return 1;
+    }
     case WM_SETFOCUS:
       if (events_.focused) events_.focused();
       return 0;

@@ -61,6 +61,7 @@ class Win32MainWindow final : public shell::Window {
   HWND window_ = nullptr;
   DWORD style_ = 0;
   int min_width_ = 0, min_height_ = 0;  // logical pixels
+  COLORREF background_ = RGB(255, 255, 255);
   OwnedIcon big_icon_, small_icon_;
   Events events_;
 };
