@@ -9,8 +9,8 @@ BridgeTransport webkit_bridge_transport() {
                          "    var handlers = window.webkit && window.webkit.messageHandlers;\n"
                          "    var handler = handlers && handlers." + name + ";\n"
                          "    if (!handler) return null;\n"
-                         "    var postMessage = handler.postMessage, apply = Reflect.apply;\n"
-                         "    return function (message) { return apply(postMessage, handler, [message]); };\n"
+                         "    // Bound now, before the page runs: a direct call, which the page cannot redirect.\n"
+                         "    return Function.prototype.bind.call(handler.postMessage, handler);\n"
                          "  })()",
       .answer_listener_expression = "null",
   };
