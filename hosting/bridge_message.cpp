@@ -9,14 +9,8 @@ namespace {
 
 // The code unit of a "\uXXXX" escape at `i` (pointing at the backslash), or -1.
 long escaped_unit(std::string_view text, std::size_t i) {
-  if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
-  long unit = 0;
-  for (std::size_t k = i + 2; k < i + 6; ++k) {
-    const int digit = hex_value(text[k]);
-    if (digit < 0) return -1;
-    unit = unit * 16 + digit;
-  }
-  return unit;
+  if (i + 2 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
+  return hex_code_unit(text.substr(i + 2));
 }
 
 bool is_high_surrogate(long unit) { return unit >= 0xD800 && unit <= 0xDBFF; }

@@ -144,15 +144,10 @@ class JsonReader {
     return true;
   }
 
+  // The four digits of a "\u" escape, after which the reader stands; -1 when they are not there.
   long hex_unit() {
-    if (at_ + 4 > text_.size()) return -1;
-    long unit = 0;
-    for (int k = 0; k < 4; ++k) {
-      const int digit = hex_value(text_[at_ + k]);
-      if (digit < 0) return -1;
-      unit = unit * 16 + digit;
-    }
-    at_ += 4;
+    const long unit = hex_code_unit(text_.substr(at_));
+    if (unit >= 0) at_ += 4;
     return unit;
   }
 
