@@ -8,12 +8,12 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 
-import { processTree, pssMiB } from './process_tree.mjs';
+import { pssByRole } from './process_tree.mjs';
 
 const run = promisify(execFile);
 const [buildDir, roundsText, hiddenText] = process.argv.slice(2);
 const rounds = Number(roundsText ?? 5);
-const hiddenSeconds = Number(hiddenText ?? 15);
+const hiddenSeconds = Number(hiddenText ?? 60);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // The page times the bridge this long after boot, after the memory sample at 5 s.
 const bridgeDelayMs = 6000;
@@ -101,7 +101,8 @@ async function measure(side) {
     const mapped = await proc.mark('mapped');
     const booted = await proc.mark('booted');
     await sleep(Math.max(0, booted.atMs + 5000 - Number(process.hrtime.bigint() - proc.startedNs) / 1e6));
-    const pss = pssMiB(processTree(proc.child.pid));
+    // The settled shown footprint, before the bridge is timed: what the hidden footprint is held to.
+    const shown = pssByRole(proc.child.pid);
     const bridge = (await proc.mark('bridge', bridgeDelayMs + 60000)).value;
     if (bridge.error) throw new Error(`bridge timing failed: ${bridge.error}`);
     // Hidden as the title bar's close button hides it (the launcher keeps running in the tray).
@@ -113,8 +114,12 @@ async function measure(side) {
     const before = mainThreadWakeups(proc.child.pid);
     await sleep(hiddenSeconds * 1000);
     const wakeups = ((mainThreadWakeups(proc.child.pid) - before) * 60) / hiddenSeconds;
-    return { mapped: mapped.atMs, booted: booted.atMs, pss, bridgeSmall: bridge.small, bridgeLarge: bridge.large,
-      bareSmall: bridge.bareSmall, wakeups };
+    const hidden = pssByRole(proc.child.pid);
+    const ratio = (role) => (shown[role] > 0 ? hidden[role] / shown[role] : 0);
+    return { mapped: mapped.atMs, booted: booted.atMs, pss: shown.total, bridgeSmall: bridge.small,
+      bridgeLarge: bridge.large, bareSmall: bridge.bareSmall, wakeups, shown, hidden, hiddenPss: hidden.total,
+      hiddenRatio: ratio('total'), hiddenRatioUi: ratio('ui'), hiddenRatioWeb: ratio('web'),
+      hiddenRatioNetwork: ratio('network') };
   } finally {
     await proc.stop();
   }
@@ -166,6 +171,11 @@ const rows = [
   ['bridge round trip, small call (ms)', 'bridgeSmall', 3],
   ['bridge round trip, 1 MB argument (ms)', 'bridgeLarge', 2],
   ['hidden: UI main-thread wake-ups per minute', 'wakeups', 0],
+  [`hidden ${hiddenSeconds} s: process-tree PSS (MiB)`, 'hiddenPss', 1],
+  [`hidden ${hiddenSeconds} s ÷ shown, process tree (× own shown PSS)`, 'hiddenRatio', 2],
+  ['  UI process alone (× its own shown PSS)', 'hiddenRatioUi', 2],
+  ['  web process alone (× its own shown PSS)', 'hiddenRatioWeb', 2],
+  ['  network process alone (× its own shown PSS)', 'hiddenRatioNetwork', 2],
 ];
 const stats = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -180,6 +190,16 @@ for (const [label, key, digits] of rows) {
   const theirs = stats(results.reference.map((r) => r[key]));
   const ratio = theirs.median > 0 ? (ours.median / theirs.median).toFixed(2) : '—';
   console.log(`| ${label} | ${format(ours, digits)} | ${format(theirs, digits)} | ${ratio} |`);
+}
+// Where the memory is, shown and hidden, per process (medians, MiB).
+// Private memory is what other programs using the same libraries at the same time cannot move.
+const roleMedians = (name, phase, pick) => ['ui', 'web', 'network', 'other', 'total']
+  .map((role) => `${role} ${stats(results[name].map((r) => pick(r[phase])[role])).median.toFixed(1)}`).join(', ');
+for (const name of ['launcher', 'reference']) {
+  console.log(`\n${name}, median MiB per process: PSS shown ${roleMedians(name, 'shown', (m) => m)}; ` +
+    `hidden ${roleMedians(name, 'hidden', (m) => m)}`);
+  console.log(`${name}, private memory: shown ${roleMedians(name, 'shown', (m) => m.private)}; ` +
+    `hidden ${roleMedians(name, 'hidden', (m) => m.private)}`);
 }
 const share = (key) => stats(hostShares.map((h) => h[key])).median;
 console.log(`\nhost's own share of a bridge call (CommandBridge::handle, median of ${rounds}): small call ` +

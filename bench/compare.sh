@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build-compare}"
 rounds="${2:-5}"
-hidden="${3:-15}"
+hidden="${3:-60}"
 # The page's service address: nothing listens there, in the namespace or outside it.
 port="${ZELVO_TEST_API_PORT:-18443}"
 

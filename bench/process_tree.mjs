@@ -29,3 +29,34 @@ export function pssMiB(pids) {
   }
   return kib / 1024;
 }
+
+// The memory of `pid` alone, in MiB: `pss` and `private` (pages no other process maps, so other
+// programs that use the same libraries do not move it).
+function memoryOf(pid) {
+  const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+  const field = (name) => Number(rollup.match(new RegExp(`^${name}:\\s+(\\d+)`, 'm'))?.[1] ?? 0) / 1024;
+  return { pss: field('Pss'), private: field('Private_Clean') + field('Private_Dirty') };
+}
+
+// The memory of a program's process tree split by role, in MiB: `ui` is the program itself (`pid`),
+// `web` and `network` WebKit's web and network processes (by their command names), `other`
+// anything else below it (a sandbox helper, say); `total` sums them all. PSS per role, and the same
+// for private memory under `private`.
+export function pssByRole(pid) {
+  const roles = { ui: 0, web: 0, network: 0, other: 0 };
+  const privateRoles = { ...roles };
+  for (const member of processTree(pid)) {
+    let comm, memory;
+    try {
+      comm = readFileSync(`/proc/${member}/comm`, 'utf8').trim();
+      memory = memoryOf(member);
+    } catch { continue; }  // ended meanwhile
+    const role = member === pid ? 'ui'
+      : comm.startsWith('WebKitWebProces') ? 'web'
+        : comm.startsWith('WebKitNetworkPr') ? 'network' : 'other';
+    roles[role] += memory.pss;
+    privateRoles[role] += memory.private;
+  }
+  const sum = (r) => r.ui + r.web + r.network + r.other;
+  return { ...roles, total: sum(roles), private: { ...privateRoles, total: sum(privateRoles) } };
+}

@@ -93,6 +93,7 @@ GtkMainWindow::GtkMainWindow(const AppInfo& app, const WindowDeclaration& declar
 
 GtkMainWindow::~GtkMainWindow() {
   if (view_start_) g_source_remove(view_start_);
+  hidden_footprint_.reset();
   if (window_ && !destroyed_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(window_);
@@ -130,6 +131,7 @@ Result<void> GtkMainWindow::create() {
   g_signal_connect(window_, "window-state-event", G_CALLBACK(&GtkMainWindow::on_window_state), this);
   g_signal_connect(window_, "key-press-event", G_CALLBACK(&GtkMainWindow::on_key_press), this);
   if (bench_marks_bridge_delay_ms) bench::install_window_mark(window_);
+  hidden_footprint_ = std::make_unique<HiddenFootprint>(window_);
   if (!declaration_.visible) return start_web_view();
 
   // The window goes on screen first and the web view follows once it has been drawn: WebKit takes a
@@ -340,6 +342,7 @@ gboolean GtkMainWindow::on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
 void GtkMainWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
   self->destroyed_ = true;
+  self->hidden_footprint_.reset();
   self->window_ = nullptr;
   self->view_ = nullptr;
   if (self->on_destroyed) self->on_destroyed();

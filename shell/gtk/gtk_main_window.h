@@ -13,6 +13,7 @@
 
 #include "shell/desktop_shell.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/gtk_hidden_footprint.h"
 
 namespace zelvo::shell::gtk {
 
@@ -112,6 +113,7 @@ class GtkMainWindow : public Window {
   WebKitWebView* view_ = nullptr;   // owned by window_
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitUserContentManager> content_manager_;
+  std::unique_ptr<HiddenFootprint> hidden_footprint_;  // follows window_ while it lives
   std::shared_ptr<UnansweredReplies> unanswered_ = std::make_shared<UnansweredReplies>();
   GdkWindowState state_ = GdkWindowState(0);
   bool first_load_done_ = false;
