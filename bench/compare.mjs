@@ -17,6 +17,8 @@ const hiddenSeconds = Number(hiddenText ?? 60);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // The page times the bridge this long after boot, after the memory sample at 5 s.
 const bridgeDelayMs = 6000;
+// After the bridge timing, the shown window idles this long before its footprint is taken and it is hidden.
+const settleMs = 3000;
 
 function makeHome(name) {
   const root = mkdtempSync(join(tmpdir(), `zelvo-compare-${name}-`));
@@ -101,10 +103,12 @@ async function measure(side) {
     const mapped = await proc.mark('mapped');
     const booted = await proc.mark('booted');
     await sleep(Math.max(0, booted.atMs + 5000 - Number(process.hrtime.bigint() - proc.startedNs) / 1e6));
-    // The settled shown footprint, before the bridge is timed: what the hidden footprint is held to.
-    const shown = pssByRole(proc.child.pid);
+    const pss = pssByRole(proc.child.pid).total;
     const bridge = (await proc.mark('bridge', bridgeDelayMs + 60000)).value;
     if (bridge.error) throw new Error(`bridge timing failed: ${bridge.error}`);
+    // The settled shown footprint the hidden one is held to: the same page, just before it is hidden.
+    await sleep(settleMs);
+    const shown = pssByRole(proc.child.pid);
     // Hidden as the title bar's close button hides it (the launcher keeps running in the tray).
     const id = await windowOf(proc.child.pid, side.title);
     if (!id) throw new Error(`no visible window of ${side.title}`);
@@ -116,7 +120,7 @@ async function measure(side) {
     const wakeups = ((mainThreadWakeups(proc.child.pid) - before) * 60) / hiddenSeconds;
     const hidden = pssByRole(proc.child.pid);
     const ratio = (role) => (shown[role] > 0 ? hidden[role] / shown[role] : 0);
-    return { mapped: mapped.atMs, booted: booted.atMs, pss: shown.total, bridgeSmall: bridge.small,
+    return { mapped: mapped.atMs, booted: booted.atMs, pss, bridgeSmall: bridge.small,
       bridgeLarge: bridge.large, bareSmall: bridge.bareSmall, wakeups, shown, hidden, hiddenPss: hidden.total,
       hiddenRatio: ratio('total'), hiddenRatioUi: ratio('ui'), hiddenRatioWeb: ratio('web'),
       hiddenRatioNetwork: ratio('network') };
@@ -172,7 +176,7 @@ const rows = [
   ['bridge round trip, 1 MB argument (ms)', 'bridgeLarge', 2],
   ['hidden: UI main-thread wake-ups per minute', 'wakeups', 0],
   [`hidden ${hiddenSeconds} s: process-tree PSS (MiB)`, 'hiddenPss', 1],
-  [`hidden ${hiddenSeconds} s ÷ shown, process tree (× own shown PSS)`, 'hiddenRatio', 2],
+  [`hidden ${hiddenSeconds} s ÷ settled shown, process tree (× own shown PSS)`, 'hiddenRatio', 2],
   ['  UI process alone (× its own shown PSS)', 'hiddenRatioUi', 2],
   ['  web process alone (× its own shown PSS)', 'hiddenRatioWeb', 2],
   ['  network process alone (× its own shown PSS)', 'hiddenRatioNetwork', 2],
@@ -192,14 +196,15 @@ for (const [label, key, digits] of rows) {
   console.log(`| ${label} | ${format(ours, digits)} | ${format(theirs, digits)} | ${ratio} |`);
 }
 // Where the memory is, shown and hidden, per process (medians, MiB).
-// Private memory is what other programs using the same libraries at the same time cannot move.
+// PSS moves when other programs on the machine map the same libraries (WebKit's above all); private
+// dirty memory does not.
 const roleMedians = (name, phase, pick) => ['ui', 'web', 'network', 'other', 'total']
   .map((role) => `${role} ${stats(results[name].map((r) => pick(r[phase])[role])).median.toFixed(1)}`).join(', ');
 for (const name of ['launcher', 'reference']) {
   console.log(`\n${name}, median MiB per process: PSS shown ${roleMedians(name, 'shown', (m) => m)}; ` +
     `hidden ${roleMedians(name, 'hidden', (m) => m)}`);
-  console.log(`${name}, private memory: shown ${roleMedians(name, 'shown', (m) => m.private)}; ` +
-    `hidden ${roleMedians(name, 'hidden', (m) => m.private)}`);
+  console.log(`${name}, private dirty: shown ${roleMedians(name, 'shown', (m) => m.dirty)}; ` +
+    `hidden ${roleMedians(name, 'hidden', (m) => m.dirty)}`);
 }
 const share = (key) => stats(hostShares.map((h) => h[key])).median;
 console.log(`\nhost's own share of a bridge call (CommandBridge::handle, median of ${rounds}): small call ` +

@@ -30,21 +30,22 @@ export function pssMiB(pids) {
   return kib / 1024;
 }
 
-// The memory of `pid` alone, in MiB: `pss` and `private` (pages no other process maps, so other
-// programs that use the same libraries do not move it).
+// The memory of `pid` alone, in MiB: `pss`, and `dirty`: its private dirty pages (the heaps, the
+// libraries' relocated data), which no other process shares, so programs elsewhere on the machine
+// that map the same libraries do not move it (they do move PSS and private clean pages).
 function memoryOf(pid) {
   const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
   const field = (name) => Number(rollup.match(new RegExp(`^${name}:\\s+(\\d+)`, 'm'))?.[1] ?? 0) / 1024;
-  return { pss: field('Pss'), private: field('Private_Clean') + field('Private_Dirty') };
+  return { pss: field('Pss'), dirty: field('Private_Dirty') };
 }
 
 // The memory of a program's process tree split by role, in MiB: `ui` is the program itself (`pid`),
 // `web` and `network` WebKit's web and network processes (by their command names), `other`
 // anything else below it (a sandbox helper, say); `total` sums them all. PSS per role, and the same
-// for private memory under `private`.
+// for private dirty memory under `dirty`.
 export function pssByRole(pid) {
   const roles = { ui: 0, web: 0, network: 0, other: 0 };
-  const privateRoles = { ...roles };
+  const dirtyRoles = { ...roles };
   for (const member of processTree(pid)) {
     let comm, memory;
     try {
@@ -55,8 +56,8 @@ export function pssByRole(pid) {
       : comm.startsWith('WebKitWebProces') ? 'web'
         : comm.startsWith('WebKitNetworkPr') ? 'network' : 'other';
     roles[role] += memory.pss;
-    privateRoles[role] += memory.private;
+    dirtyRoles[role] += memory.dirty;
   }
   const sum = (r) => r.ui + r.web + r.network + r.other;
-  return { ...roles, total: sum(roles), private: { ...privateRoles, total: sum(privateRoles) } };
+  return { ...roles, total: sum(roles), dirty: { ...dirtyRoles, total: sum(dirtyRoles) } };
 }
