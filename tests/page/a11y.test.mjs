@@ -97,3 +97,35 @@ test("axe-core: no serious or critical violation on any view, in the dark and th
   }
   assert.deepEqual(problems, []);
 });
+
+test("the accent where text meets it: unchanged in the dark theme, darker in the light theme", async () => {
+  const h = await openPage({ storage: SESSION(), api: SIGNED_IN_API });
+  try {
+    await h.waitStatus("Подписка активна. Нажмите «Подключить VPN».");
+    const look = () => h.eval(() => {
+      const cs = (sel) => getComputedStyle(document.querySelector(sel));
+      return {
+        primary: [cs("#startBtnIdle").backgroundColor, cs("#startBtnIdle").color],
+        segment: cs("#themeSeg button.active").backgroundColor,
+        banner: [cs("#updateText").color, cs("#updateBtn").color],
+        link: [cs("#setSiteBtn").color, cs("#hiddifyDlLink").color],
+        toggleOn: cs("#trayToggle").backgroundColor,
+      };
+    });
+    assert.deepEqual(await look(), {
+      primary: ["rgb(255, 122, 26)", "rgb(26, 8, 0)"],
+      segment: "rgb(255, 122, 26)",
+      banner: ["rgb(255, 122, 26)", "rgb(123, 137, 175)"],
+      link: ["rgb(255, 122, 26)", "rgb(255, 122, 26)"],
+      toggleOn: "rgb(255, 122, 26)",
+    });
+    await h.eval(() => applyTheme("light"));
+    assert.deepEqual(await look(), {
+      primary: ["rgb(196, 79, 3)", "rgb(255, 255, 255)"],
+      segment: "rgb(196, 79, 3)",
+      banner: ["rgb(168, 67, 0)", "rgb(21, 32, 51)"],
+      link: ["rgb(168, 67, 0)", "rgb(168, 67, 0)"],
+      toggleOn: "rgb(232, 93, 4)",
+    });
+  } finally { await h.close(); }
+});

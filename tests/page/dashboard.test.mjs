@@ -197,6 +197,18 @@ test("an outward link the desktop cannot open: the failure and the address in th
     assert.deepEqual(await h.windows(), []);
     // The address can be selected in the status line (the rest of the page cannot).
     assert.equal(await h.eval(() => getComputedStyle(document.getElementById("statusText")).userSelect), "text");
+    // The bot and the site fail the same visible way.
+    const others = [
+      [() => openTelegram(), "https://t.me/rorivadu_dov"],
+      [() => document.getElementById("setSiteBtn").click(), "https://127.0.0.1:18443"],
+      [() => document.getElementById("setBotBtn").click(), "https://t.me/rorivadu_dov"],
+    ];
+    for (const [press, url] of others) {
+      await h.eval(() => setStatus("—"));
+      await h.eval(press);
+      await h.waitStatus(`Не удалось открыть ссылку (Operation not supported). Откройте адрес вручную: ${url}`);
+    }
+    assert.deepEqual(await h.windows(), []);
   } finally { await h.close(); }
 });
 
