@@ -2,7 +2,7 @@
 // observed in the real program.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync, readFileSync, existsSync, rmSync } from 'node:fs';
+import { mkdirSync, writeFileSync, readFileSync, existsSync, rmSync, readdirSync, symlinkSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   programPath, makeUserHome, removeUserHome, startApp, logEntries, waitForWindow, windowGeometry, findWindows,
@@ -156,6 +156,66 @@ test('close hides while the flag is on; with the flag off the program ends with 
     assert.equal(recorder.exitCode(), 0);
   } finally {
     await session.end();
+  }
+});
+
+test('hide-to-tray switched off in the page holds after a restart: closing then ends the program', async () => {
+  const home2 = makeUserHome('tray-choice');
+  try {
+    let session = await WebDriverSession.start(home2);
+    try {
+      await waitFor('the bridge', () => session.execute('return typeof window.zelvo?.invoke === "function";'));
+      await session.execute('document.getElementById("settingsBtn").click();');
+      await waitFor('the settings view', () => session.execute('return document.querySelector(".view.active")?.id === "view-settings";'));
+      await waitFor('the toggle read from the host', () => session.execute('return document.getElementById("trayToggle").classList.contains("on");'));
+      await session.execute('document.getElementById("trayToggle").click();');
+      await waitFor('the stored choice', () => session.execute('return localStorage.getItem("zvpn_tray") === "0";'));
+    } finally {
+      await session.end();
+    }
+    await waitFor('the first program to end', async () => (await findWindows({ onlyVisible: false })).length === 0);
+
+    const recorder = exitCodeRecorder(home2);
+    session = await WebDriverSession.start(home2, { binary: recorder.binary });
+    try {
+      await waitFor('the bridge', () => session.execute('return typeof window.zelvo?.invoke === "function";'));
+      // The page hands the stored choice to the host as it starts.
+      await waitFor('the host flag off', async () => (await session.invoke('get_minimize_to_tray', {})).value === false);
+      const id = await waitForWindow();
+      await requestClose(id);
+      await waitFor('the program to end', () => recorder.exitCode() !== undefined);
+      assert.equal(recorder.exitCode(), 0);
+    } finally {
+      await session.end();
+    }
+  } finally {
+    removeUserHome(home2);
+  }
+});
+
+test('a web link that no application can open: the window says so and shows the address', async () => {
+  const home2 = makeUserHome('no-browser');
+  try {
+    // A desktop without any application for web pages: the system's data folders without their
+    // applications (schemas, icons and MIME data stay).
+    const share = join(home2.root, 'share');
+    mkdirSync(share, { recursive: true });
+    for (const name of readdirSync('/usr/share')) if (name !== 'applications') symlinkSync(join('/usr/share', name), join(share, name));
+    const session = await WebDriverSession.start(home2, { env: { XDG_DATA_DIRS: share } });
+    try {
+      await waitFor('the bridge', () => session.execute('return typeof window.zelvo?.invoke === "function";'));
+      await session.execute('document.getElementById("settingsBtn").click();');
+      await waitFor('the settings view', () => session.execute('return document.querySelector(".view.active")?.id === "view-settings";'));
+      await session.execute('document.getElementById("setBotBtn").click();');
+      const text = await session.waitForText('statusText', (t) => t.startsWith('Не удалось открыть ссылку'));
+      assert.ok(text.endsWith('Откройте адрес вручную: https://t.me/rorivadu_dov'), text);
+      assert.equal(await session.execute('return document.getElementById("statusBar").className;'), 'status-bar err');
+      assert.equal((await findWindows()).length, 1);
+    } finally {
+      await session.end();
+    }
+  } finally {
+    removeUserHome(home2);
   }
 });
 

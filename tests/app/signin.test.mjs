@@ -42,3 +42,56 @@ test('a login key reaches the dashboard, and the session survives a restart', as
     await session.end();
   }
 });
+
+async function signInWithKey(session, key) {
+  await waitFor('the welcome view', async () => (await activeView(session)) === 'view-idle');
+  await session.execute('document.getElementById("keyLoginIdleBtn").click();');
+  await waitFor('the login view', async () => (await activeView(session)) === 'view-login');
+  await session.execute(`const input = document.getElementById("loginKeyInput");
+    input.value = arguments[0]; document.getElementById("loginKeyBtn").click();`, [key]);
+  await waitFor('the dashboard', async () => (await activeView(session)) === 'view-dashboard');
+}
+
+test('a session the service has revoked: the next start shows the welcome view with the reason, tokens gone', async () => {
+  const own = makeUserHome('signin-revoked');
+  try {
+    let session = await WebDriverSession.start(own);
+    try {
+      await signInWithKey(session, 'zelk_demo_suspended');
+      await session.waitForText('vpnState', (t) => t !== '—');
+    } finally {
+      await session.end();
+    }
+    // Signed out elsewhere: the access tokens answer 401 and the refresh token is refused.
+    await demo.control('tokens/expire', { account: 'suspended' });
+    await demo.control('tokens/revoke-refresh', { account: 'suspended' });
+
+    session = await WebDriverSession.start(own);
+    try {
+      await session.waitForText('statusText', (t) => t === 'Сессия истекла, войдите снова');
+      assert.equal(await activeView(session), 'view-idle');
+      assert.equal(await session.execute('return localStorage.getItem("zvpn_v2_session");'), null);
+      assert.equal(await session.execute('return getComputedStyle(document.getElementById("logoutBtn")).display;'), 'none');
+    } finally {
+      await session.end();
+    }
+  } finally {
+    removeUserHome(own);
+  }
+});
+
+test('an expired subscription: its past date is labelled «Истекла»', async () => {
+  const own = makeUserHome('signin-expired');
+  try {
+    const session = await WebDriverSession.start(own);
+    try {
+      await signInWithKey(session, 'zelk_demo_expired');
+      await session.waitForText('vpnState', (t) => t === 'Истекла');
+      assert.equal(await session.execute('return document.getElementById("vpnExpiryLabel").textContent;'), 'Истекла');
+    } finally {
+      await session.end();
+    }
+  } finally {
+    removeUserHome(own);
+  }
+});

@@ -101,7 +101,7 @@ test("latency probe: time to the answer, at least 1 ms, any status; \"—\" on f
   } finally { await h.close(); }
 });
 
-test("connect: masked URL, buttons, and the button stays off until the next status load", async () => {
+test("connect: masked URL, buttons, and the connect button usable again back on the dashboard", async () => {
   const url = "https://user:secret@sub.example.com:8443/api/sub/abc?token=t0k#frag";
   const h = await dashboard({ api: { [STATUS]: () => ({ json: { state: "ACTIVE" } }), [CONN]: () => ({ json: { subscriptionUrl: url } }) } });
   try {
@@ -116,10 +116,99 @@ test("connect: masked URL, buttons, and the button stays off until the next stat
     for (const id of ["copyUrlBtn", "hiddifyBtn", "v2rayNBtn", "v2rayNGBtn"]) assert.equal(await h.disabled(id), false, id);
     await h.click("backToDashBtn");
     assert.equal(await h.view(), "view-dashboard");
-    assert.equal(await h.disabled("connectBtn"), true);
-    await h.click("refreshStatusBtn");
-    await h.waitStatus("Подписка активна. Нажмите «Подключить VPN».");
     assert.equal(await h.disabled("connectBtn"), false);
+    // Pressed again, it fetches a fresh URL.
+    await h.click("connectBtn");
+    await h.waitRequests("POST", "/api/v1/vpn/connection", 2);
+    await h.waitStatus("Ссылка получена. Используйте одну из кнопок для импорта.");
+    assert.equal(await h.view(), "view-connected");
+  } finally { await h.close(); }
+});
+
+test("back from the connection view (button or Escape): the connect button is as the status load left it", async () => {
+  const cases = [
+    { back: "button", state: "ACTIVE", enabled: true },
+    { back: "Escape", state: "PROVISIONING", enabled: true },
+    // A status load while the connection view is shown that finds the subscription gone.
+    { back: "Escape", state: "ACTIVE", later: "NONE", enabled: false },
+  ];
+  for (const c of cases) {
+    let state = c.state;
+    const h = await dashboard({ api: { [STATUS]: () => ({ json: { state } }), [CONN]: () => ({ json: { subscriptionUrl: "https://s.example/x" } }) } });
+    try {
+      assert.equal(await h.disabled("connectBtn"), false);
+      await h.click("connectBtn");
+      await h.waitStatus("Ссылка получена. Используйте одну из кнопок для импорта.");
+      assert.equal(await h.view(), "view-connected");
+      if (c.later) {
+        state = c.later;
+        await h.eval(() => loadVpnStatus());
+        await h.waitStatus("Нет активной подписки. Оформите через Telegram-бот.");
+      }
+      if (c.back === "button") await h.click("backToDashBtn");
+      else await h.page.keyboard.press("Escape");
+      assert.equal(await h.view(), "view-dashboard", JSON.stringify(c));
+      assert.equal(await h.disabled("connectBtn"), !c.enabled, JSON.stringify(c));
+    } finally { await h.close(); }
+  }
+});
+
+test("expiry label: «Истекает» for a date ahead, «Истекла» / Expired once the date is past", async () => {
+  const cases = [
+    { lang: "ru", state: "ACTIVE", expiresAt: "2099-05-01T00:00:00Z", label: "Истекает" },
+    { lang: "ru", state: "EXPIRED", expiresAt: "2020-05-01T00:00:00Z", label: "Истекла" },
+    { lang: "ru", state: "NONE", expiresAt: "2020-05-01T00:00:00Z", label: "Истекла" },
+    { lang: "en", state: "ACTIVE", expiresAt: "2099-05-01T00:00:00Z", label: "Expires" },
+    { lang: "en", state: "EXPIRED", expiresAt: "2020-05-01T00:00:00Z", label: "Expired" },
+    { lang: "ru", state: "ACTIVE", expiresAt: undefined, label: "Истекает" },
+    { lang: "ru", state: "EXPIRED", expiresAt: undefined, label: "Истекла" },
+  ];
+  for (const c of cases) {
+    const h = await dashboard({ storage: { ...SESSION(), zvpn_lang: c.lang }, api: { [STATUS]: () => ({ json: { state: c.state, expiresAt: c.expiresAt } }) } });
+    try {
+      assert.equal(await h.text("vpnExpiryLabel"), c.label, JSON.stringify(c));
+    } finally { await h.close(); }
+  }
+  // A renewal seen by the next status load turns the label back; a language switch follows it.
+  let expiresAt = "2020-05-01T00:00:00Z";
+  const h = await dashboard({ api: { [STATUS]: () => ({ json: { state: "ACTIVE", expiresAt } }) } });
+  try {
+    assert.equal(await h.text("vpnExpiryLabel"), "Истекла");
+    await h.eval(() => setLang("en"));
+    assert.equal(await h.text("vpnExpiryLabel"), "Expired");
+    expiresAt = "2099-05-01T00:00:00Z";
+    await h.click("refreshStatusBtn");
+    await h.waitFor(() => document.getElementById("vpnExpiryLabel").textContent === "Expires");
+  } finally { await h.close(); }
+});
+
+test("an outward link the desktop cannot open: the failure and the address in the status line", async () => {
+  const h = await dashboard({ api: { [STATUS]: () => ({ json: { state: "ACTIVE" } }), [CONN]: () => ({ json: { subscriptionUrl: "https://s.example/x" } }) } });
+  try {
+    await h.click("connectBtn");
+    await h.waitStatus("Ссылка получена. Используйте одну из кнопок для импорта.");
+    // The host's opener finds no application for web pages.
+    await h.eval(() => { window.zelvo.openUrl = (url) => { window.__opened.push(url); return Promise.reject(new Error("Operation not supported")); }; });
+    await h.click("hiddifyDlLink");
+    await h.waitStatus("Не удалось открыть ссылку (Operation not supported). Откройте адрес вручную: https://hiddify.com/app/download");
+    assert.equal((await h.status()).cls, "status-bar err");
+    assert.deepEqual(await h.opened(), ["https://hiddify.com/app/download"]);
+    // No second, silent attempt through a new window.
+    assert.deepEqual(await h.windows(), []);
+    // The address can be selected in the status line (the rest of the page cannot).
+    assert.equal(await h.eval(() => getComputedStyle(document.getElementById("statusText")).userSelect), "text");
+    // The bot and the site fail the same visible way.
+    const others = [
+      [() => openTelegram(), "https://t.me/rorivadu_dov"],
+      [() => document.getElementById("setSiteBtn").click(), "https://127.0.0.1:18443"],
+      [() => document.getElementById("setBotBtn").click(), "https://t.me/rorivadu_dov"],
+    ];
+    for (const [press, url] of others) {
+      await h.eval(() => setStatus("—"));
+      await h.eval(press);
+      await h.waitStatus(`Не удалось открыть ссылку (Operation not supported). Откройте адрес вручную: ${url}`);
+    }
+    assert.deepEqual(await h.windows(), []);
   } finally { await h.close(); }
 });
 
@@ -169,7 +258,8 @@ test("hand-off: the three import URLs, byte-exact, through the opener and its fa
 
 test("connection failures: back to the dashboard, except after a 401", async () => {
   const cases = [
-    { answer: { status: 401, body: "" }, text: "Ошибка подключения: Сессия истекла, войдите снова", view: "view-connected" },
+    // A 401 whose refresh got no answer: the session may still be good, the view stays.
+    { answer: { status: 401, body: "" }, refresh: "abort", text: "Ошибка подключения: Сессия истекла, войдите снова", view: "view-connected" },
     { answer: { status: 409, json: { error: { code: "PROVISIONING_IN_PROGRESS" } } }, text: "Ошибка подключения: Подписка активируется, попробуйте позже", view: "view-dashboard" },
     { answer: "abort", text: "Ошибка подключения: Нет соединения с сервером (проверьте API_BASE_URL=https://127.0.0.1:18443 и CORS)", view: "view-dashboard" },
   ];
@@ -179,7 +269,7 @@ test("connection failures: back to the dashboard, except after a 401", async () 
       api: {
         [STATUS]: () => ({ json: { state: "ACTIVE" } }),
         [CONN]: () => (n++ === 0 ? { json: { subscriptionUrl: "https://s.example/x" } } : c.answer),
-        "POST /api/v1/auth/refresh": () => ({ status: 401, body: "" }),
+        "POST /api/v1/auth/refresh": () => c.refresh || { status: 401, body: "" },
       },
     });
     try {

@@ -66,6 +66,38 @@ test("keyboard only on the welcome view: Tab and Enter never reach the hidden si
   } finally { await h.close(); }
 });
 
+test("Tab reaches «Скачать бесплатно» and the login code; Enter and Space use them", async () => {
+  const h = await openPage({ storage: SESSION(), api: API });
+  try {
+    await h.waitStatus("Подписка активна. Нажмите «Подключить VPN».");
+    await h.click("connectBtn");
+    await h.waitStatus("Ссылка получена. Используйте одну из кнопок для импорта.");
+    assert.equal(await h.view(), "view-connected");
+    const order = (await tabOrder(h)).map((x) => x.id);
+    assert.ok(order.includes("hiddifyDlLink"), order.join(","));
+    await h.page.focus("#hiddifyDlLink");
+    await h.page.keyboard.press("Enter");
+    await h.waitFor(() => window.__opened.includes("https://hiddify.com/app/download"));
+  } finally { await h.close(); }
+  const s = await openPage({ api: { "POST /api/v1/auth/device/start": () => ({ json: { token: "t", code: "K7Q2" } }), "POST /api/v1/auth/device/poll": () => ({ json: { status: "PENDING" } }) } });
+  try {
+    await s.click("startBtnIdle");
+    await s.waitFor(() => document.getElementById("codeDisplay").textContent === "K7Q2");
+    await s.frames();
+    const order = (await tabOrder(s)).map((x) => x.id);
+    assert.ok(order.includes("codeDisplay"), order.join(","));
+    assert.ok(order.includes("loginBackBtn"), order.join(","));
+    for (const key of ["Enter", " "]) {
+      await s.eval(() => { window.__clipboard.length = 0; });
+      await s.page.focus("#codeDisplay");
+      await s.page.keyboard.press(key === " " ? "Space" : key);
+      await s.waitFor(() => window.__clipboard.length === 1);
+      assert.deepEqual(await s.clipboard(), ["K7Q2"], key);
+    }
+    assert.equal(await s.eval(() => document.getElementById("codeDisplay").getAttribute("role")), "button");
+  } finally { await s.close(); }
+});
+
 test("Escape closes settings and the connection view, back to where the user came from", async () => {
   const h = await openPage({ storage: SESSION(), api: API });
   try {

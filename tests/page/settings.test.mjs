@@ -114,6 +114,33 @@ test("hide-to-tray toggle: flips at once, failure ignored, choice stored", async
   } finally { await h.close(); }
 });
 
+test("the stored hide-to-tray choice is handed to the host at every start", async () => {
+  const cases = [
+    { name: "switched off", stored: "0", sent: [{ enabled: false }], host: false, look: ["toggle", "false"] },
+    { name: "switched on", stored: "1", sent: [{ enabled: true }], host: true, look: ["toggle on", "true"] },
+    { name: "never chosen", stored: undefined, sent: [], host: true, look: ["toggle on", "true"] },
+    { name: "host refuses", stored: "0", fail: { set_minimize_to_tray: "boom" }, sent: [{ enabled: false }], host: true, look: ["toggle", "false"] },
+  ];
+  for (const c of cases) {
+    const h = await openPage({ storage: c.stored === undefined ? {} : { zvpn_tray: c.stored }, fail: c.fail });
+    try {
+      await h.idle();
+      assert.deepEqual((await h.calls()).filter((x) => x.name === "set_minimize_to_tray").map((x) => x.args), c.sent, c.name);
+      assert.equal(await h.eval(() => window.__hostState.tray), c.host, c.name);
+      const look = () => h.eval(() => [document.getElementById("trayToggle").className, document.getElementById("trayToggle").getAttribute("aria-pressed")]);
+      assert.deepEqual(await look(), c.look, c.name);
+      if (!c.fail) {
+        // The settings view reads the host and shows the same.
+        await h.click("settingsBtn");
+        await h.waitFor(() => window.__calls.some((x) => x.name === "get_autostart"));
+        await h.idle();
+        assert.deepEqual(await look(), c.look, c.name);
+      }
+      assert.equal((await h.status()).text, "Добро пожаловать. Войдите через Telegram.", c.name);
+    } finally { await h.close(); }
+  }
+});
+
 test("start-at-login toggle: flips only on success, errors shown", async () => {
   const cases = [
     { opts: {}, status: ["Автозапуск включён", "ok"], on: true },

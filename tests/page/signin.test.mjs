@@ -63,19 +63,88 @@ test("boot with a stored session: dashboard, profile and status loaded side by s
   } finally { await h.close(); }
 });
 
-test("boot with an access token only: the dead session shows as a status failure, record kept", async () => {
+test("a session the service refuses, renewal included: back to the welcome view with the reason, tokens gone", async () => {
+  const refused = { status: 401, body: "" };
+  const cases = [
+    { name: "access token only", record: { accessToken: "old", refreshToken: null }, refresh: null, refreshes: 0 },
+    { name: "refresh token refused", record: { accessToken: "old", refreshToken: "r-old" }, refresh: () => refused, refreshes: 1 },
+    { name: "refresh token unknown", record: { accessToken: "old", refreshToken: "r-old" }, refresh: () => ({ status: 400, json: { error: { code: "INVALID_REFRESH_TOKEN" } } }), refreshes: 1 },
+  ];
+  for (const c of cases) {
+    const api = { "GET /api/v1/vpn/status": () => refused, "GET /api/v1/me": () => refused };
+    if (c.refresh) api["POST /api/v1/auth/refresh"] = c.refresh;
+    const h = await openPage({ storage: { zvpn_v2_session: JSON.stringify(c.record) }, api });
+    try {
+      await h.waitStatus("Сессия истекла, войдите снова");
+      assert.equal((await h.status()).cls, "status-bar warn", c.name);
+      assert.equal(await h.view(), "view-idle", c.name);
+      assert.equal(await h.storage("zvpn_v2_session"), null, c.name);
+      assert.deepEqual(await h.eval(() => [accessToken, refreshToken]), [null, null], c.name);
+      assert.equal(await h.shown("logoutBtn"), false, c.name);
+      assert.ok(h.reqs("POST", "/api/v1/auth/refresh").length >= c.refreshes, c.name);
+      // The service already refused the tokens: no logout request is sent with them.
+      assert.equal(h.reqs("POST", "/api/v1/auth/logout").length, 0, c.name);
+      // The welcome view works on: a key sign-in goes through.
+      assert.equal(await h.disabled("startBtnIdle"), false);
+    } finally { await h.close(); }
+  }
+});
+
+test("a refresh that gets no answer or a server error keeps the session: the status failure only", async () => {
+  for (const refresh of ["abort", { status: 503, body: "" }]) {
+    const h = await openPage({
+      storage: SESSION("old", "r-old"),
+      api: { "GET /api/v1/vpn/status": () => ({ status: 401, body: "" }), "GET /api/v1/me": () => ({ status: 401, body: "" }), "POST /api/v1/auth/refresh": () => refresh },
+    });
+    try {
+      await h.waitStatus("Не удалось загрузить статус: Сессия истекла, войдите снова");
+      assert.equal((await h.status()).cls, "status-bar err");
+      assert.equal(await h.view(), "view-dashboard");
+      assert.deepEqual(JSON.parse(await h.storage("zvpn_v2_session")), { accessToken: "old", refreshToken: "r-old" });
+      assert.equal(await h.shown("logoutBtn"), true);
+    } finally { await h.close(); }
+  }
+});
+
+test("a session refused while the user works: the connection request ends it too", async () => {
+  let statusAnswer = { json: { state: "ACTIVE" } };
   const h = await openPage({
-    storage: { zvpn_v2_session: JSON.stringify({ accessToken: "old", refreshToken: null }) },
-    api: { "GET /api/v1/vpn/status": () => ({ status: 401, body: "" }), "GET /api/v1/me": () => ({ status: 401, body: "" }) },
+    storage: SESSION(),
+    api: {
+      "GET /api/v1/vpn/status": () => statusAnswer,
+      "POST /api/v1/vpn/connection": () => ({ status: 401, body: "" }),
+      "POST /api/v1/auth/refresh": () => ({ status: 401, body: "" }),
+    },
   });
   try {
-    await h.waitStatus("Не удалось загрузить статус: Сессия истекла, войдите снова");
-    assert.equal((await h.status()).cls, "status-bar err");
-    assert.equal(await h.view(), "view-dashboard");
-    assert.equal(h.reqs("POST", "/api/v1/auth/refresh").length, 0);
-    assert.ok(await h.storage("zvpn_v2_session"));
-    assert.equal(await h.shown("userDisplay"), false);
+    await h.waitStatus(ACTIVE);
+    await h.click("connectBtn");
+    await h.waitStatus("Сессия истекла, войдите снова");
+    assert.equal(await h.view(), "view-idle");
+    assert.equal(await h.storage("zvpn_v2_session"), null);
+    assert.equal(h.reqs("POST", "/api/v1/auth/refresh").length, 1);
   } finally { await h.close(); }
+});
+
+test("the sign-in view has a way back: «← Назад» and Escape return to the welcome view", async () => {
+  for (const how of ["button", "Escape"]) {
+    const h = await openPage({ clock: true, api: { [START]: () => ({ json: { token: "t", code: "ABC123" } }), [POLL]: pending } });
+    try {
+      await requestCode(h);
+      await tick(h, 1);
+      if (how === "button") await h.click("loginBackBtn");
+      else await h.page.keyboard.press("Escape");
+      assert.equal(await h.view(), "view-idle", how);
+      assert.equal((await h.status()).text, "Добро пожаловать. Войдите через Telegram.", how);
+      // Automatic polling of the abandoned code stops.
+      await h.page.clock.runFor(10000);
+      await h.idle();
+      assert.equal(h.reqs("POST", "/api/v1/auth/device/poll").length, 1, how);
+      // And the way in still works.
+      await h.click("keyLoginIdleBtn");
+      assert.equal(await h.view(), "view-login", how);
+    } finally { await h.close(); }
+  }
 });
 
 test("code sign-in: code shown, polled every 2.5 s, confirmed into the dashboard", async () => {
