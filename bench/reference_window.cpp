@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "bench/webkit_bench_marks.h"
+#include "shell/gtk/gtk_bench_marks.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "shell/gtk/gtk_bridge_transport.h"
 #include "shell/gtk/gtk_icon.h"
 #include "shell/gtk/gtk_message_box.h"
-#include "shell/posix/private_temp_file.h"
+#include "shell/linux/private_temp_file.h"
 
 namespace zelvo::shell::gtk {
 namespace {

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "bench/webkit_bench_marks.h"
+#include "shell/gtk/gtk_bench_marks.h"
 #include "shell/gtk/gtk_bridge_transport.h"
 #include "shell/gtk/gtk_icon.h"
-#include "shell/posix/private_folder.h"
+#include "shell/linux/private_folder.h"
 
 namespace zelvo::shell::gtk {
 namespace {

@@ -37,7 +37,7 @@ class GtkMainWindow : public Window {
   std::function<void(const std::string& reason)> on_start_failure;
   // WebDriver ended its session by closing the view.
   std::function<void()> on_automation_close;
-  // Test builds under the side-by-side benchmark: print its time marks (bench/webkit_bench_marks.h).
+  // Test builds under the side-by-side benchmark: print its time marks (shell/gtk/gtk_bench_marks.h).
   std::optional<int> bench_marks_bridge_delay_ms;
 
   void unminimize() override;

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "shell/gtk/gobject_ptr.h"
-#include "shell/posix/reveal_folder.h"
+#include "shell/linux/reveal_folder.h"
 
 namespace zelvo::shell::gtk {
 namespace {

@@ -1,4 +1,4 @@
-#include "bench/webkit_bench_marks.h"
+#include "shell/gtk/gtk_bench_marks.h"
 
 #include <cstdio>
 #include <string>
