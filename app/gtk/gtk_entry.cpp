@@ -1,5 +1,5 @@
-// Entry of the launcher on Linux: builds the GTK shell and the POSIX facilities and hands them to the
-// portable host. The one file of the backend that knows the host (its composition root).
+// Entry of the launcher on Linux: builds the GTK shell and the Linux facilities and hands them to the
+// portable host: the program's composition root, above both.
 #include <cstdlib>
 #include <memory>
 #include <string>

@@ -13,6 +13,7 @@
 
 #include "shell/desktop_shell.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/gtk_ptr.h"
 
 namespace zelvo::shell::gtk {
 
@@ -60,22 +61,15 @@ class GtkMainWindow : public Window {
   bool is_resizable() const override;
   std::string theme() const override;
 
-  WebKitWebView* web_view() const { return view_; }
-  GtkWidget* toplevel() const { return window_; }
-
   // Replies to calls the host dropped unanswered, kept so their promises stay pending. Bounded: past
   // the limit the oldest is released.
   class UnansweredReplies {
    public:
     static constexpr std::size_t kLimit = 64;
-    UnansweredReplies() = default;
-    UnansweredReplies(const UnansweredReplies&) = delete;
-    UnansweredReplies& operator=(const UnansweredReplies&) = delete;
-    ~UnansweredReplies();
-    void park(WebKitScriptMessageReply* reply);
+    void park(WebKitScriptMessageReplyPtr reply);
 
    private:
-    std::deque<WebKitScriptMessageReply*> parked_;
+    std::deque<WebKitScriptMessageReplyPtr> parked_;
   };
 
  private:
