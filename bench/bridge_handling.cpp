@@ -75,7 +75,7 @@ int main() {
   const double large_ms = median_batch_mean_ms(5, 5, [&] { handle(large); });
   const double read_ms = median_batch_mean_ms(5, 5, [&] {
     const auto read = hosting::read_bridge_message(large);
-    DroppedAnswer::bytes += read.message ? read.message->size() : 0;
+    DroppedAnswer::bytes += read ? read->size() : 0;
   });
   std::printf("{\"small\": %.5f, \"large\": %.3f, \"large_read\": %.3f}\n", small_ms, large_ms, read_ms);
   return DroppedAnswer::bytes == 0;

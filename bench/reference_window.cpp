@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "bench/webkit_bench_marks.h"
+#include "shell/gtk/gtk_bench_marks.h"
 
 namespace {
 
@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "delete-event", G_CALLBACK(&gtk_widget_hide_on_delete), nullptr);
   const char* delay = std::getenv("ZELVO_BENCH_MARKS");
-  zelvo::bench::install_window_mark(window);
-  zelvo::bench::install_page_marks(content, delay && *delay ? std::atoi(delay) : 6000);
+  zelvo::shell::gtk::install_bench_window_mark(window);
+  zelvo::shell::gtk::install_bench_page_marks(content, delay && *delay ? std::atoi(delay) : 6000);
 
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "zelvo://localhost/");
   gtk_widget_show_all(window);

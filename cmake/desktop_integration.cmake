@@ -15,7 +15,7 @@ configure_file(${_zelvo_packaging}/zelvo-vpn.desktop.in ${CMAKE_BINARY_DIR}/pack
 configure_file(${_zelvo_packaging}/zelvo-vpn.metainfo.xml.in ${CMAKE_BINARY_DIR}/packaging/${ZELVO_APP_ID}.metainfo.xml @ONLY)
 
 install(TARGETS zelvo-vpn RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The update downloader, loaded when an update runs (shell/posix/loadable_module.h finds it here).
+# The update downloader, loaded when an update runs (shell/linux/loadable_module.h finds it here).
 install(TARGETS zelvo-vpn-updater LIBRARY DESTINATION lib/zelvo-vpn)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/${ZELVO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/${ZELVO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

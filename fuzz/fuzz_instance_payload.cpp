@@ -6,7 +6,7 @@
 
 #include "host/instance_message.h"
 #include "hosting/utf8.h"
-#include "shell/posix/instance_frame.h"
+#include "shell/linux/instance_frame.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -24,6 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The full parser stops at a raw NUL byte as at the end of the text; the reader refuses such text.
   if (text.find('\0') != std::string_view::npos) return 0;
   const bool within_cap = json_nesting_depth(text, kDepth) <= kDepth;
-  if (read.has_value() != within_cap) std::abort();
+  if (read.ok() != within_cap) std::abort();
   return 0;
 }

@@ -209,7 +209,7 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
     show_main_window(desktop);
     return success();
   });
-  if (const std::string* failure = desktop.run_failure()) return report_failure(*failure);
+  if (const Result<void> outcome = desktop.run_outcome(); !outcome) return report_failure(outcome.error());
   return exit_code;
 }
 

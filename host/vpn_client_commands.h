@@ -8,12 +8,12 @@
 #include <string_view>
 
 #include "hosting/host_command_dispatcher.h"
+#include "hosting/new_window_policy.h"
 #include "shell/shell.h"
 
 namespace zelvo::host {
 
-// The URL schemes of the VPN clients the page hands a subscription to.
-inline constexpr std::array<std::string_view, 3> kVpnClientSchemes = {"hiddify", "v2rayn", "v2rayng"};
+using hosting::kVpnClientSchemes;
 
 class VpnClientCommands final : public hosting::HostCommandDispatcher {
  public:

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 
 #include "hosting/app_config.h"
 #include "hosting/app_identity.h"
@@ -82,6 +83,9 @@ std::string request_path_to_name(std::string_view request) {
   return path.front() == '/' ? path.substr(1) : path;
 }
 
+namespace {
+
+// The type the bytes themselves show (HTML, PNG, JPEG, GIF), or "".
 std::string sniffed_content_type(std::string_view bytes) {
   static constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
   std::string_view head = bytes;
@@ -92,6 +96,8 @@ std::string sniffed_content_type(std::string_view bytes) {
   if (bytes.substr(0, 6) == "GIF87a" || bytes.substr(0, 6) == "GIF89a") return "image/gif";
   return {};
 }
+
+}  // namespace
 
 std::string content_type_for(std::string_view bytes, std::string_view path) {
   if (std::string sniffed = sniffed_content_type(bytes); !sniffed.empty()) return sniffed;
@@ -107,10 +113,14 @@ std::string content_type_for(std::string_view bytes, std::string_view path) {
   return "application/octet-stream";
 }
 
-bool brotli_decompress(std::span<const unsigned char> compressed, std::string& out) {
-  out.clear();
-  BrotliDecoderState* decoder = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
-  if (!decoder) return false;
+namespace {
+
+// The whole of one Brotli stream, or why it could not be decoded.
+Result<std::string> brotli_decompress(std::span<const unsigned char> compressed) {
+  const std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> decoder(
+      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
+  if (!decoder) return failure("the Brotli decoder could not be created");
+  std::string out;
   size_t available_in = compressed.size();
   const uint8_t* next_in = compressed.data();
   BrotliDecoderResult result = BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT;
@@ -118,14 +128,15 @@ bool brotli_decompress(std::span<const unsigned char> compressed, std::string& o
   while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
     size_t available_out = sizeof buffer;
     uint8_t* next_out = reinterpret_cast<uint8_t*>(buffer);
-    result = BrotliDecoderDecompressStream(decoder, &available_in, &next_in, &available_out, &next_out, nullptr);
+    result = BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
     out.append(buffer, sizeof buffer - available_out);
   }
-  const bool complete = result == BROTLI_DECODER_RESULT_SUCCESS && available_in == 0;
-  BrotliDecoderDestroyInstance(decoder);
-  if (!complete) out.clear();
-  return complete;
+  if (result != BROTLI_DECODER_RESULT_SUCCESS) return failure("the Brotli stream is damaged or cut short");
+  if (available_in != 0) return failure("bytes follow the end of the Brotli stream");
+  return out;
 }
+
+}  // namespace
 
 AssetServer::AssetServer(std::span<const EmbeddedAsset> assets, std::span<const InlineHash> hashes,
                          std::string policy, std::string origin, NonceSource nonce_source)
@@ -142,8 +153,9 @@ AssetServer AssetServer::from_build(NonceSource nonce_source) {
 
 AssetServer::Prepared AssetServer::prepare(const EmbeddedAsset& asset) const {
   Prepared prepared;
-  std::string body;
-  if (!brotli_decompress(asset.brotli_bytes, body)) return prepared;
+  const Result<std::string> decoded = brotli_decompress(asset.brotli_bytes);
+  if (!decoded) return prepared;
+  const std::string& body = *decoded;
   prepared.decodable = true;
   prepared.size = body.size();
   prepared.sniffed_type = sniffed_content_type(body);

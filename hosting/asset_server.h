@@ -58,12 +58,9 @@ class AssetServer {
   std::vector<Prepared> prepared_;  // one for each of assets_
 };
 
-// Helpers the server is built from, exposed for tests.
+// Helpers the server is built from, exposed for the tests and the fuzzer.
 std::string request_path_to_name(std::string_view request);
 std::string percent_decode_utf8(std::string_view text);
 std::string content_type_for(std::string_view bytes, std::string_view path);
-// The type the bytes themselves show (HTML, PNG, JPEG, GIF), or "".
-std::string sniffed_content_type(std::string_view bytes);
-bool brotli_decompress(std::span<const unsigned char> compressed, std::string& out);
 
 }  // namespace zelvo::hosting

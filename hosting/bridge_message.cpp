@@ -81,36 +81,27 @@ int json_nesting_depth(std::string_view text, int limit) {
   return deepest;
 }
 
-ReadBridgeMessage read_bridge_message(std::string_view text) {
-  ReadBridgeMessage read;
-  if (text.size() > kMaxBridgeMessageBytes) {
-    read.problem = "the message is larger than " + std::to_string(kMaxBridgeMessageBytes / 1024 / 1024) + " MiB";
-    return read;
-  }
+Result<nlohmann::json> read_bridge_message(std::string_view text) {
+  if (text.size() > kMaxBridgeMessageBytes)
+    return failure("the message is larger than " + std::to_string(kMaxBridgeMessageBytes / 1024 / 1024) + " MiB");
   // Nearly every message reads whole in one pass; the rest go the slower way below, which finds out
-  // what is wrong with them and what can still be made out of them.
-  if (auto whole = read_json(text, kMaxBridgeMessageDepth)) {
-    read.message = std::move(*whole);
-    return read;
-  }
-  if (json_nesting_depth(text, kMaxBridgeMessageDepth) > kMaxBridgeMessageDepth) {
-    read.problem = "the message nests deeper than " + std::to_string(kMaxBridgeMessageDepth) + " levels";
-    read.legible_part = parse_shallow_part(text);
-    return read;
-  }
+  // what is wrong with them.
+  if (Result<nlohmann::json> whole = read_json(text, kMaxBridgeMessageDepth)) return whole;
+  if (json_nesting_depth(text, kMaxBridgeMessageDepth) > kMaxBridgeMessageDepth)
+    return failure("the message nests deeper than " + std::to_string(kMaxBridgeMessageDepth) + " levels");
   nlohmann::json parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!parsed.is_discarded()) {
-    read.message = std::move(parsed);
-    return read;
+  if (!parsed.is_discarded()) return parsed;
+  if (nlohmann::json::accept(legible_copy(text))) {
+    return failure("a text in it is not valid Unicode (a lone surrogate or an invalid byte)");
   }
+  return failure("the message is not JSON");
+}
+
+nlohmann::json legible_part_of_bridge_message(std::string_view text) {
+  if (text.size() > kMaxBridgeMessageBytes) return nullptr;
+  if (json_nesting_depth(text, kMaxBridgeMessageDepth) > kMaxBridgeMessageDepth) return parse_shallow_part(text);
   nlohmann::json legible = nlohmann::json::parse(legible_copy(text), nullptr, /*allow_exceptions=*/false);
-  if (legible.is_discarded()) {
-    read.problem = "the message is not JSON";
-  } else {
-    read.problem = "a text in it is not valid Unicode (a lone surrogate or an invalid byte)";
-    read.legible_part = std::move(legible);
-  }
-  return read;
+  return legible.is_discarded() ? nlohmann::json() : legible;
 }
 
 std::string bounded_prefix(std::string_view text, std::size_t max_bytes) {

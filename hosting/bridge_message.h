@@ -4,9 +4,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "shell/result.h"
 
 namespace zelvo::hosting {
 
@@ -14,18 +15,14 @@ namespace zelvo::hosting {
 inline constexpr std::size_t kMaxBridgeMessageBytes = 1024 * 1024;
 inline constexpr int kMaxBridgeMessageDepth = 64;
 
-struct ReadBridgeMessage {
-  // The message, when it was read whole.
-  std::optional<nlohmann::json> message;
-  // Why it was not, for a note or an answer.
-  std::string problem;
-  // When it was not: what could still be made out of it (its key and id, with the unreadable parts
-  // replaced or left out), so a caller that holds the right key gets a clear answer; null otherwise.
-  nlohmann::json legible_part;
-};
+// The message read whole, or why it could not be (for a note or an answer). Nothing is copied or
+// parsed when the text is over the size cap.
+Result<nlohmann::json> read_bridge_message(std::string_view text);
 
-// Nothing is copied or parsed when the text is over the size cap.
-ReadBridgeMessage read_bridge_message(std::string_view text);
+// For a message read_bridge_message refused: what can still be made out of it (its key and id, with
+// the unreadable parts replaced or left out), so a caller that holds the right key gets a clear
+// answer; null when nothing can (not JSON at all, or over the size cap).
+nlohmann::json legible_part_of_bridge_message(std::string_view text);
 
 // Deepest nesting of arrays and objects in JSON text (brackets inside strings do not count); stops
 // counting once past `limit` and returns limit + 1.

@@ -63,7 +63,7 @@ void CommandBridge::note_dropped(const std::string& why) {
     return;
   }
   last_note_ = now;
-  std::string note = "zelvo: dropped a bridge call: " + why;
+  std::string note = "zelvo-vpn: dropped a bridge call: " + why;
   if (notes_left_out_ > 0) note += " (and " + std::to_string(notes_left_out_) + " more since the last note)";
   notes_left_out_ = 0;
   std::cerr << note << '\n';
@@ -71,19 +71,21 @@ void CommandBridge::note_dropped(const std::string& why) {
 
 void CommandBridge::handle(std::string_view message_json, const BridgeCaller& caller,
                            std::unique_ptr<shell::BridgeReply> reply) {
-  ReadBridgeMessage read = read_bridge_message(message_json);
-  if (!read.message) {
-    if (key_matches(read.legible_part)) {
-      auto id = read.legible_part.find("id");
-      Answer answer{id == read.legible_part.end() ? nlohmann::json() : *id, std::move(reply)};
-      answer.send(failure("the call could not be read: " + read.problem));
+  Result<nlohmann::json> read = read_bridge_message(message_json);
+  if (!read) {
+    // Only a caller that holds this run's key hears why; anyone else's message is dropped with a note.
+    const nlohmann::json legible = legible_part_of_bridge_message(message_json);
+    if (key_matches(legible)) {
+      auto id = legible.find("id");
+      Answer answer{id == legible.end() ? nlohmann::json() : *id, std::move(reply)};
+      answer.send(failure("the call could not be read: " + read.error()));
     } else {
-      note_dropped(read.problem);
+      note_dropped(read.error());
     }
     return;
   }
   // Read once; the arguments and id are moved on from here, never copied.
-  nlohmann::json& message = *read.message;
+  nlohmann::json& message = *read;
   if (!key_matches(message)) {
     note_dropped("its key is missing or does not match this run's");
     return;

@@ -14,7 +14,6 @@ constexpr const char kScriptBeforeKey[] = R"js((function () {
   var runKey = )js";
 
 constexpr const char kScriptAfterKey[] = R"js(;
-  var apply = Reflect.apply;
   var freeze = Object.freeze;
   var defineProperty = Object.defineProperty;
   var createObject = Object.create;

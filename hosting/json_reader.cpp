@@ -221,9 +221,10 @@ class JsonReader {
 
 }  // namespace
 
-std::optional<nlohmann::json> read_json(std::string_view text, int max_depth) {
+Result<nlohmann::json> read_json(std::string_view text, int max_depth) {
   nlohmann::json out;
-  if (!JsonReader(text, max_depth).document(out)) return std::nullopt;
+  if (!JsonReader(text, max_depth).document(out))
+    return failure("not JSON, nested deeper than " + std::to_string(max_depth) + " levels, or not valid Unicode");
   return out;
 }
 

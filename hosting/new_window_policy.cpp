@@ -8,13 +8,6 @@
 
 namespace zelvo::hosting {
 
-namespace {
-
-// The VPN clients the page hands the subscription to; the opener's scope refuses them.
-constexpr std::array<std::string_view, 3> kVpnClientSchemes{"hiddify", "v2rayn", "v2rayng"};
-
-}  // namespace
-
 NewWindowDecision decide_new_window(std::string_view url) {
   const std::string scheme = url_scheme_lower(url);
   for (auto client : kVpnClientSchemes) {

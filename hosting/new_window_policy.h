@@ -1,9 +1,14 @@
 // What the host does with a URL the page asks to open in a new window: the view never opens one.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 namespace zelvo::hosting {
+
+// The URL schemes of the VPN clients the page hands a subscription to; the link opener's scope
+// refuses them, new-window requests hand them over.
+inline constexpr std::array<std::string_view, 3> kVpnClientSchemes = {"hiddify", "v2rayn", "v2rayng"};
 
 enum class NewWindowDecision {
   HandToSystem,  // give the URL, unchanged, to the application registered for its scheme

@@ -21,6 +21,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # fuzzing: clang with libFuzzer and the sanitizers' runtimes
   clang-14 libclang-rt-14-dev
+  # the C and C++ layout check (scripts/check-format.sh)
+  clang-format-14
   # program tests: X server, window tools, session bus, WebDriver, screenshots
   xvfb xauth x11-utils x11-apps imagemagick dbus dbus-x11 webkit2gtk-driver
   xdotool openbox desktop-file-utils zbar-tools

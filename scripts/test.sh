@@ -12,8 +12,12 @@ export ZELVO_TEST_API_PORT="${ZELVO_TEST_API_PORT:-18443}"
 bash scripts/install-deps.sh
 bash scripts/build.sh "$build" -DZELVO_TESTING=ON -DZELVO_API_BASE="https://127.0.0.1:${ZELVO_TEST_API_PORT}"
 
-echo "== layering"
+echo "== layering (the gate's own cases first)"
+bash tests/layering/check_layering_test.sh
 bash scripts/check-layering.sh "$build"
+
+echo "== format"
+bash scripts/check-format.sh
 
 echo "== unit tests"
 ctest --test-dir "$build" --output-on-failure -j 2

@@ -124,8 +124,8 @@ class DesktopShell : public EventLoop, public WindowLookup, public ErrorBox {
   // Runs `ready` once the loop runs, then the loop until an exit request or the last window closes.
   // Returns the exit code; a failure returned by `ready` ends the loop with code 1.
   virtual int run(std::function<Result<void>()> ready) = 0;
-  // The reason the loop stopped with code 1 (a failure after the loop began), if any.
-  virtual const std::string* run_failure() const = 0;
+  // How the loop ended: a failure when it stopped with code 1 (a failure after the loop began).
+  virtual Result<void> run_outcome() const = 0;
 };
 
 }  // namespace zelvo::shell

@@ -8,7 +8,8 @@
 #include "shell/gtk/gtk_bridge_transport.h"
 #include "shell/gtk/gtk_icon.h"
 #include "shell/gtk/gtk_message_box.h"
-#include "shell/posix/private_temp_file.h"
+#include "shell/gtk/gtk_ptr.h"
+#include "shell/linux/private_temp_file.h"
 
 namespace zelvo::shell::gtk {
 namespace {
@@ -83,27 +84,28 @@ Result<void> GtkDesktopShell::add_tray(TrayDeclaration tray) {
   tray_ = std::make_unique<TrayDeclaration>(std::move(tray));
 
   // Status notifier hosts open the menu on any click and report no pointer events: on_pointer stays unused.
-  GtkWidget* menu = gtk_menu_new();
+  // Destroyed on an early return; the indicator takes it over at the end.
+  UnownedWidgetPtr menu(gtk_menu_new());
   if (!menu) return failure("the tray menu could not be created");
   for (const auto& item : tray_->items) {
     GtkWidget* entry = gtk_menu_item_new_with_label(item.text.c_str());
     if (!entry) return failure("the tray menu item \"" + item.id + "\" could not be created");
-    g_object_set_data_full(G_OBJECT(entry), "zelvo-item-id", g_strdup(item.id.c_str()), g_free);
+    g_object_set_data_full(G_OBJECT(entry), "zelvo-item-id", g_strdup(item.id.c_str()), &free_glib_memory);
     g_signal_connect(entry, "activate", G_CALLBACK(+[](GtkMenuItem* entry, gpointer data) {
                        auto* self = static_cast<GtkDesktopShell*>(data);
                        const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(entry), "zelvo-item-id"));
                        if (self->tray_ && self->tray_->on_menu_item && id) self->tray_->on_menu_item(id);
                      }),
                      this);
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu.get()), entry);
   }
-  gtk_widget_show_all(menu);
+  gtk_widget_show_all(menu.get());
 
   indicator_.reset(app_indicator_new(tray_->id.c_str(), icon_path.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS));
   if (!indicator_) return failure("the tray icon could not be created");
   app_indicator_set_icon_full(indicator_.get(), icon_path.c_str(), tray_->tooltip.c_str());
   app_indicator_set_title(indicator_.get(), tray_->tooltip.c_str());
-  app_indicator_set_menu(indicator_.get(), GTK_MENU(menu));
+  app_indicator_set_menu(indicator_.get(), GTK_MENU(menu.release()));
   app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_ACTIVE);
   return success();
 }

@@ -5,9 +5,11 @@
 
 #include <span>
 
+#include "shell/gtk/gobject_ptr.h"
+
 namespace zelvo::shell::gtk {
 
-// A new pixbuf (the caller unrefs it), or null when `rgba` is not 32 x 32 x 4 bytes.
-GdkPixbuf* icon_pixbuf_from_rgba(std::span<const unsigned char> rgba);
+// A new pixbuf, or null when `rgba` is not 32 x 32 x 4 bytes.
+GObjectPtr<GdkPixbuf> icon_pixbuf_from_rgba(std::span<const unsigned char> rgba);
 
 }  // namespace zelvo::shell::gtk

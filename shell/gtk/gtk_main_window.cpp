@@ -8,10 +8,13 @@
 #include <cstring>
 #include <string>
 
-#include "bench/webkit_bench_marks.h"
 #include "shell/gtk/gtk_bridge_transport.h"
 #include "shell/gtk/gtk_icon.h"
-#include "shell/posix/private_folder.h"
+#include "shell/linux/private_folder.h"
+
+#ifdef ZELVO_TESTING
+#include "shell/gtk/gtk_bench_marks.h"
+#endif
 
 namespace zelvo::shell::gtk {
 namespace {
@@ -26,22 +29,18 @@ class WebKitBridgeReply : public BridgeReply {
         context_(JSC_CONTEXT(g_object_ref(context))),
         parking_(std::move(parking)) {}
   ~WebKitBridgeReply() override {
-    if (answered_) {
-      webkit_script_message_reply_unref(reply_);
-    } else {
-      parking_->park(reply_);
-    }
+    if (!answered_) parking_->park(std::move(reply_));
   }
   void send(std::string answer_json) override {
     if (answered_) return;
     answered_ = true;
     GObjectPtr<JSCValue> value(jsc_value_new_from_json(context_.get(), answer_json.c_str()));
     if (!value) value.reset(jsc_value_new_null(context_.get()));
-    webkit_script_message_reply_return_value(reply_, value.get());
+    webkit_script_message_reply_return_value(reply_.get(), value.get());
   }
 
  private:
-  WebKitScriptMessageReply* reply_;
+  WebKitScriptMessageReplyPtr reply_;
   GObjectPtr<JSCContext> context_;
   std::shared_ptr<GtkMainWindow::UnansweredReplies> parking_;
   bool answered_ = false;
@@ -75,17 +74,10 @@ std::string scheme_of(const char* origin) {
 
 }  // namespace
 
-void GtkMainWindow::UnansweredReplies::park(WebKitScriptMessageReply* reply) {
-  parked_.push_back(reply);
-  if (parked_.size() > kLimit) {
-    // Freed unanswered, the oldest settles on the page's side; the newest stay pending.
-    webkit_script_message_reply_unref(parked_.front());
-    parked_.pop_front();
-  }
-}
-
-GtkMainWindow::UnansweredReplies::~UnansweredReplies() {
-  for (WebKitScriptMessageReply* reply : parked_) webkit_script_message_reply_unref(reply);
+void GtkMainWindow::UnansweredReplies::park(WebKitScriptMessageReplyPtr reply) {
+  parked_.push_back(std::move(reply));
+  // Freed unanswered, the oldest settles on the page's side; the newest stay pending.
+  if (parked_.size() > kLimit) parked_.pop_front();
 }
 
 GtkMainWindow::GtkMainWindow(const AppInfo& app, const WindowDeclaration& declaration, WebViewHooks hooks)
@@ -130,7 +122,9 @@ Result<void> GtkMainWindow::create() {
   g_signal_connect(window_, "destroy", G_CALLBACK(&GtkMainWindow::on_destroy), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(&GtkMainWindow::on_window_state), this);
   g_signal_connect(window_, "key-press-event", G_CALLBACK(&GtkMainWindow::on_key_press), this);
-  if (bench_marks_bridge_delay_ms) bench::install_window_mark(window_);
+#ifdef ZELVO_TESTING
+  if (bench_marks_bridge_delay_ms) install_bench_window_mark(window_);
+#endif
   hidden_footprint_ = std::make_unique<HiddenFootprint>(window_);
   if (!declaration_.visible) return start_web_view();
 
@@ -205,11 +199,10 @@ Result<void> GtkMainWindow::start_web_view() {
   // The bridge, with this run's key, goes into our own pages only, whatever the view might show.
   const std::string app_pages = std::string(declaration_.app_origin) + "/*";
   const gchar* const allowed_pages[] = {app_pages.c_str(), nullptr};
-  WebKitUserScript* script =
+  const WebKitUserScriptPtr script(
       webkit_user_script_new(hooks_.document_start_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed_pages, nullptr);
-  webkit_user_content_manager_add_script(content_manager_.get(), script);
-  webkit_user_script_unref(script);
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed_pages, nullptr));
+  webkit_user_content_manager_add_script(content_manager_.get(), script.get());
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_.get(),
                                                                              kBridgeHandlerName, nullptr))
     return failure("the web view's script message handler could not be registered");
@@ -245,7 +238,9 @@ Result<void> GtkMainWindow::start_web_view() {
   g_signal_connect(view_, "load-failed", G_CALLBACK(&GtkMainWindow::on_load_failed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkMainWindow::on_web_process_terminated), this);
   g_signal_connect(view_, "close", G_CALLBACK(&GtkMainWindow::on_view_close), this);
-  if (bench_marks_bridge_delay_ms) bench::install_page_marks(content_manager_.get(), *bench_marks_bridge_delay_ms);
+#ifdef ZELVO_TESTING
+  if (bench_marks_bridge_delay_ms) install_bench_page_marks(content_manager_.get(), *bench_marks_bridge_delay_ms);
+#endif
 
   webkit_web_view_load_uri(view_, declaration_.start_page);
   gtk_widget_show(GTK_WIDGET(view_));
@@ -264,11 +259,10 @@ void GtkMainWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer 
   // The body is handed over as it is, not copied: the bytes own it and free it with themselves.
   auto* body = new std::string(std::move(response->body));
   const gsize length = body->size();
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), length, +[](gpointer owned) {
+  const GBytesPtr bytes(g_bytes_new_with_free_func(body->data(), length, +[](gpointer owned) {
     delete static_cast<std::string*>(owned);
-  }, body);
-  const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
+  }, body));
+  const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
   const GObjectPtr<WebKitURISchemeResponse> owned_answer(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
   WebKitURISchemeResponse* answer = owned_answer.get();
@@ -410,11 +404,10 @@ void GtkMainWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSes
   auto* self = static_cast<GtkMainWindow*>(data);
   unsigned major = 0, minor = 0, patch = 0;
   std::sscanf(self->app_.version, "%u.%u.%u", &major, &minor, &patch);
-  WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, self->app_.name);
-  webkit_application_info_set_version(info, major, minor, patch);
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
+  const WebKitApplicationInfoPtr info(webkit_application_info_new());
+  webkit_application_info_set_name(info.get(), self->app_.name);
+  webkit_application_info_set_version(info.get(), major, minor, patch);
+  webkit_automation_session_set_application_info(session, info.get());
   g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkMainWindow::on_automation_create_web_view), data);
 }
 
@@ -477,8 +470,8 @@ std::string GtkMainWindow::theme() const {
   gchar* theme_name = nullptr;
   g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
                &theme_name, nullptr);
+  const GCharPtr owned_theme_name(theme_name);
   const bool dark = prefer_dark || (theme_name && std::strstr(theme_name, "dark"));
-  g_free(theme_name);
   return dark ? "dark" : "light";
 }
 

@@ -14,6 +14,7 @@
 #include "shell/desktop_shell.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/gtk_hidden_footprint.h"
+#include "shell/gtk/gtk_ptr.h"
 
 namespace zelvo::shell::gtk {
 
@@ -38,7 +39,7 @@ class GtkMainWindow : public Window {
   std::function<void(const std::string& reason)> on_start_failure;
   // WebDriver ended its session by closing the view.
   std::function<void()> on_automation_close;
-  // Test builds under the side-by-side benchmark: print its time marks (bench/webkit_bench_marks.h).
+  // Test builds under the side-by-side benchmark: print its time marks (shell/gtk/gtk_bench_marks.h).
   std::optional<int> bench_marks_bridge_delay_ms;
 
   void unminimize() override;
@@ -61,22 +62,15 @@ class GtkMainWindow : public Window {
   bool is_resizable() const override;
   std::string theme() const override;
 
-  WebKitWebView* web_view() const { return view_; }
-  GtkWidget* toplevel() const { return window_; }
-
   // Replies to calls the host dropped unanswered, kept so their promises stay pending. Bounded: past
   // the limit the oldest is released.
   class UnansweredReplies {
    public:
     static constexpr std::size_t kLimit = 64;
-    UnansweredReplies() = default;
-    UnansweredReplies(const UnansweredReplies&) = delete;
-    UnansweredReplies& operator=(const UnansweredReplies&) = delete;
-    ~UnansweredReplies();
-    void park(WebKitScriptMessageReply* reply);
+    void park(WebKitScriptMessageReplyPtr reply);
 
    private:
-    std::deque<WebKitScriptMessageReply*> parked_;
+    std::deque<WebKitScriptMessageReplyPtr> parked_;
   };
 
  private:

@@ -6,17 +6,17 @@
 #include <cstdio>
 
 #include "shell/gtk/gobject_ptr.h"
-#include "shell/posix/reveal_folder.h"
+#include "shell/linux/reveal_folder.h"
 
 namespace zelvo::shell::gtk {
 namespace {
 
 Result<void> launch_default(const char* uri) {
   GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri(uri, nullptr, &error)) return success();
-  std::string text = error ? error->message : "unknown error";
-  g_clear_error(&error);
-  return failure(std::move(text));
+  const bool launched = g_app_info_launch_default_for_uri(uri, nullptr, &error);
+  const GErrorPtr owned_error(error);
+  if (launched) return success();
+  return failure(owned_error ? owned_error->message : "unknown error");
 }
 
 }  // namespace
@@ -30,8 +30,8 @@ Result<void> GtkUrlOpener::reveal_item(const std::string& path) {
   const GCharPtr folder_uri(g_filename_to_uri(folder->c_str(), nullptr, nullptr));
   if (!folder_uri) return failure("Cannot show " + path + " in its folder: the path is not valid");
   GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  g_clear_error(&error);
+  const GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+  const GErrorPtr owned_error(error);
   if (!bus) return launch_default(folder_uri.get());
   // The file manager's own interface selects the item in its folder; where the session has none,
   // the folder opens in the default folder handler.
@@ -39,34 +39,28 @@ Result<void> GtkUrlOpener::reveal_item(const std::string& path) {
   const bool item_exists = ::lstat(path.c_str(), &status) == 0;
   const GCharPtr item_uri(item_exists ? g_filename_to_uri(path.c_str(), nullptr, nullptr) : nullptr);
   const char* shown[] = {item_uri ? item_uri.get() : folder_uri.get(), nullptr};
-  g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+  g_dbus_connection_call(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                          "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", shown, ""), nullptr,
                          G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &GtkUrlOpener::on_show_items_done,
                          g_strdup(folder_uri.get()));
-  g_object_unref(bus);
   return success();
 }
 
-void GtkUrlOpener::on_show_items_done(GObject* bus, GAsyncResult* result, gpointer folder_uri) {
+void GtkUrlOpener::on_show_items_done(GObject* bus, GAsyncResult* result, gpointer folder_uri_copy) {
+  const GCharPtr folder_uri(static_cast<gchar*>(folder_uri_copy));
   GError* error = nullptr;
-  GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
-  if (answer) {
-    g_variant_unref(answer);
-  } else {
-    g_clear_error(&error);
-    if (auto opened = launch_default(static_cast<const char*>(folder_uri)); !opened)
-      std::fprintf(stderr, "zelvo-vpn: the folder could not be shown: %s\n", opened.error().c_str());
-  }
-  g_free(folder_uri);
+  const GVariantPtr answer(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error));
+  const GErrorPtr owned_error(error);
+  if (answer) return;
+  if (auto opened = launch_default(folder_uri.get()); !opened)
+    std::fprintf(stderr, "zelvo-vpn: the folder could not be shown: %s\n", opened.error().c_str());
 }
 
 bool GtkUrlOpener::has_handler_for_scheme(const std::string& scheme) {
   // The same lookup g_app_info_launch_default_for_uri makes: the x-scheme-handler/<scheme>
   // default of mimeapps.list or the desktop files' cache.
-  GAppInfo* app = g_app_info_get_default_for_uri_scheme(scheme.c_str());
-  if (!app) return false;
-  g_object_unref(app);
-  return true;
+  const GObjectPtr<GAppInfo> app(g_app_info_get_default_for_uri_scheme(scheme.c_str()));
+  return app != nullptr;
 }
 
 }  // namespace zelvo::shell::gtk

@@ -16,15 +16,9 @@ constexpr wchar_t runtime_client_key[] =
 
 // The system's text for an error code, without the trailing line break.
 std::string system_text(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD length =
-      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = length ? std::wstring(buffer, length) : std::wstring();
-  LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
+  std::string text = system_message(code);
   if (text.empty()) return "system error " + std::to_string(code);
-  return to_utf8(text);
+  return text;
 }
 
 // The "pv" text under one root and registry view; nothing when the key or value is missing.

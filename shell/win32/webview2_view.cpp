@@ -24,14 +24,8 @@ namespace {
 std::string hresult_text(HRESULT result) {
   char number[16];
   std::snprintf(number, sizeof number, "0x%08lX", static_cast<unsigned long>(result));
-  wchar_t* buffer = nullptr;
-  const DWORD length =
-      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = length ? std::wstring(buffer, length) : std::wstring();
-  LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
-  return text.empty() ? std::string(number) : std::string(number) + " (" + to_utf8(text) + ")";
+  const std::string text = system_message(static_cast<DWORD>(result));
+  return text.empty() ? std::string(number) : std::string(number) + " (" + text + ")";
 }
 
 std::string text_of(const CoTaskString& text) { return to_utf8(text.view()); }

@@ -36,7 +36,7 @@ class Win32DesktopShell final : public shell::DesktopShell {
   void on_main_window_close(std::function<bool()> handler) override;
   Result<void> add_tray(shell::TrayDeclaration tray) override;
   int run(std::function<Result<void>()> ready) override;
-  const std::string* run_failure() const override { return failure_ ? &*failure_ : nullptr; }
+  Result<void> run_outcome() const override { return failure_ ? Result<void>(failure(*failure_)) : success(); }
 
   void request_exit(int code) override;
   void post(std::function<void()> task) override;

@@ -19,19 +19,22 @@ std::string to_utf8(std::wstring_view wide) {
   return utf8;
 }
 
-std::string system_error_text(DWORD code) {
+std::string system_message(DWORD code) {
   wchar_t* buffer = nullptr;
   const DWORD length =
       FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::wstring text = length ? std::wstring(buffer, length) : std::wstring();
   LocalFree(buffer);
-  while (!text.empty() &&
-         (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' || text.back() == L'.')) {
-    text.pop_back();
-  }
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
+  return to_utf8(text);
+}
+
+std::string system_error_text(DWORD code) {
+  std::string text = system_message(code);
+  while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
   if (text.empty()) return "error " + std::to_string(code);
-  return to_utf8(text) + " (" + std::to_string(code) + ")";
+  return text + " (" + std::to_string(code) + ")";
 }
 
 }  // namespace zelvo::win32

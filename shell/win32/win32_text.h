@@ -12,8 +12,10 @@ namespace zelvo::win32 {
 std::wstring to_wide(std::string_view utf8);
 // Unpaired surrogates become U+FFFD.
 std::string to_utf8(std::wstring_view wide);
-// The system's message for an error code (GetLastError, a LSTATUS), without the trailing line end;
-// "error <code>" when the system has none.
+// The system's own message for an error code (GetLastError, a LSTATUS, an HRESULT) in UTF-8, without
+// the trailing line end; empty when the system has none.
+std::string system_message(DWORD code);
+// "<message> (<code>)" without the message's closing full stop; "error <code>" when the system has none.
 std::string system_error_text(DWORD code);
 
 }  // namespace zelvo::win32

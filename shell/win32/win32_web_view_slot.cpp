@@ -1,13 +1,8 @@
 #include "shell/win32/win32_web_view_slot.h"
 
-#if __has_include("shell/win32/webview2_view.h")
 #include "shell/win32/webview2_view.h"
-#define ZELVO_HAS_WEBVIEW2_VIEW 1
-#endif
 
 namespace zelvo::win32 {
-
-#ifdef ZELVO_HAS_WEBVIEW2_VIEW
 namespace {
 
 class WebView2Slot final : public WebViewSlot {
@@ -23,8 +18,6 @@ class WebView2Slot final : public WebViewSlot {
 
 }  // namespace
 
-bool build_has_web_view() { return true; }
-
 shell::BridgeTransport web_view_bridge_transport() { return webview2_bridge_transport(); }
 
 Result<std::unique_ptr<WebViewSlot>> start_web_view(HWND parent, const shell::WindowDeclaration& declaration,
@@ -34,18 +27,5 @@ Result<std::unique_ptr<WebViewSlot>> start_web_view(HWND parent, const shell::Wi
   if (!view) return failure("the WebView2 view could not be started");
   return std::unique_ptr<WebViewSlot>(std::make_unique<WebView2Slot>(std::move(view)));
 }
-
-#else
-
-bool build_has_web_view() { return false; }
-
-shell::BridgeTransport web_view_bridge_transport() { return {"null", "null"}; }
-
-Result<std::unique_ptr<WebViewSlot>> start_web_view(HWND, const shell::WindowDeclaration&, shell::WebViewHooks,
-                                                    WebView2Loader, std::function<void(Result<void>)>) {
-  return failure("this build of the program has no web view");
-}
-
-#endif
 
 }  // namespace zelvo::win32

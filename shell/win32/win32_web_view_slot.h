@@ -21,9 +21,7 @@ class WebViewSlot {
   virtual void move_focus() = 0;
 };
 
-// True when this build carries a web view.
-bool build_has_web_view();
-// The page's bridge transport of the build's web view (both expressions "null" without one).
+// The page's bridge transport of the web view.
 shell::BridgeTransport web_view_bridge_transport();
 // Starts the web view in `parent`; `on_first_load` runs once, as the view reports it.
 Result<std::unique_ptr<WebViewSlot>> start_web_view(HWND parent, const shell::WindowDeclaration& declaration,

@@ -1,27 +1,20 @@
 // The connection view in the real launcher against the demo service: which VPN clients the
 // desktop has, the hand-off result of each press, and the QR code read back from the window.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { writeFileSync, readFileSync, existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { makeUserHome, removeUserHome, waitFor, findWindows, screenshot, readLog, sleep } from './lib/harness.mjs';
+import { waitFor, findWindows, screenshot, readLog, sleep } from './lib/harness.mjs';
 import { WebDriverSession } from './lib/webdriver.mjs';
-import { startDemo } from './lib/demo.mjs';
+import { useHomeAndDemo } from './lib/demo.mjs';
 
 const run = promisify(execFile);
 
 let home;
 let demo;
-before(async () => {
-  home = makeUserHome('connection');
-  demo = await startDemo();
-});
-after(async () => {
-  await demo?.stop();
-  removeUserHome(home);
-});
+useHomeAndDemo('connection', (made) => ({ home, demo } = made));
 
 // A recording application registered as the default for hiddify: links only; v2rayn and v2rayng
 // have no application.

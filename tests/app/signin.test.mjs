@@ -1,20 +1,13 @@
 // Signing in with a login key from the demo service in the real launcher window.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeUserHome, removeUserHome, waitFor, findWindows, screenshot } from './lib/harness.mjs';
+import { waitFor, findWindows, screenshot } from './lib/harness.mjs';
 import { WebDriverSession } from './lib/webdriver.mjs';
-import { startDemo } from './lib/demo.mjs';
+import { useHomeAndDemo } from './lib/demo.mjs';
 
 let home;
 let demo;
-before(async () => {
-  home = makeUserHome('signin');
-  demo = await startDemo();
-});
-after(async () => {
-  await demo?.stop();
-  removeUserHome(home);
-});
+useHomeAndDemo('signin', (made) => ({ home, demo } = made));
 
 const activeView = (session) => session.execute('return document.querySelector(".view.active")?.id ?? null;');
 

@@ -1,22 +1,15 @@
 // The self-update from the banner to the started installer, in the real program with the demo service.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { makeUserHome, removeUserHome, logEntries, waitFor, exitCodeRecorder, sleep } from './lib/harness.mjs';
+import { logEntries, waitFor, exitCodeRecorder, sleep } from './lib/harness.mjs';
 import { WebDriverSession } from './lib/webdriver.mjs';
-import { startDemo } from './lib/demo.mjs';
+import { useHomeAndDemo } from './lib/demo.mjs';
 
 let home;
 let demo;
-before(async () => {
-  home = makeUserHome('update');
-  demo = await startDemo();
-});
-after(async () => {
-  await demo?.stop();
-  removeUserHome(home);
-});
+useHomeAndDemo('update', (made) => ({ home, demo } = made));
 
 test('"Обновить" downloads the signed installer, starts it with /S and the program exits 0', async () => {
   const argsFile = join(home.root, 'installer-args.txt');

@@ -8,7 +8,7 @@
 
 #include "hosting/app_config.h"
 #include "host/run_secrets.h"
-#include "shell/posix/posix_random_source.h"
+#include "shell/linux/posix_random_source.h"
 
 using namespace zelvo::hosting;
 

@@ -128,6 +128,8 @@ TEST_F(CommandBridgeTest, CallsWithoutTheRunKeyAreDroppedUnansweredWithANoteNami
     const std::string note = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(responder->answers, 0);
     EXPECT_EQ(responder.use_count(), 1) << "the bridge kept the responder";
+    // The program's own diagnostics share one prefix on standard error.
+    EXPECT_EQ(note.rfind("zelvo-vpn: ", 0), 0u) << note;
     EXPECT_NE(note.find("key"), std::string::npos);
     EXPECT_EQ(note.find(kKey), std::string::npos);
     EXPECT_EQ(note.find(wrong_key), std::string::npos);

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "shell/posix/instance_frame.h"
-#include "shell/posix/posix_process_environment.h"
+#include "shell/linux/instance_frame.h"
+#include "shell/linux/posix_process_environment.h"
 #include "shell/single_instance.h"
 
 namespace {

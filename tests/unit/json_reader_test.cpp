@@ -36,9 +36,9 @@ TEST(JsonReaderTest, AgreesWithTheFullParserOnValidAndInvalidTexts) {
     const nlohmann::json full = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     const auto read = read_json(text, kDepth);
     if (full.is_discarded()) {
-      EXPECT_FALSE(read.has_value());
+      EXPECT_FALSE(read.ok());
     } else {
-      ASSERT_TRUE(read.has_value());
+      ASSERT_TRUE(read.ok());
       EXPECT_EQ(*read, full);
       EXPECT_EQ(read->dump(), full.dump());  // the same kinds of numbers, not only equal ones
     }
@@ -46,12 +46,12 @@ TEST(JsonReaderTest, AgreesWithTheFullParserOnValidAndInvalidTexts) {
 }
 
 TEST(JsonReaderTest, RefusesNestingBeyondTheCapAndCountsObjectsAndArraysAlike) {
-  EXPECT_TRUE(read_json(nested_arrays(kDepth), kDepth).has_value());
-  EXPECT_FALSE(read_json(nested_arrays(kDepth + 1), kDepth).has_value());
-  EXPECT_TRUE(read_json(R"({"a":[{"b":[]}]})", 4).has_value());
-  EXPECT_FALSE(read_json(R"({"a":[{"b":[]}]})", 3).has_value());
+  EXPECT_TRUE(read_json(nested_arrays(kDepth), kDepth).ok());
+  EXPECT_FALSE(read_json(nested_arrays(kDepth + 1), kDepth).ok());
+  EXPECT_TRUE(read_json(R"({"a":[{"b":[]}]})", 4).ok());
+  EXPECT_FALSE(read_json(R"({"a":[{"b":[]}]})", 3).ok());
   // Brackets inside strings are text.
-  EXPECT_TRUE(read_json(R"(["[[[[[[[["])", 1).has_value());
+  EXPECT_TRUE(read_json(R"(["[[[[[[[["])", 1).ok());
 }
 
 TEST(JsonReaderTest, ReadsAMegabyteStringWithEscapesAndCharactersSpreadThroughIt) {
@@ -63,7 +63,7 @@ TEST(JsonReaderTest, ReadsAMegabyteStringWithEscapesAndCharactersSpreadThroughIt
   }
   text += "\"}";
   const auto read = read_json(text, kDepth);
-  ASSERT_TRUE(read.has_value());
+  ASSERT_TRUE(read.ok());
   EXPECT_EQ((*read)["pad"].get<std::string>(), expected);
   EXPECT_EQ(*read, nlohmann::json::parse(text));
 }

@@ -11,8 +11,8 @@
 #include <regex>
 #include <sstream>
 
-#include "shell/posix/posix_log_sink.h"
-#include "shell/posix/posix_process_environment.h"
+#include "shell/linux/posix_log_sink.h"
+#include "shell/linux/posix_process_environment.h"
 
 namespace fs = std::filesystem;
 using zelvo::host::data_folder;

@@ -57,7 +57,7 @@ class RecordingShell : public shell::DesktopShell {
     }
     return exit_code_;
   }
-  const std::string* run_failure() const override { return failure_ ? &*failure_ : nullptr; }
+  Result<void> run_outcome() const override { return failure_ ? Result<void>(failure(*failure_)) : success(); }
   void request_exit(int code) override { exit_code_ = code; }
   void post(std::function<void()> task) override { task(); }
   shell::Window* find_window(const std::string& label) override { return windows_.find_window(label); }

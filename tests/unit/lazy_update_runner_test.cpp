@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/posix/loadable_module.h"
-#include "shell/posix/updater_module.h"
+#include "shell/linux/loadable_module.h"
+#include "shell/linux/updater_module.h"
 
 namespace zelvo::testing {
 namespace {

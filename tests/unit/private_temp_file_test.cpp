@@ -1,4 +1,4 @@
-#include "shell/posix/private_temp_file.h"
+#include "shell/linux/private_temp_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "shell/posix/reveal_folder.h"
+#include "shell/linux/reveal_folder.h"
 
 #include <gtest/gtest.h>
 

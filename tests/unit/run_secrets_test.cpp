@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/posix/posix_random_source.h"
+#include "shell/linux/posix_random_source.h"
 
 namespace {
 

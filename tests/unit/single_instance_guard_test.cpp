@@ -1,4 +1,4 @@
-#include "shell/posix/single_instance_guard.h"
+#include "shell/linux/single_instance_guard.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "host/instance_message.h"
-#include "shell/posix/instance_frame.h"
+#include "shell/linux/instance_frame.h"
 #include <cstdlib>
 #include <memory>
 

@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "host/launcher_log.h"
-#include "shell/posix/posix_log_sink.h"
-#include "shell/posix/posix_process_environment.h"
-#include "shell/posix/posix_update_system.h"
+#include "shell/linux/posix_log_sink.h"
+#include "shell/linux/posix_process_environment.h"
+#include "shell/linux/posix_update_system.h"
 #include "update_test_support.h"
 
 namespace zelvo::testing {

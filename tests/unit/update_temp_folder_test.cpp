@@ -1,4 +1,4 @@
-#include "shell/posix/update_temp_folder.h"
+#include "shell/linux/update_temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

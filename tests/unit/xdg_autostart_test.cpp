@@ -1,4 +1,4 @@
-#include "shell/posix/xdg_autostart.h"
+#include "shell/linux/xdg_autostart.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,8 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { Agent } from 'node:https';
 import { request } from 'node:https';
-import { sourceDir, waitFor } from './harness.mjs';
+import { before, after } from 'node:test';
+import { sourceDir, waitFor, makeUserHome, removeUserHome } from './harness.mjs';
 
 export const demoPort = Number(process.env.ZELVO_TEST_API_PORT ?? 18443);
 const ca = readFileSync(join(sourceDir, 'demo', 'certs', 'test-ca.pem'));
@@ -46,5 +47,20 @@ function call(method, path, body) {
     req.on('error', reject);
     if (body) req.write(JSON.stringify(body));
     req.end();
+  });
+}
+
+// A user home and the demo service for a whole test file: made before its first test, gone after its
+// last. `take` receives { home, demo } once both are ready.
+export function useHomeAndDemo(name, take) {
+  let made = {};
+  before(async () => {
+    made.home = makeUserHome(name);
+    made.demo = await startDemo();
+    take(made);
+  });
+  after(async () => {
+    await made.demo?.stop();
+    if (made.home) removeUserHome(made.home);
   });
 }

@@ -1,4 +1,4 @@
-#include "shell/posix/update_installer_file.h"
+#include "shell/linux/update_installer_file.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <utility>
 
-#include "shell/posix/owned_fd.h"
-#include "shell/posix/posix_errors.h"
-#include "shell/posix/update_temp_folder.h"
+#include "shell/linux/owned_fd.h"
+#include "shell/linux/posix_errors.h"
+#include "shell/linux/update_temp_folder.h"
 
 namespace zelvo::shell::posix {
 

@@ -1,4 +1,4 @@
-#include "shell/posix/xdg_autostart.h"
+#include "shell/linux/xdg_autostart.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/posix/posix_errors.h"
+#include "shell/linux/posix_errors.h"
 
 namespace zelvo::shell::posix {
 

@@ -1,5 +1,5 @@
-// Entry of the launcher on Linux: builds the GTK shell and the POSIX facilities and hands them to the
-// portable host. The one file of the backend that knows the host (its composition root).
+// Entry of the launcher on Linux: builds the GTK shell and the Linux facilities and hands them to the
+// portable host: the program's composition root, above both.
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -10,14 +10,14 @@
 #include "shell/gtk/gtk_desktop_shell.h"
 #include "shell/gtk/gtk_fd_watch.h"
 #include "shell/gtk/gtk_url_opener.h"
-#include "shell/posix/loadable_module.h"
-#include "shell/posix/posix_log_sink.h"
-#include "shell/posix/posix_process_environment.h"
-#include "shell/posix/posix_random_source.h"
-#include "shell/posix/posix_update_system.h"
-#include "shell/posix/single_instance_guard.h"
-#include "shell/posix/updater_module.h"
-#include "shell/posix/xdg_autostart.h"
+#include "shell/linux/loadable_module.h"
+#include "shell/linux/posix_log_sink.h"
+#include "shell/linux/posix_process_environment.h"
+#include "shell/linux/posix_random_source.h"
+#include "shell/linux/posix_update_system.h"
+#include "shell/linux/single_instance_guard.h"
+#include "shell/linux/updater_module.h"
+#include "shell/linux/xdg_autostart.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Entry of the launcher on Windows: builds the Win32 shell and facilities and hands them to the
-// portable host. The one file of the backend that knows the host (its composition root).
+// portable host: the program's composition root, above both.
 // Arguments arrive as UTF-16 and travel on as UTF-8.
 #include <windows.h>
 // Needs <windows.h> before it.

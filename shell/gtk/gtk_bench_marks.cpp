@@ -1,9 +1,12 @@
-#include "bench/webkit_bench_marks.h"
+#include "shell/gtk/gtk_bench_marks.h"
 
 #include <cstdio>
 #include <string>
 
-namespace zelvo::bench {
+#include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/gtk_ptr.h"
+
+namespace zelvo::shell::gtk {
 namespace {
 
 constexpr char kMarkHandlerName[] = "zelvoBenchMark";
@@ -67,18 +70,16 @@ void print_mark(const char* json) {
 }
 
 void on_mark(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
-  gchar* json = jsc_value_to_json(webkit_javascript_result_get_js_value(result), 0);
-  print_mark(json ? json : "null");
-  g_free(json);
+  const GCharPtr json(jsc_value_to_json(webkit_javascript_result_get_js_value(result), 0));
+  print_mark(json ? json.get() : "null");
 }
 
 // The least any bridge does: read the message once as JSON, answer a small value.
 gboolean answer_bare_bridge(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer) {
-  gchar* json = jsc_value_to_json(message, 0);
-  g_free(json);
-  JSCValue* answer = jsc_value_new_from_json(jsc_value_get_context(message), "{\"id\":1,\"ok\":true,\"value\":true}");
-  webkit_script_message_reply_return_value(reply, answer);
-  g_object_unref(answer);
+  const GCharPtr json(jsc_value_to_json(message, 0));
+  const GObjectPtr<JSCValue> answer(
+      jsc_value_new_from_json(jsc_value_get_context(message), "{\"id\":1,\"ok\":true,\"value\":true}"));
+  webkit_script_message_reply_return_value(reply, answer.get());
   return TRUE;
 }
 
@@ -90,14 +91,13 @@ gboolean on_first_map(GtkWidget* window, GdkEvent*, gpointer) {
 
 }  // namespace
 
-void install_window_mark(GtkWidget* window) { g_signal_connect(window, "map-event", G_CALLBACK(&on_first_map), nullptr); }
+void install_bench_window_mark(GtkWidget* window) { g_signal_connect(window, "map-event", G_CALLBACK(&on_first_map), nullptr); }
 
-void install_page_marks(WebKitUserContentManager* content, int bridge_delay_ms) {
+void install_bench_page_marks(WebKitUserContentManager* content, int bridge_delay_ms) {
   const std::string source = kMarkScriptBeforeDelay + std::to_string(bridge_delay_ms) + kMarkScriptAfterDelay;
-  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
+  const WebKitUserScriptPtr script(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(content, script.get());
   g_signal_connect(content, (std::string("script-message-received::") + kMarkHandlerName).c_str(), G_CALLBACK(&on_mark),
                    nullptr);
   webkit_user_content_manager_register_script_message_handler(content, kMarkHandlerName);
@@ -106,4 +106,4 @@ void install_page_marks(WebKitUserContentManager* content, int bridge_delay_ms) 
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kBareBridgeName, nullptr);
 }
 
-}  // namespace zelvo::bench
+}  // namespace zelvo::shell::gtk

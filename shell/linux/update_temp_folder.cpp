@@ -1,4 +1,4 @@
-#include "shell/posix/update_temp_folder.h"
+#include "shell/linux/update_temp_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "shell/posix/posix_errors.h"
+#include "shell/linux/posix_errors.h"
 
 namespace zelvo::shell::posix {
 namespace {

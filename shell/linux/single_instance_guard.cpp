@@ -1,4 +1,4 @@
-#include "shell/posix/single_instance_guard.h"
+#include "shell/linux/single_instance_guard.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "shell/posix/instance_frame.h"
-#include "shell/posix/owned_fd.h"
+#include "shell/linux/instance_frame.h"
+#include "shell/linux/owned_fd.h"
 
 namespace zelvo::shell::posix {
 

@@ -1,10 +1,10 @@
-#include "shell/posix/posix_random_source.h"
+#include "shell/linux/posix_random_source.h"
 
 #include <sys/random.h>
 
 #include <cerrno>
 
-#include "shell/posix/posix_errors.h"
+#include "shell/linux/posix_errors.h"
 
 namespace zelvo::shell::posix {
 

@@ -1,4 +1,4 @@
-// The update downloader module: its file name and the factory it exports (see updater_entry.cpp).
+// The update downloader module: its file name and the factory it exports (see app/updater/updater_entry.cpp).
 #pragma once
 
 namespace zelvo::shell::posix {

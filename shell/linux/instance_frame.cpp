@@ -1,4 +1,4 @@
-#include "shell/posix/instance_frame.h"
+#include "shell/linux/instance_frame.h"
 
 namespace zelvo::shell::posix {
 namespace {

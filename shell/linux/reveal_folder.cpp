@@ -1,11 +1,11 @@
-#include "shell/posix/reveal_folder.h"
+#include "shell/linux/reveal_folder.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <string_view>
 
-#include "shell/posix/posix_errors.h"
+#include "shell/linux/posix_errors.h"
 
 namespace zelvo::shell::posix {
 

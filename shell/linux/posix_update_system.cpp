@@ -1,10 +1,10 @@
-#include "shell/posix/posix_update_system.h"
+#include "shell/linux/posix_update_system.h"
 
 #include <unistd.h>
 
-#include "shell/posix/update_installer_file.h"
-#include "shell/posix/update_process_start.h"
-#include "shell/posix/update_temp_folder.h"
+#include "shell/linux/update_installer_file.h"
+#include "shell/linux/update_process_start.h"
+#include "shell/linux/update_temp_folder.h"
 
 namespace zelvo::shell::posix {
 

@@ -1,4 +1,4 @@
-#include "shell/posix/private_folder.h"
+#include "shell/linux/private_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "shell/posix/owned_fd.h"
-#include "shell/posix/posix_errors.h"
+#include "shell/linux/owned_fd.h"
+#include "shell/linux/posix_errors.h"
 
 namespace zelvo::shell::posix {
 

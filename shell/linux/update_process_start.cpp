@@ -1,8 +1,8 @@
-#include "shell/posix/update_process_start.h"
+#include "shell/linux/update_process_start.h"
 
 #include <spawn.h>
 
-#include "shell/posix/posix_errors.h"
+#include "shell/linux/posix_errors.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "shell/posix/loadable_module.h"
+#include "shell/linux/loadable_module.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

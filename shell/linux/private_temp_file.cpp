@@ -1,4 +1,4 @@
-#include "shell/posix/private_temp_file.h"
+#include "shell/linux/private_temp_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,9 +6,9 @@
 
 #include <cerrno>
 
-#include "shell/posix/owned_fd.h"
-#include "shell/posix/posix_errors.h"
-#include "shell/posix/update_temp_folder.h"
+#include "shell/linux/owned_fd.h"
+#include "shell/linux/posix_errors.h"
+#include "shell/linux/update_temp_folder.h"
 
 namespace zelvo::shell::posix {
 

@@ -1,4 +1,4 @@
-#include "shell/posix/posix_errors.h"
+#include "shell/linux/posix_errors.h"
 
 #include <unistd.h>
 

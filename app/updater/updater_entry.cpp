@@ -1,8 +1,8 @@
 // Entry of the update downloader module (zelvo-vpn-updater.so) on Linux: the downloader and its
 // TLS and signature libraries are loaded only when an update runs, not at every start.
-// The one file of the module that knows the host (its composition root).
+// The module's composition root, above the host and the shell.
 #include "host/update/update_command.h"
-#include "shell/posix/updater_module.h"
+#include "shell/linux/updater_module.h"
 
 extern "C" __attribute__((visibility("default"))) zelvo::host::UpdateRunner* zelvo_make_update_runner(
     zelvo::shell::EventLoop& loop, zelvo::shell::UpdateSystem& system) {

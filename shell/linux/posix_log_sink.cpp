@@ -1,13 +1,13 @@
-#include "shell/posix/posix_log_sink.h"
+#include "shell/linux/posix_log_sink.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
-#include "shell/posix/owned_fd.h"
-#include "shell/posix/posix_errors.h"
-#include "shell/posix/private_folder.h"
+#include "shell/linux/owned_fd.h"
+#include "shell/linux/posix_errors.h"
+#include "shell/linux/private_folder.h"
 
 namespace zelvo::shell::posix {
 

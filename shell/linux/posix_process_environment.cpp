@@ -1,11 +1,11 @@
-#include "shell/posix/posix_process_environment.h"
+#include "shell/linux/posix_process_environment.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "shell/posix/posix_errors.h"
+#include "shell/linux/posix_errors.h"
 
 namespace zelvo::shell::posix {
 
