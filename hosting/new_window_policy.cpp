@@ -11,7 +11,7 @@ namespace zelvo::hosting {
 namespace {
 
 // The VPN clients the page hands the subscription to; the opener's scope refuses them.
-constexpr std::array<std::string_view, 3> kVpnClientSchemes{"hiddify", "v2rayn", "v2rayng"};
+constexpr std::array<std::string_view, 4> kVpnClientSchemes{"hiddify", "v2rayn", "v2rayng", "clash"};
 
 }  // namespace
 

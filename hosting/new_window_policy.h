@@ -10,7 +10,7 @@ enum class NewWindowDecision {
   Drop,          // open nothing
 };
 
-// Hands over the VPN clients' schemes ("hiddify", "v2rayn", "v2rayng", compared without regard to
+// Hands over the VPN clients' schemes ("hiddify", "v2rayn", "v2rayng", "clash", compared without regard to
 // case, as URL schemes are) and whatever the link opener's scope allows; drops everything else.
 NewWindowDecision decide_new_window(std::string_view url);
 

@@ -1,6 +1,6 @@
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { openPage, shutdown, deferred, SESSION } from "./lib/harness.mjs";
+import { openPage, shutdown, deferred, SESSION, API } from "./lib/harness.mjs";
 
 after(shutdown);
 
@@ -17,11 +17,12 @@ async function dashboard(opts) {
 test("state table: label, connect button and status line", async () => {
   const cases = [
     ["NONE", "Нет подписки", false, "Нет активной подписки. Оформите через Telegram-бот.", "warn"],
-    ["PROVISIONING", "Активируется…", true, "Подписка активна. Нажмите «Подключить VPN».", "ok"],
+    // The key is still being prepared: the page waits for it (and asks again by itself).
+    ["PROVISIONING", "Активируется…", false, "Ключ готовится — статус обновится сам через несколько секунд…", "load"],
     ["ACTIVE", "Активна ✓", true, "Подписка активна. Нажмите «Подключить VPN».", "ok"],
-    ["TRIALING", "Пробный период", false, "Статус подписки: Пробный период", "warn"],
+    ["TRIALING", "Пробный период", false, "Пробный период. Продлите подписку, чтобы подключиться.", "warn"],
     ["SUSPENDED", "Приостановлена", false, "Статус подписки: Приостановлена", "warn"],
-    ["EXPIRED", "Истекла", false, "Статус подписки: Истекла", "warn"],
+    ["EXPIRED", "Истекла", false, "Подписка закончилась. Продлите её, чтобы подключиться.", "warn"],
     ["FROZEN", "FROZEN", false, "Статус подписки: FROZEN", "warn"],
   ];
   let state = "ACTIVE";
@@ -44,9 +45,9 @@ test("status fields: expiry by language in local time, devices, region", async (
     { lang: "ru", tz: "Europe/Berlin", answer: { state: "ACTIVE", expiresAt: "2027-01-05T23:30:00Z", devicesUsed: 0, region: "nl" },
       expiry: "06.01.2027", devices: "0 / —", region: "NL" },
     { lang: "en", tz: "Europe/Berlin", answer: { state: "ACTIVE", expiresAt: "2027-01-05T23:30:00Z", deviceLimit: 5, region: "" },
-      expiry: "1/6/2027", devices: "— / 5", region: "Авто" },
+      expiry: "1/6/2027", devices: "— / 5", region: "Auto" },
     { lang: "en", tz: "Pacific/Honolulu", answer: { state: "ACTIVE", expiresAt: "2027-11-25T08:00:00Z", devicesUsed: 2, deviceLimit: 3 },
-      expiry: "11/24/2027", devices: "2 / 3", region: "Авто" },
+      expiry: "11/24/2027", devices: "2 / 3", region: "Auto" },
     { lang: "ru", tz: "Europe/Berlin", answer: { state: "NONE", devicesUsed: null, deviceLimit: null, region: "de-fra" },
       expiry: "—", devices: "— / —", region: "DE-FRA" },
   ];
@@ -170,8 +171,9 @@ test("hand-off: the three import URLs, byte-exact, through the opener and its fa
 test("connection failures: back to the dashboard, except after a 401", async () => {
   const cases = [
     { answer: { status: 401, body: "" }, text: "Ошибка подключения: Сессия истекла, войдите снова", view: "view-connected" },
-    { answer: { status: 409, json: { error: { code: "PROVISIONING_IN_PROGRESS" } } }, text: "Ошибка подключения: Подписка активируется, попробуйте позже", view: "view-dashboard" },
-    { answer: "abort", text: "Ошибка подключения: Нет соединения с сервером (проверьте API_BASE_URL=https://127.0.0.1:18443 и CORS)", view: "view-dashboard" },
+    // The key still being prepared is not a failure: the page waits for it (tested with the period).
+    { answer: { status: 409, json: { error: { code: "PROVISIONING_IN_PROGRESS" } } }, text: "Ключ готовится — статус обновится сам через несколько секунд…", view: "view-dashboard", cls: "status-bar load", waiting: true },
+    { answer: "abort", text: `Ошибка подключения: Нет соединения с сервером (проверьте API_BASE_URL=${API} и CORS)`, view: "view-dashboard" },
   ];
   for (const c of cases) {
     let n = 0;
@@ -187,15 +189,15 @@ test("connection failures: back to the dashboard, except after a 401", async () 
       await h.waitStatus("Ссылка получена. Используйте одну из кнопок для импорта.");
       await h.click("refreshConnBtn");
       await h.waitStatus(c.text);
-      assert.equal((await h.status()).cls, "status-bar err");
+      assert.equal((await h.status()).cls, c.cls ?? "status-bar err");
       assert.equal(await h.view(), c.view);
-      assert.equal(await h.disabled("connectBtn"), false);
+      assert.equal(await h.disabled("connectBtn"), !!c.waiting);
       assert.equal(await h.text("urlBox"), "https://s.example/…");
     } finally { await h.close(); }
   }
 });
 
-test("copying the URL: the full URL, a 1.8 s confirmation, silent refusal", async () => {
+test("copying the URL: the full URL, a 1.8 s confirmation, a refusal that says so", async () => {
   const sub = "https://u:p@s.example:444/secret?x=1";
   const api = { [STATUS]: () => ({ json: { state: "ACTIVE" } }), [CONN]: () => ({ json: { subscriptionUrl: sub } }) };
   const h = await dashboard({ clock: true, api });
@@ -221,6 +223,7 @@ test("copying the URL: the full URL, a 1.8 s confirmation, silent refusal", asyn
     await h2.click("copyUrlBtn");
     await h2.idle();
     assert.equal(await h2.text("copyUrlBtn"), "Скопировать");
-    assert.equal((await h2.status()).text, "Ссылка получена. Используйте одну из кнопок для импорта.");
+    // A failed copy is not passed over in silence.
+    assert.deepEqual(await h2.status(), { text: "Не удалось скопировать: copy failed: the display has no clipboard", cls: "status-bar err", spinners: 0 });
   } finally { await h2.close(); }
 });

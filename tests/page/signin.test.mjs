@@ -221,7 +221,7 @@ test("login key: nested or top-level tokens sign in; no token or a service error
       stored: { accessToken: "ka2", refreshToken: "kr2" }, status: "Подписка активна. Нажмите «Подключить VPN»." },
     { name: "access only", answer: { json: { accessToken: "ka3" } }, stored: { accessToken: "ka3", refreshToken: null }, status: ACTIVE },
     { name: "no token", answer: { json: { user: { displayName: "x" } } }, stored: null, status: "Ошибка: Нет токена" },
-    { name: "rejected key", answer: { status: 400, json: { error: { code: "INVALID_LOGIN_KEY" } } }, stored: null, status: "Ошибка: INVALID_LOGIN_KEY" },
+    { name: "rejected key", answer: { status: 400, json: { error: { code: "INVALID_LOGIN_KEY" } } }, stored: null, status: "Ошибка: Неверный ключ входа" },
     { name: "forbidden", answer: { status: 403, body: "" }, stored: null, status: "Ошибка: Нет доступа" },
   ];
   for (const c of cases) {
