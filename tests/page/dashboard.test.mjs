@@ -139,7 +139,8 @@ test("masked URL: scheme and host only, non-default port kept, unparsable text",
   } finally { await h.close(); }
 });
 
-test("hand-off: the three import URLs, byte-exact, through the opener and its fallback", async () => {
+// v2rayNG runs on Android only: its button shows the QR code instead (tested with the subscription's period).
+test("hand-off: the desktop clients' import URLs, byte-exact, through the opener and its fallback", async () => {
   const subs = [
     "https://sub.example.com/api/sub/abc?token=x&y=1#frag",
     "not a url ü/?&=#'()*!~",
@@ -151,16 +152,16 @@ test("hand-off: the three import URLs, byte-exact, through the opener and its fa
       await h.waitStatus("Ссылка получена. Используйте одну из кнопок для импорта.");
       await h.click("hiddifyBtn");
       await h.click("v2rayNBtn");
-      await h.click("v2rayNGBtn");
+      await h.click("clashBtn");
       const enc = encodeURIComponent(sub);
-      const want = [`hiddify://import/${enc}`, `v2rayn://install-config/?url=${enc}`, `v2rayng://install-config/?url=${enc}`];
+      const want = [`hiddify://import/${enc}`, `v2rayn://install-config/?url=${enc}`, `clash://install-config?url=${enc}`];
       await h.waitFor((n) => window.__windows.length === n, 3);
       assert.deepEqual(await h.opened(), want);
       assert.deepEqual((await h.windows()).map((w) => w.url), want);
       assert.ok(!want[0].slice("hiddify://import/".length).match(/[:/?&=#]/));
       // A host that cannot say what is installed: handed over, with a hint in case nothing opened.
-      assert.deepEqual(await h.status(), { text: "Ссылка отправлена в v2rayNG. Если приложение не открылось, установите его или скопируйте ссылку.", cls: "status-bar ok", spinners: 0 });
-      await h.eval(() => openVpnClient("clash"));
+      assert.deepEqual(await h.status(), { text: "Ссылка отправлена в Clash. Если приложение не открылось, установите его или скопируйте ссылку.", cls: "status-bar ok", spinners: 0 });
+      await h.eval(() => openVpnClient("nekobox")); // not a client of the page: nothing happens
       assert.equal((await h.opened()).length, 3);
       await h.click("hiddifyDlLink");
       assert.equal((await h.opened()).at(-1), "https://hiddify.com/app/download");

@@ -293,7 +293,7 @@ test("a poll answer that arrives after its code was given up never signs the use
   const giveUps = [
     { name: "sign-out", act: (h) => h.click("logoutBtn"), after: "Вы вышли. Нажмите «Войти» для нового сеанса." },
     { name: "new code", act: (h) => h.click("startBtn2"), after: WAITING },
-    { name: "key sign-in", act: async (h) => { await h.eval(() => { document.getElementById("loginKeyInput").value = "zelk_k"; document.getElementById("loginKeyBtn").click(); }); }, after: "Ошибка: BAD_KEY" },
+    { name: "key sign-in", act: async (h) => { await h.eval(() => { document.getElementById("loginKeyInput").value = "zelk_k"; document.getElementById("loginKeyBtn").click(); }); }, after: "Ошибка: Сервис не принял запрос" },
   ];
   for (const g of giveUps) {
     const late = deferred();
