@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 
+#include "host/desktop_commands.h"
 #include "host/host_commands.h"
 #include "host/instance_message.h"
 #include "host/launcher_log.h"
@@ -13,6 +14,7 @@
 #include "host/run_secrets.h"
 #include "host/system_settings.h"
 #include "host/tray_handlers.h"
+#include "host/tray_state.h"
 #include "host/vpn_client_commands.h"
 #include "host/window_lifecycle.h"
 #include "hosting/app_config.h"
@@ -62,17 +64,28 @@ bool automation_requested(int argc, char** argv) {
   return false;
 }
 
-shell::TrayDeclaration tray_declaration(shell::DesktopShell& desktop) {
-  shell::TrayDeclaration tray{
+bool quiet_start_requested(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], kQuietStartSwitch) == 0) return true;
+  return false;
+}
+
+shell::TrayDeclaration tray_declaration(shell::DesktopShell& desktop, const TrayState& state) {
+  return shell::TrayDeclaration{
       .id = std::string(kTrayId),
-      .tooltip = hosting::kProductName,
-      .items = {},
+      .tooltip = state.tooltip(),
+      .items = state.menu_items(),
       .icon_rgba_32 = hosting::default_window_icon_rgba(),
-      .on_menu_item = [&desktop](const std::string& id) { handle_tray_menu_item(id, desktop, desktop); },
+      .on_menu_item =
+          [&desktop, &state](const std::string& id) {
+            if (id != kCopyLinkItemId) return handle_tray_menu_item(id, desktop, desktop);
+            // The link itself is never printed or logged.
+            if (state.link().empty()) return;
+            if (const auto copied = desktop.copy_text(state.link()); !copied)
+              std::fprintf(stderr, "zelvo-vpn: the subscription link was not copied: %s\n", copied.error().c_str());
+          },
       .on_pointer = [&desktop](const shell::TrayPointerEvent& event) { handle_tray_pointer_event(event, desktop); },
   };
-  for (const auto& item : kTrayMenuItems) tray.items.push_back({std::string(item.id), std::string(item.text)});
-  return tray;
 }
 
 void open_new_window_request(shell::SystemUrlOpener& opener, const std::string& url) {
@@ -158,7 +171,10 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
                           [&platform] { return platform.environment.program_path(); });
   std::unique_ptr<UpdateRunner> updater = platform.make_updater ? platform.make_updater(desktop) : nullptr;
   HostCommands host_commands(settings, updater.get());
-  VpnClientCommands commands(platform.url_opener, host_commands, [](const std::string& line) { log_line(line); });
+  VpnClientCommands vpn_client_commands(platform.url_opener, host_commands,
+                                        [](const std::string& line) { log_line(line); });
+  TrayState tray_state;
+  DesktopCommands commands(desktop, tray_state, vpn_client_commands);
   hosting::PlatformOperations platform_operations(desktop, platform.url_opener);
   const Result<std::string> run_key = make_run_key(platform.random);
   if (!run_key) return report_failure(run_key.error());
@@ -196,17 +212,23 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
       .automation = automation_requested(argc, argv),
   };
 
+  // A quiet start (at login) makes the window without showing it; the page loads all the same.
+  const bool quiet = quiet_start_requested(argc, argv);
+  shell::WindowDeclaration window_declaration = hosting::kMainWindow;
+  if (quiet) window_declaration.visible = false;
+
   const int exit_code = desktop.run([&]() -> Result<void> {
-    if (auto created = desktop.create_main_window(hosting::kMainWindow, std::move(hooks)); !created) return created;
+    if (auto created = desktop.create_main_window(window_declaration, std::move(hooks)); !created) return created;
     // Tray: an icon with its two-item menu.
     if (!hosting::default_window_icon_rgba().empty()) {
-      if (auto added = desktop.add_tray(tray_declaration(desktop)); !added) return added;
+      if (auto added = desktop.add_tray(tray_declaration(desktop, tray_state)); !added) return added;
     }
-    // Close handling, then the window comes forward.
+    // Close handling, then the window comes forward (or, at a quiet start, stays back).
     if (desktop.find_window(hosting::kMainWindowLabel))
-      desktop.on_main_window_close(
-          [minimize_to_tray, &desktop] { return handle_close_request(*minimize_to_tray, desktop); });
-    show_main_window(desktop);
+      desktop.on_main_window_close([minimize_to_tray, &desktop] {
+        return handle_close_request(*minimize_to_tray, desktop.tray_host_present(), desktop);
+      });
+    show_main_window_at_start(desktop, quiet, desktop.tray_host_present());
     return success();
   });
   if (const Result<void> outcome = desktop.run_outcome(); !outcome) return report_failure(outcome.error());

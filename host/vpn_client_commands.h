@@ -21,7 +21,7 @@ class VpnClientCommands final : public hosting::HostCommandDispatcher {
   // Runs on the main thread, like the bridge; `next` answers every other command name.
   VpnClientCommands(shell::SystemUrlOpener& opener, hosting::HostCommandDispatcher& next, LogLine log);
 
-  // get_vpn_clients: {"hiddify": bool, "v2rayn": bool, "v2rayng": bool}, true where the desktop
+  // get_vpn_clients: {"hiddify": bool, "v2rayn": bool, "v2rayng": bool, "clash": bool}, true where the desktop
   //   has a default application for the scheme; the answer is logged (schemes only).
   // get_subscription_qr {text}: the QR code of `text` as an SVG document, or an error text.
   bool dispatch(const std::string& name, const nlohmann::json& args, hosting::CommandReply reply) override;

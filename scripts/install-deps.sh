@@ -10,7 +10,7 @@ PACKAGES=(
   # libraries and what builds them (scripts/build-windows-deps.sh), Wine for its tests
   g++-mingw-w64-x86-64-posix libpng-dev dpkg-dev autoconf automake libtool wine wine64
   # Linux shell
-  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libx11-dev
   # host
   libcurl4-openssl-dev libbrotli-dev nlohmann-json3-dev libsodium-dev libssl-dev ca-certificates
   # QR code of the subscription URL

@@ -126,6 +126,9 @@ $text"
   rc=0
   wait "$first" || rc=$?
   check "the tray's quit item ends the program with 0 (was $rc)" test "$rc" -eq 0
+  # The notification area exists on the x11 driver only: the tray's balloon suite runs here.
+  check "the tray's balloon is shown and its click is handled" \
+    timeout 120 wine "$tests/zelvo_win32_backend_tests.exe" --gtest_brief=1 --gtest_filter='Win32TrayTest.*'
   if [[ -n "${ZELVO_DEBUG_WINE:-}" ]]; then find "$scratch" -name launcher.log | while read -r f; do echo "$f:"; cat "$f"; done; fi
   [[ "$failures" -eq 0 ]]
 }

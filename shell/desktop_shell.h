@@ -121,6 +121,21 @@ class DesktopShell : public EventLoop, public WindowLookup, public ErrorBox {
   // Called on every close request of the main window; returning true vetoes the close.
   virtual void on_main_window_close(std::function<bool()> handler) = 0;
   virtual Result<void> add_tray(TrayDeclaration tray) = 0;
+  // Replaces the tray's tooltip and menu items; the declaration's handlers stay. Nothing before add_tray.
+  virtual void update_tray(std::string tooltip, std::vector<TrayMenuItem> items) { (void)tooltip, (void)items; }
+  // True while a tray host shows the icon (Windows: always). The shell follows a tray host that
+  // starts or ends later, so each call answers for that moment.
+  virtual bool tray_host_present() { return true; }
+  // Puts UTF-8 text on the desktop's clipboard; fails with the step that failed.
+  virtual Result<void> copy_text(const std::string& text) {
+    (void)text;
+    return failure("the clipboard is not available");
+  }
+  // Shows a desktop notification; `on_click` runs on the main thread when the user clicks it.
+  virtual Result<void> notify(const std::string& title, const std::string& body, std::function<void()> on_click) {
+    (void)title, (void)body, (void)on_click;
+    return failure("notifications are not available");
+  }
   // Runs `ready` once the loop runs, then the loop until an exit request or the last window closes.
   // Returns the exit code; a failure returned by `ready` ends the loop with code 1.
   virtual int run(std::function<Result<void>()> ready) = 0;

@@ -21,6 +21,8 @@ class Window {
   virtual void show() = 0;
   virtual void present() = 0;  // keyboard focus and foreground
   virtual void hide() = 0;
+  // Iconifies the window: where no tray shows the icon, the taskbar keeps the window reachable.
+  virtual void minimize() {}
   virtual void toggle_maximize() = 0;
   // Read-only queries.
   virtual std::string title() const = 0;

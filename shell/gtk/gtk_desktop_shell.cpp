@@ -51,6 +51,7 @@ Result<void> GtkDesktopShell::init() {
   }
   g_set_prgname(app_.program);
   g_set_application_name(app_.name);
+  tray_host_ = std::make_unique<TrayHostWatch>();
   initialised_ = true;
   return success();
 }
@@ -83,6 +84,17 @@ Result<void> GtkDesktopShell::add_tray(TrayDeclaration tray) {
   const std::string& icon_path = *icon;
   tray_ = std::make_unique<TrayDeclaration>(std::move(tray));
 
+  indicator_.reset(app_indicator_new(tray_->id.c_str(), icon_path.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS));
+  if (!indicator_) return failure("the tray icon could not be created");
+  app_indicator_set_icon_full(indicator_.get(), icon_path.c_str(), tray_->tooltip.c_str());
+  app_indicator_set_title(indicator_.get(), tray_->tooltip.c_str());
+  if (auto menu = set_tray_menu(); !menu) return menu;
+  app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_ACTIVE);
+  tray_icon_path_ = icon_path;
+  return success();
+}
+
+Result<void> GtkDesktopShell::set_tray_menu() {
   // Status notifier hosts open the menu on any click and report no pointer events: on_pointer stays unused.
   // Destroyed on an early return; the indicator takes it over at the end.
   UnownedWidgetPtr menu(gtk_menu_new());
@@ -94,20 +106,54 @@ Result<void> GtkDesktopShell::add_tray(TrayDeclaration tray) {
     g_signal_connect(entry, "activate", G_CALLBACK(+[](GtkMenuItem* entry, gpointer data) {
                        auto* self = static_cast<GtkDesktopShell*>(data);
                        const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(entry), "zelvo-item-id"));
-                       if (self->tray_ && self->tray_->on_menu_item && id) self->tray_->on_menu_item(id);
+                       // The handler may replace the menu: it gets its own copy of the id.
+                       const std::string item_id = id ? id : "";
+                       if (self->tray_ && self->tray_->on_menu_item && !item_id.empty()) self->tray_->on_menu_item(item_id);
                      }),
                      this);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu.get()), entry);
   }
   gtk_widget_show_all(menu.get());
-
-  indicator_.reset(app_indicator_new(tray_->id.c_str(), icon_path.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS));
-  if (!indicator_) return failure("the tray icon could not be created");
-  app_indicator_set_icon_full(indicator_.get(), icon_path.c_str(), tray_->tooltip.c_str());
-  app_indicator_set_title(indicator_.get(), tray_->tooltip.c_str());
   app_indicator_set_menu(indicator_.get(), GTK_MENU(menu.release()));
-  app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_ACTIVE);
   return success();
+}
+
+void GtkDesktopShell::update_tray(std::string tooltip, std::vector<TrayMenuItem> items) {
+  if (!tray_ || !indicator_) return;
+  const bool menu_changed = [&] {
+    if (items.size() != tray_->items.size()) return true;
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (items[i].id != tray_->items[i].id || items[i].text != tray_->items[i].text) return true;
+    return false;
+  }();
+  if (tooltip != tray_->tooltip) {
+    tray_->tooltip = std::move(tooltip);
+    // Status notifier items carry no tooltip of their own here: the title is what hosts show on hover.
+    app_indicator_set_title(indicator_.get(), tray_->tooltip.c_str());
+  }
+  if (menu_changed) {
+    tray_->items = std::move(items);
+    if (auto menu = set_tray_menu(); !menu)
+      std::fprintf(stderr, "%s: the tray menu was not replaced: %s\n", app_.program, menu.error().c_str());
+  }
+}
+
+bool GtkDesktopShell::tray_host_present() { return tray_host_ ? tray_host_->present() : xembed_tray_present(); }
+
+Result<void> GtkDesktopShell::copy_text(const std::string& text) {
+  if (!initialised_) return failure("the display is not open");
+  GtkClipboard* clipboard = gtk_clipboard_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD);
+  if (!clipboard) return failure("the display has no clipboard");
+  gtk_clipboard_set_text(clipboard, text.c_str(), static_cast<gint>(text.size()));
+  // A clipboard manager keeps the text after the program ends.
+  gtk_clipboard_set_can_store(clipboard, nullptr, 0);
+  return success();
+}
+
+Result<void> GtkDesktopShell::notify(const std::string& title, const std::string& body,
+                                     std::function<void()> on_click) {
+  if (!notifications_) notifications_ = std::make_unique<DesktopNotifications>(app_.name, tray_icon_path_);
+  return notifications_->show(title, body, std::move(on_click));
 }
 
 int GtkDesktopShell::run(std::function<Result<void>()> ready) {

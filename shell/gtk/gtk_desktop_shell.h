@@ -7,6 +7,8 @@
 #include "shell/desktop_shell.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/gtk_main_window.h"
+#include "shell/gtk/gtk_notifications.h"
+#include "shell/gtk/gtk_tray_host.h"
 
 typedef struct _AppIndicator AppIndicator;
 
@@ -22,6 +24,10 @@ class GtkDesktopShell : public DesktopShell {
   Result<void> create_main_window(const WindowDeclaration& declaration, WebViewHooks hooks) override;
   void on_main_window_close(std::function<bool()> handler) override;
   Result<void> add_tray(TrayDeclaration tray) override;
+  void update_tray(std::string tooltip, std::vector<TrayMenuItem> items) override;
+  bool tray_host_present() override;
+  Result<void> copy_text(const std::string& text) override;
+  Result<void> notify(const std::string& title, const std::string& body, std::function<void()> on_click) override;
   int run(std::function<Result<void>()> ready) override;
   Result<void> run_outcome() const override { return failure_ ? Result<void>(failure(*failure_)) : success(); }
 
@@ -35,6 +41,7 @@ class GtkDesktopShell : public DesktopShell {
 
  private:
   void fail(const std::string& reason);
+  Result<void> set_tray_menu();
 
   AppInfo app_;
   bool initialised_ = false;
@@ -47,6 +54,9 @@ class GtkDesktopShell : public DesktopShell {
   std::unique_ptr<GtkMainWindow> main_window_;
   GObjectPtr<AppIndicator> indicator_;
   std::unique_ptr<TrayDeclaration> tray_;
+  std::unique_ptr<TrayHostWatch> tray_host_;
+  std::unique_ptr<DesktopNotifications> notifications_;
+  std::string tray_icon_path_;
 };
 
 }  // namespace zelvo::shell::gtk

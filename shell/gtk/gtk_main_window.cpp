@@ -424,6 +424,7 @@ void GtkMainWindow::unminimize() { if (window_) gtk_window_deiconify(GTK_WINDOW(
 void GtkMainWindow::show() { if (window_) gtk_widget_show(window_); }
 void GtkMainWindow::present() { if (window_) gtk_window_present(GTK_WINDOW(window_)); }
 void GtkMainWindow::hide() { if (window_) gtk_widget_hide(window_); }
+void GtkMainWindow::minimize() { if (window_) gtk_window_iconify(GTK_WINDOW(window_)); }
 void GtkMainWindow::toggle_maximize() {
   if (!window_) return;
   if (is_maximized()) gtk_window_unmaximize(GTK_WINDOW(window_));

@@ -46,6 +46,7 @@ class GtkMainWindow : public Window {
   void show() override;
   void present() override;
   void hide() override;
+  void minimize() override;
   void toggle_maximize() override;
   std::string title() const override;
   Size inner_size() const override;

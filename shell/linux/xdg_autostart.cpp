@@ -48,6 +48,25 @@ std::string default_autostart_entry_path() {
   return base + "/autostart/" + kEntryName;
 }
 
+namespace {
+
+// The general string escapes of a desktop file value, which readers undo first.
+std::string desktop_string_value(const std::string& text) {
+  std::string value;
+  for (char c : text) {
+    switch (c) {
+      case '\\': value.append("\\\\"); break;
+      case '\n': value.append("\\n"); break;
+      case '\t': value.append("\\t"); break;
+      case '\r': value.append("\\r"); break;
+      default: value.push_back(c); break;
+    }
+  }
+  return value;
+}
+
+}  // namespace
+
 std::string desktop_exec_value(const std::string& program_path) {
   // Quoting rules of the Exec key: inside double quotes, '"', '`', '$' and '\' take a backslash;
   // '%' is doubled because it starts a field code.
@@ -63,18 +82,7 @@ std::string desktop_exec_value(const std::string& program_path) {
     }
   }
   quoted.push_back('"');
-  // Then the general string escapes of a desktop file value, which readers undo first.
-  std::string value;
-  for (char c : quoted) {
-    switch (c) {
-      case '\\': value.append("\\\\"); break;
-      case '\n': value.append("\\n"); break;
-      case '\t': value.append("\\t"); break;
-      case '\r': value.append("\\r"); break;
-      default: value.push_back(c); break;
-    }
-  }
-  return value;
+  return desktop_string_value(quoted);
 }
 
 std::string autostart_desktop_entry(const std::string& app_name, const std::string& program_path) {
@@ -82,7 +90,9 @@ std::string autostart_desktop_entry(const std::string& app_name, const std::stri
          "Type=Application\n"
          "Version=1.0\n"
          "Name=" + app_name + "\n"
-         "Exec=" + desktop_exec_value(program_path) + "\n"
+         // The desktop skips the entry once the program is gone (a package removed without purge).
+         "TryExec=" + desktop_string_value(program_path) + "\n"
+         "Exec=" + desktop_exec_value(program_path) + " " + kQuietStartArgument + "\n"
          "Terminal=false\n"
          "X-GNOME-Autostart-enabled=true\n";
 }

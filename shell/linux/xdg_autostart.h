@@ -14,7 +14,8 @@ class XdgAutostart final : public AutostartStore {
   explicit XdgAutostart(std::string app_name);
   XdgAutostart(std::string app_name, std::string entry_path);
 
-  // On when the entry exists and is not empty; its content is not compared with anything.
+  // On when the entry exists and is not empty; its content is not compared with anything (an entry
+  // an older version wrote, without the quiet start, counts as on).
   bool is_enabled() override;
   // Writes a fresh entry next to the old one and renames it over. Errors:
   // "autostart folder create failed: <reason>", "autostart file write failed: <reason>",
@@ -32,7 +33,11 @@ class XdgAutostart final : public AutostartStore {
 // The autostart entry's path for the current environment.
 std::string default_autostart_entry_path();
 
-// The desktop entry text named `app_name` starting `program_path` with no arguments.
+// The argument of a start at login: the window stays in the tray.
+inline constexpr const char kQuietStartArgument[] = "--minimized";
+
+// The desktop entry text named `app_name` starting `program_path` quietly, skipped once the program
+// is gone (TryExec).
 std::string autostart_desktop_entry(const std::string& app_name, const std::string& program_path);
 
 // The Exec key's value for one program path: quoted per the Exec rules, then string-escaped.

@@ -14,7 +14,8 @@ bool RunKeyAutostart::is_enabled() {
 }
 
 Result<void> RunKeyAutostart::enable(const std::string& program_path) {
-  const std::wstring data = L"\"" + to_wide(program_path) + L"\"";
+  // Started at login, the window stays in the notification area.
+  const std::wstring data = L"\"" + to_wide(program_path) + L"\" " + kQuietStartArgument;
   HKEY key = nullptr;
   LSTATUS status = registry_.create_key(HKEY_CURRENT_USER, kRunKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
                                         nullptr, &key, nullptr);

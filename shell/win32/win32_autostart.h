@@ -19,6 +19,9 @@ struct RunKeyRegistry {
   decltype(&RegDeleteValueW) delete_value = &RegDeleteValueW;
 };
 
+// The argument of a start at login: the window stays in the notification area.
+inline constexpr wchar_t kQuietStartArgument[] = L"--minimized";
+
 inline constexpr wchar_t kRunKeyPath[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 class RunKeyAutostart final : public shell::AutostartStore {
@@ -26,9 +29,10 @@ class RunKeyAutostart final : public shell::AutostartStore {
   explicit RunKeyAutostart(std::wstring value_name, RunKeyRegistry registry = {})
       : value_name_(std::move(value_name)), registry_(registry) {}
 
-  // On when the value exists with a non-empty data size, whatever its type or content.
+  // On when the value exists with a non-empty data size, whatever its type or content (a value an
+  // older version wrote, without the quiet start, counts as on).
   bool is_enabled() override;
-  // Writes the quoted path as REG_SZ; fails with "RegCreateKeyEx failed: <status>" or
+  // Writes the quoted path and the quiet start's argument as REG_SZ; fails with "RegCreateKeyEx failed: <status>" or
   // "RegSetValueEx failed: <status>".
   Result<void> enable(const std::string& program_path) override;
   void disable() override;

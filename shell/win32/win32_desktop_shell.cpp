@@ -1,5 +1,7 @@
 #include "shell/win32/win32_desktop_shell.h"
 
+#include <cstring>
+
 #include <windows.h>
 // Needs <windows.h> before it.
 #include <objbase.h>
@@ -142,6 +144,45 @@ Result<void> Win32DesktopShell::add_tray(shell::TrayDeclaration tray) {
   if (!added) return failure(added.error());
   tray_ = std::move(*added);
   return success();
+}
+
+void Win32DesktopShell::update_tray(std::string tooltip, std::vector<shell::TrayMenuItem> items) {
+  if (tray_) tray_->update(std::move(tooltip), std::move(items));
+}
+
+Result<void> Win32DesktopShell::copy_text(const std::string& text) {
+  const std::wstring wide = to_wide(text);
+  const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  if (!memory) return failure("GlobalAlloc failed: " + system_error_text(GetLastError()));
+  void* target = GlobalLock(memory);
+  if (!target) {
+    GlobalFree(memory);
+    return failure("GlobalLock failed: " + system_error_text(GetLastError()));
+  }
+  std::memcpy(target, wide.c_str(), bytes);
+  GlobalUnlock(memory);
+  if (!OpenClipboard(post_window_)) {
+    const DWORD error = GetLastError();
+    GlobalFree(memory);
+    return failure("OpenClipboard failed: " + system_error_text(error));
+  }
+  EmptyClipboard();
+  // On success the clipboard owns the memory.
+  const bool placed = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+  const DWORD error = GetLastError();
+  CloseClipboard();
+  if (!placed) {
+    GlobalFree(memory);
+    return failure("SetClipboardData failed: " + system_error_text(error));
+  }
+  return success();
+}
+
+Result<void> Win32DesktopShell::notify(const std::string& title, const std::string& body,
+                                       std::function<void()> on_click) {
+  if (!tray_) return failure("the notification area has no icon of this program");
+  return tray_->show_balloon(title, body, std::move(on_click));
 }
 
 int Win32DesktopShell::run(std::function<Result<void>()> ready) {

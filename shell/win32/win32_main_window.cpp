@@ -158,6 +158,10 @@ void Win32MainWindow::hide() {
   if (window_) ShowWindow(window_, SW_HIDE);
 }
 
+void Win32MainWindow::minimize() {
+  if (window_) ShowWindow(window_, SW_SHOWMINNOACTIVE);
+}
+
 void Win32MainWindow::toggle_maximize() {
   if (window_) ShowWindow(window_, IsZoomed(window_) ? SW_RESTORE : SW_MAXIMIZE);
 }

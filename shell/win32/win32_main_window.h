@@ -36,6 +36,7 @@ class Win32MainWindow final : public shell::Window {
   void show() override;
   void present() override;
   void hide() override;
+  void minimize() override;
   void toggle_maximize() override;
   std::string title() const override;
   shell::Size inner_size() const override;

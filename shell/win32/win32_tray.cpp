@@ -11,8 +11,16 @@ namespace zelvo::win32 {
 namespace {
 
 constexpr wchar_t kClassName[] = L"ZelvoVpnTrayWindow";
-constexpr UINT kIconMessage = WM_APP + 1;
-constexpr UINT kIconId = 1;
+constexpr UINT kIconMessage = kTrayIconMessage;
+constexpr UINT kIconId = kTrayIconId;
+
+// Copies UTF-8 text into a fixed wide field, cut to fit with its terminating NUL.
+template <std::size_t N>
+void copy_field(wchar_t (&field)[N], const std::string& text) {
+  const std::wstring wide = to_wide(text).substr(0, N - 1);
+  wide.copy(field, wide.size());
+  field[wide.size()] = L'\0';
+}
 
 NOTIFYICONDATAW icon_data(HWND window) {
   NOTIFYICONDATAW data{};
@@ -26,14 +34,7 @@ NOTIFYICONDATAW icon_data(HWND window) {
 
 Result<std::unique_ptr<Win32Tray>> Win32Tray::add(shell::TrayDeclaration declaration) {
   std::unique_ptr<Win32Tray> self(new Win32Tray(std::move(declaration)));
-  self->menu_ = CreatePopupMenu();
-  if (!self->menu_) return failure("CreatePopupMenu failed: " + system_error_text(GetLastError()));
-  UINT command = 1;  // item i has the command i + 1: 0 means "nothing chosen"
-  for (const auto& item : self->declaration_.items) {
-    if (!AppendMenuW(self->menu_, MF_STRING, command++, to_wide(item.text).c_str())) {
-      return failure("AppendMenu failed: " + system_error_text(GetLastError()));
-    }
-  }
+  if (!self->build_menu()) return failure("CreatePopupMenu failed: " + system_error_text(GetLastError()));
   self->icon_ = icon_from_rgba_32(self->declaration_.icon_rgba_32);
   if (!self->icon_.get()) return failure("the tray icon image could not be made");
 
@@ -56,6 +57,45 @@ Win32Tray::~Win32Tray() {
     DestroyWindow(window_);
   }
   if (menu_) DestroyMenu(menu_);
+}
+
+bool Win32Tray::build_menu() {
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return false;
+  UINT command = 1;  // item i has the command i + 1: 0 means "nothing chosen"
+  for (const auto& item : declaration_.items) {
+    if (!AppendMenuW(menu, MF_STRING, command++, to_wide(item.text).c_str())) {
+      const DWORD error = GetLastError();
+      DestroyMenu(menu);
+      SetLastError(error);
+      return false;
+    }
+  }
+  if (menu_) DestroyMenu(menu_);
+  menu_ = menu;
+  return true;
+}
+
+void Win32Tray::update(std::string tooltip, std::vector<shell::TrayMenuItem> items) {
+  declaration_.items = std::move(items);
+  build_menu();  // on failure the old menu stays
+  declaration_.tooltip = std::move(tooltip);
+  NOTIFYICONDATAW data = icon_data(window_);
+  data.uFlags = NIF_TIP;
+  copy_field(data.szTip, declaration_.tooltip);
+  Shell_NotifyIconW(NIM_MODIFY, &data);
+}
+
+Result<void> Win32Tray::show_balloon(const std::string& title, const std::string& body,
+                                     std::function<void()> on_click) {
+  NOTIFYICONDATAW data = icon_data(window_);
+  data.uFlags = NIF_INFO;
+  copy_field(data.szInfoTitle, title);
+  copy_field(data.szInfo, body);
+  data.dwInfoFlags = NIIF_INFO;
+  if (!Shell_NotifyIconW(NIM_MODIFY, &data)) return failure("Shell_NotifyIcon failed: the balloon was refused");
+  on_balloon_click_ = std::move(on_click);
+  return success();
 }
 
 bool Win32Tray::add_icon() {
@@ -84,6 +124,16 @@ LRESULT CALLBACK Win32Tray::window_procedure(HWND window, UINT message, WPARAM w
 }
 
 void Win32Tray::on_icon_message(UINT mouse_message) {
+  if (mouse_message == NIN_BALLOONUSERCLICK) {
+    const std::function<void()> clicked = std::move(on_balloon_click_);
+    on_balloon_click_ = nullptr;
+    if (clicked) clicked();
+    return;
+  }
+  if (mouse_message == NIN_BALLOONTIMEOUT || mouse_message == NIN_BALLOONHIDE) {
+    on_balloon_click_ = nullptr;
+    return;
+  }
   using shell::TrayButton;
   using shell::TrayButtonState;
   using shell::TrayPointerKind;

@@ -59,14 +59,15 @@ test('client buttons: handed over where an application is registered, next steps
   try {
     const subscription = await signInAndConnect(session);
     assert.match(subscription, /^https:\/\/127\.0\.0\.1:\d+\/sub\//);
-    assert.deepEqual((await session.invoke('get_vpn_clients')).value, { hiddify: true, v2rayn: false, v2rayng: false });
+    assert.deepEqual((await session.invoke('get_vpn_clients')).value, { hiddify: true, v2rayn: false, v2rayng: false, clash: false });
 
     await press(session, 'hiddifyBtn');
     await waitFor('the hand-off', () => received().length === 1);
     assert.deepEqual(received(), [`hiddify://import/${encodeURIComponent(subscription)}`]);
     assert.equal(await statusText(session), 'Ссылка передана в Hiddify. Подтвердите импорт в приложении.');
 
-    for (const [id, name] of [['v2rayNBtn', 'v2rayN'], ['v2rayNGBtn', 'v2rayNG']]) {
+    // v2rayNG runs on Android only: its button shows the QR code instead of a hand-off.
+    for (const [id, name] of [['v2rayNBtn', 'v2rayN'], ['clashBtn', 'Clash']]) {
       await press(session, id);
       const text = await waitFor(`${name}'s result`, async () => {
         const t = await statusText(session);

@@ -7,12 +7,21 @@ import { join } from 'node:path';
 import {
   programPath, makeUserHome, removeUserHome, startApp, logEntries, waitForWindow, windowGeometry, findWindows,
   requestClose, waitFor, sleep, exitCodeRecorder, trayItem, clickTrayItem, installRecordingHandlers,
+  startDesktopServices,
 } from './lib/harness.mjs';
 import { WebDriverSession } from './lib/webdriver.mjs';
 
 let home;
-before(() => (home = makeUserHome('desktop')));
-after(() => removeUserHome(home));
+// A panel that shows tray icons: closing then hides the window behind its icon.
+let desktopServices;
+before(async () => {
+  home = makeUserHome('desktop');
+  desktopServices = await startDesktopServices('--tray-host');
+});
+after(async () => {
+  await desktopServices.stop();
+  removeUserHome(home);
+});
 
 const autostartFile = () => join(home.XDG_CONFIG_HOME, 'autostart', 'DiverIVE.desktop');
 
@@ -71,7 +80,9 @@ test('start at login: on, off and on again, reflected in the autostart file', as
     assert.deepEqual((await session.invoke('set_autostart', { enabled: true })).value, null);
     const entry = readFileSync(autostartFile(), 'utf8');
     assert.match(entry, /^\[Desktop Entry\]$/m);
-    assert.ok(entry.includes(`Exec="${programPath}"`), entry);
+    // Started at login it stays in the tray; the desktop skips it once the program is gone.
+    assert.ok(entry.includes(`\nExec="${programPath}" --minimized\n`), entry);
+    assert.ok(entry.includes(`\nTryExec=${programPath}\n`), entry);
     assert.equal((await session.invoke('get_autostart')).value, true);
 
     assert.equal((await session.invoke('set_autostart', { enabled: false })).value, null);
@@ -79,11 +90,14 @@ test('start at login: on, off and on again, reflected in the autostart file', as
     assert.equal((await session.invoke('get_autostart')).value, false);
     assert.equal((await session.invoke('set_autostart', { enabled: false })).value, null);
 
-    // An entry left by an older copy elsewhere counts as on and is repaired by turning it on.
+    // An entry left by an older version (no quiet start, no TryExec) counts as on, and turning it
+    // on writes the new form.
     writeFileSync(autostartFile(), '[Desktop Entry]\nExec="/old/place/zelvo-vpn"\n');
     assert.equal((await session.invoke('get_autostart')).value, true);
     await session.invoke('set_autostart', { enabled: true });
-    assert.ok(readFileSync(autostartFile(), 'utf8').includes(`Exec="${programPath}"`));
+    const rewritten = readFileSync(autostartFile(), 'utf8');
+    assert.ok(rewritten.includes(`\nExec="${programPath}" --minimized\n`), rewritten);
+    assert.ok(rewritten.includes(`\nTryExec=${programPath}\n`), rewritten);
     // An empty entry is off.
     writeFileSync(autostartFile(), '');
     assert.equal((await session.invoke('get_autostart')).value, false);

@@ -1,6 +1,6 @@
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { openPage, shutdown, deferred, SESSION } from "./lib/harness.mjs";
+import { openPage, shutdown, deferred, SESSION, API } from "./lib/harness.mjs";
 
 after(shutdown);
 
@@ -17,11 +17,12 @@ async function dashboard(opts) {
 test("state table: label, connect button and status line", async () => {
   const cases = [
     ["NONE", "Нет подписки", false, "Нет активной подписки. Оформите через Telegram-бот.", "warn"],
-    ["PROVISIONING", "Активируется…", true, "Подписка активна. Нажмите «Подключить VPN».", "ok"],
+    // The key is still being prepared: the page waits for it (and asks again by itself).
+    ["PROVISIONING", "Активируется…", false, "Ключ готовится — статус обновится сам через несколько секунд…", "load"],
     ["ACTIVE", "Активна ✓", true, "Подписка активна. Нажмите «Подключить VPN».", "ok"],
-    ["TRIALING", "Пробный период", false, "Статус подписки: Пробный период", "warn"],
+    ["TRIALING", "Пробный период", false, "Пробный период. Продлите подписку, чтобы подключиться.", "warn"],
     ["SUSPENDED", "Приостановлена", false, "Статус подписки: Приостановлена", "warn"],
-    ["EXPIRED", "Истекла", false, "Статус подписки: Истекла", "warn"],
+    ["EXPIRED", "Истекла", false, "Подписка закончилась. Продлите её, чтобы подключиться.", "warn"],
     ["FROZEN", "FROZEN", false, "Статус подписки: FROZEN", "warn"],
   ];
   let state = "ACTIVE";
@@ -44,9 +45,9 @@ test("status fields: expiry by language in local time, devices, region", async (
     { lang: "ru", tz: "Europe/Berlin", answer: { state: "ACTIVE", expiresAt: "2027-01-05T23:30:00Z", devicesUsed: 0, region: "nl" },
       expiry: "06.01.2027", devices: "0 / —", region: "NL" },
     { lang: "en", tz: "Europe/Berlin", answer: { state: "ACTIVE", expiresAt: "2027-01-05T23:30:00Z", deviceLimit: 5, region: "" },
-      expiry: "1/6/2027", devices: "— / 5", region: "Авто" },
+      expiry: "1/6/2027", devices: "— / 5", region: "Auto" },
     { lang: "en", tz: "Pacific/Honolulu", answer: { state: "ACTIVE", expiresAt: "2027-11-25T08:00:00Z", devicesUsed: 2, deviceLimit: 3 },
-      expiry: "11/24/2027", devices: "2 / 3", region: "Авто" },
+      expiry: "11/24/2027", devices: "2 / 3", region: "Auto" },
     { lang: "ru", tz: "Europe/Berlin", answer: { state: "NONE", devicesUsed: null, deviceLimit: null, region: "de-fra" },
       expiry: "—", devices: "— / —", region: "DE-FRA" },
   ];
@@ -227,7 +228,8 @@ test("masked URL: scheme and host only, non-default port kept, unparsable text",
   } finally { await h.close(); }
 });
 
-test("hand-off: the three import URLs, byte-exact, through the opener and its fallback", async () => {
+// v2rayNG runs on Android only: its button shows the QR code instead (tested with the subscription's period).
+test("hand-off: the desktop clients' import URLs, byte-exact, through the opener and its fallback", async () => {
   const subs = [
     "https://sub.example.com/api/sub/abc?token=x&y=1#frag",
     "not a url ü/?&=#'()*!~",
@@ -239,16 +241,16 @@ test("hand-off: the three import URLs, byte-exact, through the opener and its fa
       await h.waitStatus("Ссылка получена. Используйте одну из кнопок для импорта.");
       await h.click("hiddifyBtn");
       await h.click("v2rayNBtn");
-      await h.click("v2rayNGBtn");
+      await h.click("clashBtn");
       const enc = encodeURIComponent(sub);
-      const want = [`hiddify://import/${enc}`, `v2rayn://install-config/?url=${enc}`, `v2rayng://install-config/?url=${enc}`];
+      const want = [`hiddify://import/${enc}`, `v2rayn://install-config/?url=${enc}`, `clash://install-config?url=${enc}`];
       await h.waitFor((n) => window.__windows.length === n, 3);
       assert.deepEqual(await h.opened(), want);
       assert.deepEqual((await h.windows()).map((w) => w.url), want);
       assert.ok(!want[0].slice("hiddify://import/".length).match(/[:/?&=#]/));
       // A host that cannot say what is installed: handed over, with a hint in case nothing opened.
-      assert.deepEqual(await h.status(), { text: "Ссылка отправлена в v2rayNG. Если приложение не открылось, установите его или скопируйте ссылку.", cls: "status-bar ok", spinners: 0 });
-      await h.eval(() => openVpnClient("clash"));
+      assert.deepEqual(await h.status(), { text: "Ссылка отправлена в Clash. Если приложение не открылось, установите его или скопируйте ссылку.", cls: "status-bar ok", spinners: 0 });
+      await h.eval(() => openVpnClient("nekobox")); // not a client of the page: nothing happens
       assert.equal((await h.opened()).length, 3);
       await h.click("hiddifyDlLink");
       assert.equal((await h.opened()).at(-1), "https://hiddify.com/app/download");
@@ -260,8 +262,9 @@ test("connection failures: back to the dashboard, except after a 401", async () 
   const cases = [
     // A 401 whose refresh got no answer: the session may still be good, the view stays.
     { answer: { status: 401, body: "" }, refresh: "abort", text: "Ошибка подключения: Сессия истекла, войдите снова", view: "view-connected" },
-    { answer: { status: 409, json: { error: { code: "PROVISIONING_IN_PROGRESS" } } }, text: "Ошибка подключения: Подписка активируется, попробуйте позже", view: "view-dashboard" },
-    { answer: "abort", text: "Ошибка подключения: Нет соединения с сервером (проверьте API_BASE_URL=https://127.0.0.1:18443 и CORS)", view: "view-dashboard" },
+    // The key still being prepared is not a failure: the page waits for it (tested with the period).
+    { answer: { status: 409, json: { error: { code: "PROVISIONING_IN_PROGRESS" } } }, text: "Ключ готовится — статус обновится сам через несколько секунд…", view: "view-dashboard", cls: "status-bar load", waiting: true },
+    { answer: "abort", text: `Ошибка подключения: Нет соединения с сервером (проверьте API_BASE_URL=${API} и CORS)`, view: "view-dashboard" },
   ];
   for (const c of cases) {
     let n = 0;
@@ -277,15 +280,15 @@ test("connection failures: back to the dashboard, except after a 401", async () 
       await h.waitStatus("Ссылка получена. Используйте одну из кнопок для импорта.");
       await h.click("refreshConnBtn");
       await h.waitStatus(c.text);
-      assert.equal((await h.status()).cls, "status-bar err");
+      assert.equal((await h.status()).cls, c.cls ?? "status-bar err");
       assert.equal(await h.view(), c.view);
-      assert.equal(await h.disabled("connectBtn"), false);
+      assert.equal(await h.disabled("connectBtn"), !!c.waiting);
       assert.equal(await h.text("urlBox"), "https://s.example/…");
     } finally { await h.close(); }
   }
 });
 
-test("copying the URL: the full URL, a 1.8 s confirmation, silent refusal", async () => {
+test("copying the URL: the full URL, a 1.8 s confirmation, a refusal that says so", async () => {
   const sub = "https://u:p@s.example:444/secret?x=1";
   const api = { [STATUS]: () => ({ json: { state: "ACTIVE" } }), [CONN]: () => ({ json: { subscriptionUrl: sub } }) };
   const h = await dashboard({ clock: true, api });
@@ -311,6 +314,7 @@ test("copying the URL: the full URL, a 1.8 s confirmation, silent refusal", asyn
     await h2.click("copyUrlBtn");
     await h2.idle();
     assert.equal(await h2.text("copyUrlBtn"), "Скопировать");
-    assert.equal((await h2.status()).text, "Ссылка получена. Используйте одну из кнопок для импорта.");
+    // A failed copy is not passed over in silence.
+    assert.deepEqual(await h2.status(), { text: "Не удалось скопировать: copy failed: the display has no clipboard", cls: "status-bar err", spinners: 0 });
   } finally { await h2.close(); }
 });

@@ -43,9 +43,10 @@ test("every client press has a visible result: handed over, or not installed wit
     { name: "v2rayN missing, clipboard refused", clients: none, clipboardFails: true, press: "v2rayNBtn", opened: [], clipboard: [],
       status: ["v2rayN не установлен. Скопируйте ссылку кнопкой «Скопировать».", "warn"],
       note: { shown: true, text: "Установите v2rayN, затем в нём: «Подписки» → «Настройки подписок» → «Добавить», вставьте ссылку и обновите подписку.", download: false } },
-    { name: "v2rayNG missing", clients: { ...none, hiddify: true }, press: "v2rayNGBtn", opened: [], clipboard: [SUB],
-      status: ["v2rayNG не установлен. Ссылка подписки скопирована в буфер обмена.", "warn"],
-      note: { shown: true, text: "v2rayNG работает на Android: в нём «☰» → «Группы подписок» → «+», вставьте ссылку — или отсканируйте «QR-код».", download: false } },
+    // v2rayNG (Android only) is the phone path through the QR code: tested with the subscription's period.
+    { name: "Clash missing", clients: { ...none, hiddify: true, clash: false }, press: "clashBtn", opened: [], clipboard: [SUB],
+      status: ["Clash не установлен. Ссылка подписки скопирована в буфер обмена.", "warn"],
+      note: { shown: true, text: "Установите Clash Verge (или другой клиент семейства Clash), затем в нём: «Профили» → «Новый» → «Remote», вставьте ссылку.", download: false } },
   ];
   for (const c of cases) {
     const h = await connected({ clients: c.clients, clipboardFails: c.clipboardFails, storage: c.lang ? { zvpn_lang: c.lang } : {} });

@@ -43,8 +43,8 @@ test("language switch rewrites every marked text and survives a reload", async (
       "Appearance", "Theme", "Dark", "Light", "Language", "System", "Updates", "You are up to date", "Check", "Install now",
       "Version", "Contacts", "Website", "Telegram bot", "Help / policy", "Open website", "Log out"]);
     assert.equal((await prefs(h)).lang, "en");
-    // Texts outside the table stay Russian.
-    assert.equal(await h.text("startBtnIdle"), "Войти через Telegram");
+    // Texts outside the table follow as well.
+    assert.equal(await h.text("startBtnIdle"), "Sign in with Telegram");
     await h.page.reload();
     await h.waitFor(() => document.getElementById("statusText").textContent !== "Инициализация…");
     assert.deepEqual(await prefs(h), { theme: "dark", lang: "en", storedTheme: "dark", storedLang: "en", activeTheme: ["dark"], activeLang: ["en"] });

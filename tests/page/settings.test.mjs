@@ -89,7 +89,8 @@ test("toggles are read from the host: tray first, then autostart", async () => {
     assert.deepEqual(await h.eval(() => ["trayToggle", "autostartToggle"].map((id) => [document.getElementById(id).className, document.getElementById(id).getAttribute("aria-pressed")])),
       [["toggle", "false"], ["toggle on", "true"]]);
     const names = (await h.calls()).map((c) => c.name);
-    assert.deepEqual(names.filter((n) => n.startsWith("get_")), ["get_minimize_to_tray", "get_autostart"]);
+    // Then whether a tray shows the icon at all (the close row says so when not).
+    assert.deepEqual(names.filter((n) => n.startsWith("get_")), ["get_minimize_to_tray", "get_autostart", "get_tray_available"]);
   } finally { await h.close(); }
 });
 

@@ -290,7 +290,7 @@ test("login key: nested or top-level tokens sign in; no token or a service error
       stored: { accessToken: "ka2", refreshToken: "kr2" }, status: "Подписка активна. Нажмите «Подключить VPN»." },
     { name: "access only", answer: { json: { accessToken: "ka3" } }, stored: { accessToken: "ka3", refreshToken: null }, status: ACTIVE },
     { name: "no token", answer: { json: { user: { displayName: "x" } } }, stored: null, status: "Ошибка: Нет токена" },
-    { name: "rejected key", answer: { status: 400, json: { error: { code: "INVALID_LOGIN_KEY" } } }, stored: null, status: "Ошибка: INVALID_LOGIN_KEY" },
+    { name: "rejected key", answer: { status: 400, json: { error: { code: "INVALID_LOGIN_KEY" } } }, stored: null, status: "Ошибка: Неверный ключ входа" },
     { name: "forbidden", answer: { status: 403, body: "" }, stored: null, status: "Ошибка: Нет доступа" },
   ];
   for (const c of cases) {
@@ -362,7 +362,7 @@ test("a poll answer that arrives after its code was given up never signs the use
   const giveUps = [
     { name: "sign-out", act: (h) => h.click("logoutBtn"), after: "Вы вышли. Нажмите «Войти» для нового сеанса." },
     { name: "new code", act: (h) => h.click("startBtn2"), after: WAITING },
-    { name: "key sign-in", act: async (h) => { await h.eval(() => { document.getElementById("loginKeyInput").value = "zelk_k"; document.getElementById("loginKeyBtn").click(); }); }, after: "Ошибка: BAD_KEY" },
+    { name: "key sign-in", act: async (h) => { await h.eval(() => { document.getElementById("loginKeyInput").value = "zelk_k"; document.getElementById("loginKeyBtn").click(); }); }, after: "Ошибка: Сервис не принял запрос" },
   ];
   for (const g of giveUps) {
     const late = deferred();

@@ -23,6 +23,7 @@ class FakeWindow : public shell::Window {
   void show() override { calls.push_back("show"); }
   void present() override { calls.push_back("present"); }
   void hide() override { calls.push_back("hide"); }
+  void minimize() override { calls.push_back("minimize"); }
   void toggle_maximize() override {
     calls.push_back("toggle_maximize");
     maximized = !maximized;

@@ -28,6 +28,7 @@ class RecordingShell : public shell::DesktopShell {
   shell::BridgeTransport bridge_transport() const override { return {"null", "null"}; }
   Result<void> create_main_window(const shell::WindowDeclaration& declaration, shell::WebViewHooks hooks) override {
     timeline_.push_back(std::string("window ") + declaration.label);
+    window_declared_visible = declaration.visible;
     if (window_failure) return failure(*window_failure);
     hooks_ = std::move(hooks);
     windows_.by_label[declaration.label] = &window_;
@@ -63,7 +64,11 @@ class RecordingShell : public shell::DesktopShell {
   shell::Window* find_window(const std::string& label) override { return windows_.find_window(label); }
   void show_error(const std::string& text) override { timeline_.push_back("error box: " + text); }
 
+  bool tray_host_present() override { return tray_host; }
+
   std::function<bool()> close_handler;
+  bool tray_host = true;
+  std::optional<bool> window_declared_visible;
   FakeWindow window_;
   std::optional<shell::TrayDeclaration> tray_;
   shell::WebViewHooks hooks_;
@@ -141,10 +146,10 @@ class FakeGuard : public shell::SingleInstanceGuard {
 
 class LauncherTest : public ::testing::Test {
  protected:
-  int run() {
+  int run(const char* argument = "--x") {
     char program[] = "/opt/zelvo/zelvo-vpn";
-    char flag[] = "--x";
-    char* argv[] = {program, flag};
+    std::string flag = argument;
+    char* argv[] = {program, flag.data()};
     return host::run_launcher(2, argv,
                               {.shell = shell_,
                                .url_opener = opener_,
@@ -194,6 +199,34 @@ TEST_F(LauncherTest, StartsInOrderAndEndsWithTheLoopsCode) {
   guard_.hand_over("/elsewhere|/opt/zelvo/zelvo-vpn");
   EXPECT_EQ(shell_.window_.calls,
             (std::vector<std::string>{"hide", "unminimize", "show", "present", "unminimize", "show", "present"}));
+}
+
+TEST_F(LauncherTest, AQuietStartMakesTheWindowHiddenOrMinimizedWithoutATrayHost) {
+  struct Case {
+    const char* argument;
+    bool tray_host;
+    bool declared_visible;
+    std::vector<std::string> calls;       // at start
+    std::vector<std::string> close_calls;  // on a close request
+  };
+  const Case cases[] = {
+      {"--minimized", true, false, {}, {"hide"}},
+      {"--minimized", false, false, {"minimize", "show"}, {"minimize"}},
+      {"--x", true, true, {"unminimize", "show", "present"}, {"hide"}},
+      {"--x", false, true, {"unminimize", "show", "present"}, {"minimize"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.argument) + (c.tray_host ? " with a tray host" : " without a tray host"));
+    shell_.tray_host = c.tray_host;
+    shell_.window_.calls.clear();
+    EXPECT_EQ(run(c.argument), 0);
+    EXPECT_EQ(shell_.window_declared_visible, c.declared_visible);
+    EXPECT_EQ(shell_.window_.calls, c.calls);
+    ASSERT_TRUE(shell_.tray_);
+    shell_.window_.calls.clear();
+    EXPECT_TRUE(shell_.close_handler());
+    EXPECT_EQ(shell_.window_.calls, c.close_calls);
+  }
 }
 
 TEST_F(LauncherTest, ASecondLaunchHandsOverAndExitsZeroBeforeAnyWindowOrTray) {

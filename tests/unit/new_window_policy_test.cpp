@@ -21,7 +21,9 @@ TEST(NewWindowPolicyTest, HandsOverVpnClientsAndOpenerScopeAndDropsTheRest) {
       {"hiddify://import/https%3A%2F%2Fsub.example%2Fs%2Fabc%23Zelvo", kHand},
       {"v2rayn://install-config/?url=https%3A%2F%2Fsub.example%2Fs", kHand},
       {"v2rayng://install-config/?url=https%3A%2F%2Fsub.example%2Fs", kHand},
+      {"clash://install-config?url=https%3A%2F%2Fsub.example%2Fs", kHand},
       {"HIDDIFY://import/x", kHand},  // schemes are case-insensitive
+      {"clashx://install-config?url=x", kDrop},
       {"https://zelvovpn.com/", kHand},
       {"http://example.com/", kHand},
       {"mailto:a@b", kHand},

@@ -48,12 +48,14 @@ TEST_F(VpnClientCommandsTest, AnswersWhichClientsHaveAHandlerAndLogsSchemesOnly)
     std::string line;
   };
   const Case cases[] = {
-      {{}, {{"hiddify", false}, {"v2rayn", false}, {"v2rayng", false}},
-       "VPN clients: hiddify not installed, v2rayn not installed, v2rayng not installed"},
-      {{"hiddify"}, {{"hiddify", true}, {"v2rayn", false}, {"v2rayng", false}},
-       "VPN clients: hiddify installed, v2rayn not installed, v2rayng not installed"},
-      {{"v2rayn", "v2rayng", "https"}, {{"hiddify", false}, {"v2rayn", true}, {"v2rayng", true}},
-       "VPN clients: hiddify not installed, v2rayn installed, v2rayng installed"},
+      {{}, {{"hiddify", false}, {"v2rayn", false}, {"v2rayng", false}, {"clash", false}},
+       "VPN clients: hiddify not installed, v2rayn not installed, v2rayng not installed, clash not installed"},
+      {{"hiddify"}, {{"hiddify", true}, {"v2rayn", false}, {"v2rayng", false}, {"clash", false}},
+       "VPN clients: hiddify installed, v2rayn not installed, v2rayng not installed, clash not installed"},
+      {{"v2rayn", "v2rayng", "https"}, {{"hiddify", false}, {"v2rayn", true}, {"v2rayng", true}, {"clash", false}},
+       "VPN clients: hiddify not installed, v2rayn installed, v2rayng installed, clash not installed"},
+      {{"clash"}, {{"hiddify", false}, {"v2rayn", false}, {"v2rayng", false}, {"clash", true}},
+       "VPN clients: hiddify not installed, v2rayn not installed, v2rayng not installed, clash installed"},
   };
   for (const auto& c : cases) {
     opener_.schemes_with_handler = c.registered;

@@ -31,19 +31,46 @@ TEST_F(WindowLifecycleTest, ShowMainWindowUnminimizesShowsAndPresentsInOrder) {
   zelvo::host::show_main_window(none);  // no window "main": nothing to do
 }
 
-TEST_F(WindowLifecycleTest, CloseIsVetoedAndHiddenOnlyWhileTheFlagIsOn) {
+TEST_F(WindowLifecycleTest, CloseIsVetoedWhileTheFlagIsOnHidingOnlyWhereATrayShowsTheIcon) {
+  struct Case {
+    bool flag, tray_host;
+    bool vetoed;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {true, true, true, {"hide"}},
+      // No tray host: a hidden window would be out of reach, so it goes to the taskbar instead.
+      {true, false, true, {"minimize"}},
+      {false, true, false, {}},
+      {false, false, false, {}},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::atomic<bool> flag{cases[i].flag};
+    window_.calls.clear();
+    EXPECT_EQ(zelvo::host::handle_close_request(flag, cases[i].tray_host, windows_), cases[i].vetoed) << "case " << i;
+    EXPECT_EQ(window_.calls, cases[i].calls) << "case " << i;
+  }
   std::atomic<bool> flag{true};
-  EXPECT_TRUE(zelvo::host::handle_close_request(flag, windows_));
-  EXPECT_EQ(window_.calls, std::vector<std::string>{"hide"});
-
-  flag = false;
-  window_.calls.clear();
-  EXPECT_FALSE(zelvo::host::handle_close_request(flag, windows_));
-  EXPECT_TRUE(window_.calls.empty());
-
-  flag = true;
   FakeWindows none;
-  EXPECT_TRUE(zelvo::host::handle_close_request(flag, none));
+  EXPECT_TRUE(zelvo::host::handle_close_request(flag, true, none));
+}
+
+TEST_F(WindowLifecycleTest, QuietStartStaysHiddenWithATrayAndMinimizedWithout) {
+  struct Case {
+    bool quiet, tray_host;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {false, true, kBroughtForward},
+      {false, false, kBroughtForward},
+      {true, true, {}},
+      {true, false, {"minimize", "show"}},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    window_.calls.clear();
+    zelvo::host::show_main_window_at_start(windows_, cases[i].quiet, cases[i].tray_host);
+    EXPECT_EQ(window_.calls, cases[i].calls) << "case " << i;
+  }
 }
 
 TEST_F(WindowLifecycleTest, TrayMenuShowsOrQuitsAndIgnoresOtherIds) {

@@ -71,8 +71,8 @@ TEST_F(XdgAutostartTest, OnOffOnAgainRewritesTheFileWithTheCurrentPath) {
   ASSERT_EQ(zelvo::testing::error_of(autostart.enable("/new/zelvo-vpn")), std::nullopt);
   const std::string text = read(entry());
   EXPECT_EQ(text,
-            "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Zelvo VPN\nExec=\"/new/zelvo-vpn\"\n"
-            "Terminal=false\nX-GNOME-Autostart-enabled=true\n");
+            "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Zelvo VPN\nTryExec=/new/zelvo-vpn\n"
+            "Exec=\"/new/zelvo-vpn\" --minimized\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
   // Nothing but the entry is left in the folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(entry().parent_path()), fs::directory_iterator()), 1);
 }
@@ -83,6 +83,24 @@ TEST_F(XdgAutostartTest, AnEmptyEntryCountsAsOff) {
   EXPECT_FALSE(XdgAutostart("Zelvo VPN").is_enabled());
   std::ofstream(entry()) << "x";
   EXPECT_TRUE(XdgAutostart("Zelvo VPN").is_enabled());
+}
+
+TEST_F(XdgAutostartTest, AnEntryOfAnOlderVersionCountsAsOnAndIsRewrittenInTheNewForm) {
+  // Written before the quiet start and TryExec existed.
+  fs::create_directories(entry().parent_path());
+  std::ofstream(entry()) << "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Zelvo VPN\n"
+                            "Exec=\"/opt/zelvo-vpn/zelvo-vpn\"\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
+  XdgAutostart autostart("Zelvo VPN");
+  EXPECT_TRUE(autostart.is_enabled());
+  ASSERT_EQ(zelvo::testing::error_of(autostart.enable("/opt/zelvo-vpn/zelvo-vpn")), std::nullopt);
+  const std::string text = read(entry());
+  EXPECT_NE(text.find("\nTryExec=/opt/zelvo-vpn/zelvo-vpn\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nExec=\"/opt/zelvo-vpn/zelvo-vpn\" --minimized\n"), std::string::npos) << text;
+}
+
+TEST(DesktopEntryTest, TryExecCarriesThePathWithTheValueEscapesOnly) {
+  const std::string text = zelvo::shell::posix::autostart_desktop_entry("Zelvo VPN", "/opt/a b/back\\slash/$x");
+  EXPECT_NE(text.find("\nTryExec=/opt/a b/back\\\\slash/$x\n"), std::string::npos) << text;
 }
 
 TEST(DesktopExecTest, QuotesAndEscapesThePath) {

@@ -240,3 +240,33 @@ export async function clickTrayItem(tray, id, { mayEnd = false } = {}) {
     if (!(mayEnd && /NoReply|disconnected/.test(String(error.message)))) throw error;
   }
 }
+
+// Stand-ins for the desktop's services on the test's session bus (tests/app/tools/fake_desktop_services.c):
+// "--tray-host" (a panel showing tray icons), "--notifications" (a notification server).
+export async function startDesktopServices(...flags) {
+  const child = spawn(join(buildDir, 'test-tools', 'fake_desktop_services'), flags, { stdio: ['pipe', 'pipe', 'pipe'] });
+  const services = { child, output: '' };
+  child.stdout.on('data', (d) => (services.output += d));
+  child.stderr.on('data', (d) => (services.output += d));
+  services.exited = new Promise((resolve) => child.on('exit', resolve));
+  services.lines = (prefix) => services.output.split('\n').filter((line) => line.startsWith(prefix));
+  services.send = (line) => child.stdin.write(line + '\n');
+  services.stop = async () => {
+    child.stdin.end();
+    await Promise.race([services.exited, sleep(3000)]);
+    if (child.exitCode === null) child.kill('SIGKILL');
+  };
+  await waitFor('the desktop services', () => services.output.includes('ready') || child.exitCode !== null, 10000);
+  if (!services.output.includes('ready')) throw new Error(`desktop services did not start: ${services.output}`);
+  return services;
+}
+
+// The CLIPBOARD selection's text, or null when nobody owns it.
+export async function clipboardText() {
+  try {
+    const { stdout } = await run(join(buildDir, 'test-tools', 'x_clipboard_text'), []);
+    return stdout;
+  } catch {
+    return null;
+  }
+}

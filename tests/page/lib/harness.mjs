@@ -7,7 +7,8 @@ import { readFileSync, existsSync, mkdirSync } from "node:fs";
 import path from "node:path";
 import { chromium } from "playwright-core";
 
-export const API = "https://127.0.0.1:18443";
+// The demo service address the test build was made with (scripts/test.sh builds it from this port).
+export const API = `https://127.0.0.1:${process.env.ZELVO_TEST_API_PORT ?? 18443}`;
 
 const sourceDir = process.env.ZELVO_SOURCE_DIR || path.resolve(import.meta.dirname, "../../..");
 const buildDir = process.env.ZELVO_BUILD_DIR || path.join(sourceDir, "build-test");
@@ -117,6 +118,14 @@ function pageSetup(cfg) {
       case "get_subscription_qr":
         if (cfg.qrSvg) return Promise.resolve(cfg.qrSvg);
         return Promise.reject(new Error(`Command ${name} not found`));
+      // The host's clipboard lands in the same recorder as the web's.
+      case "copy_text":
+        if (cfg.clipboardFails) return Promise.reject(new Error("copy failed: the display has no clipboard"));
+        window.__clipboard.push(args.text);
+        return Promise.resolve(null);
+      case "set_tray_state": return Promise.resolve(null);
+      case "show_notification": return Promise.resolve(null);
+      case "get_tray_available": return Promise.resolve(cfg.trayAvailable !== false);
       default: return Promise.reject(new Error(`Command ${name} not found`));
     }
   };
@@ -165,10 +174,11 @@ const defaultApi = {
 // fail (command -> error text), bareRejections, clients (the get_vpn_clients answer),
 // qrSvg (the get_subscription_qr answer), clipboardFails, noChrome, brokenStorage,
 // api (a "METHOD /path" -> handler map; a handler returns { status, json, body } or "abort",
-// or a promise of one), clock (install Playwright's clock), viewport.
+// or a promise of one), clock (install Playwright's clock), viewport, trayAvailable (the
+// get_tray_available answer, true unless false), userAgent.
 export async function openPage(opts = {}) {
   const b = await launch();
-  const context = await b.newContext({ viewport: opts.viewport || { width: 900, height: 680 }, locale: opts.locale || "ru-RU", timezoneId: opts.timezoneId || "Europe/Berlin" });
+  const context = await b.newContext({ viewport: opts.viewport || { width: 900, height: 680 }, locale: opts.locale || "ru-RU", timezoneId: opts.timezoneId || "Europe/Berlin", userAgent: opts.userAgent });
   context.setDefaultTimeout(5000);
   const requests = [];
   const api = Object.assign({}, defaultApi, opts.api || {});
@@ -196,7 +206,7 @@ export async function openPage(opts = {}) {
   await page.addInitScript(pageSetup, {
     bridge: opts.bridge, fail: opts.fail, bareRejections: opts.bareRejections, clipboardFails: opts.clipboardFails,
     noChrome: opts.noChrome, brokenStorage: opts.brokenStorage, storage: opts.storage,
-    clients: opts.clients, qrSvg: opts.qrSvg,
+    clients: opts.clients, qrSvg: opts.qrSvg, trayAvailable: opts.trayAvailable,
   });
   if (opts.clock) {
     // A paused clock: page time moves only when a test runs it forward.

@@ -68,7 +68,7 @@ TEST_F(RunKeyAutostartTest, EnableStoresTheQuotedPathAsRegSzAndDisableRemovesIt)
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->type, static_cast<DWORD>(REG_SZ));
     // The size given to the registry counts the terminating NUL.
-    EXPECT_EQ(stored->data, L"\"" + to_wide(c.path) + L"\"" + std::wstring(1, L'\0'));
+    EXPECT_EQ(stored->data, L"\"" + to_wide(c.path) + L"\" --minimized" + std::wstring(1, L'\0'));
     autostart.disable();
     EXPECT_FALSE(autostart.is_enabled());
     EXPECT_FALSE(read_value());
@@ -87,6 +87,7 @@ TEST_F(RunKeyAutostartTest, AValueWithZeroLengthDataIsOff) {
   EXPECT_FALSE(RunKeyAutostart(kValue).is_enabled());
 }
 
+// The stale value is also the form older versions wrote: without the quiet start's argument.
 TEST_F(RunKeyAutostartTest, AnyNonEmptyValueIsOnAndEnablingReplacesAStalePath) {
   const std::wstring stale = L"\"D:\\old place\\zelvo-vpn.exe\"";
   write_raw_value(REG_SZ, stale, static_cast<DWORD>((stale.size() + 1) * sizeof(wchar_t)));
@@ -95,7 +96,7 @@ TEST_F(RunKeyAutostartTest, AnyNonEmptyValueIsOnAndEnablingReplacesAStalePath) {
   ASSERT_TRUE(autostart.enable("C:\\new place\\zelvo-vpn.exe").ok());
   const auto stored = read_value();
   ASSERT_TRUE(stored);
-  EXPECT_EQ(stored->data, std::wstring(L"\"C:\\new place\\zelvo-vpn.exe\"") + L'\0');
+  EXPECT_EQ(stored->data, std::wstring(L"\"C:\\new place\\zelvo-vpn.exe\" --minimized") + L'\0');
 }
 
 LSTATUS WINAPI deny_create(HKEY, LPCWSTR, DWORD, LPWSTR, DWORD, REGSAM, LPSECURITY_ATTRIBUTES, PHKEY, LPDWORD) {

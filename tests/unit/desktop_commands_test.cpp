@@ -1,0 +1,210 @@
+#include "host/desktop_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fake_shell.h"
+#include "host/tray_state.h"
+#include "hosting/command_arguments.h"
+
+namespace {
+
+using nlohmann::json;
+using zelvo::Result;
+using zelvo::hosting::CommandResult;
+namespace shell = zelvo::shell;
+
+// A desktop recording the clipboard, the tray's updates and the notifications it was asked for.
+class DesktopStandIn : public shell::DesktopShell {
+ public:
+  std::vector<std::string> clipboard;
+  std::optional<std::string> clipboard_failure, notify_failure;
+  struct TrayUpdate {
+    std::string tooltip;
+    std::vector<shell::TrayMenuItem> items;
+  };
+  std::vector<TrayUpdate> tray_updates;
+  struct Notification {
+    std::string title, body;
+    std::function<void()> on_click;
+  };
+  std::vector<Notification> notifications;
+  bool tray_host = true;
+  zelvo::testing::FakeWindow window;
+
+  Result<void> init() override { return zelvo::success(); }
+  shell::BridgeTransport bridge_transport() const override { return {"null", "null"}; }
+  Result<void> create_main_window(const shell::WindowDeclaration&, shell::WebViewHooks) override {
+    return zelvo::success();
+  }
+  void on_main_window_close(std::function<bool()>) override {}
+  Result<void> add_tray(shell::TrayDeclaration) override { return zelvo::success(); }
+  int run(std::function<Result<void>()>) override { return 0; }
+  const std::string* run_failure() const override { return nullptr; }
+  void request_exit(int) override {}
+  void post(std::function<void()> task) override { task(); }
+  shell::Window* find_window(const std::string& label) override { return label == "main" ? &window : nullptr; }
+  void show_error(const std::string&) override {}
+
+  void update_tray(std::string tooltip, std::vector<shell::TrayMenuItem> items) override {
+    tray_updates.push_back({std::move(tooltip), std::move(items)});
+  }
+  bool tray_host_present() override { return tray_host; }
+  Result<void> copy_text(const std::string& text) override {
+    if (clipboard_failure) return zelvo::failure(*clipboard_failure);
+    clipboard.push_back(text);
+    return zelvo::success();
+  }
+  Result<void> notify(const std::string& title, const std::string& body, std::function<void()> on_click) override {
+    if (notify_failure) return zelvo::failure(*notify_failure);
+    notifications.push_back({title, body, std::move(on_click)});
+    return zelvo::success();
+  }
+};
+
+class NextDispatcher : public zelvo::hosting::HostCommandDispatcher {
+ public:
+  std::vector<std::string> names;
+  bool dispatch(const std::string& name, const json&, zelvo::hosting::CommandReply) override {
+    names.push_back(name);
+    return false;
+  }
+};
+
+using Items = std::vector<std::pair<std::string, std::string>>;
+Items items_of(const std::vector<shell::TrayMenuItem>& items) {
+  Items out;
+  for (const auto& item : items) out.emplace_back(item.id, item.text);
+  return out;
+}
+
+class DesktopCommandsTest : public ::testing::Test {
+ protected:
+  // The answer, or the text of the argument error thrown before anything ran.
+  CommandResult run(const std::string& name, const json& args = nullptr) {
+    std::optional<CommandResult> out;
+    try {
+      EXPECT_TRUE(commands_.dispatch(name, args, [&out](CommandResult r) { out = std::move(r); })) << name;
+    } catch (const zelvo::hosting::InvalidArguments& error) {
+      return zelvo::failure(error.what());
+    }
+    EXPECT_TRUE(out.has_value()) << name << " gave no answer";
+    return out ? *out : CommandResult(zelvo::failure("no answer"));
+  }
+
+  DesktopStandIn desktop_;
+  zelvo::host::TrayState tray_;
+  NextDispatcher next_;
+  zelvo::host::DesktopCommands commands_{desktop_, tray_, next_};
+};
+
+const Items kSpecifiedMenu{{"show", "Открыть Zelvo VPN"}, {"quit", "Выйти"}};
+
+TEST_F(DesktopCommandsTest, TrayStartsWithTheProductNameAndTheTwoItemsUntilThePageSpeaks) {
+  EXPECT_EQ(tray_.tooltip(), "Zelvo VPN");
+  EXPECT_EQ(items_of(tray_.menu_items()), kSpecifiedMenu);
+  EXPECT_TRUE(tray_.link().empty());
+}
+
+TEST_F(DesktopCommandsTest, TrayStateSetsTooltipAndACopyItemWhileThereIsALink) {
+  struct Case {
+    json args;
+    std::string tooltip;
+    Items items;
+    std::string link;
+  };
+  const Case cases[] = {
+      {{{"tooltip", "Zelvo VPN — активна, осталось 12 дней"}, {"link", "https://sub.example/u/1"}},
+       "Zelvo VPN — активна, осталось 12 дней",
+       {{"copy_link", "Копировать ссылку подписки"}, {"show", "Открыть Zelvo VPN"}, {"quit", "Выйти"}},
+       "https://sub.example/u/1"},
+      // No link (signed out, or none fetched yet): the copy item goes.
+      {{{"tooltip", "Zelvo VPN — истекла"}, {"link", nullptr}}, "Zelvo VPN — истекла", kSpecifiedMenu, ""},
+      // English labels; a line break in a tooltip becomes a space; an empty label keeps the old text.
+      {{{"tooltip", "Zelvo VPN\n— active"}, {"link", "https://sub.example/u/2"}, {"show_label", "Open Zelvo VPN"},
+        {"copy_label", "Copy subscription link"}, {"quit_label", ""}},
+       "Zelvo VPN — active",
+       {{"copy_link", "Copy subscription link"}, {"show", "Open Zelvo VPN"}, {"quit", "Выйти"}},
+       "https://sub.example/u/2"},
+      // An empty tooltip falls back to the product name; labels given before stay.
+      {{{"tooltip", ""}}, "Zelvo VPN", {{"show", "Open Zelvo VPN"}, {"quit", "Выйти"}}, ""},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const CommandResult answer = run("set_tray_state", cases[i].args);
+    ASSERT_TRUE(answer.ok()) << "case " << i << ": " << answer.error();
+    EXPECT_EQ(*answer, json(nullptr));
+    ASSERT_EQ(desktop_.tray_updates.size(), i + 1);
+    EXPECT_EQ(desktop_.tray_updates.back().tooltip, cases[i].tooltip) << "case " << i;
+    EXPECT_EQ(items_of(desktop_.tray_updates.back().items), cases[i].items) << "case " << i;
+    EXPECT_EQ(tray_.link(), cases[i].link) << "case " << i;
+  }
+}
+
+TEST_F(DesktopCommandsTest, RefusesWrongTypesAndOverlongTextsWithoutTouchingTheDesktop) {
+  struct Case {
+    const char* name;
+    json args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"set_tray_state", {{"tooltip", 5}}, "invalid args `tooltip` for command `set_tray_state`: "},
+      {"set_tray_state", {{"tooltip", std::string(513, 'x')}},
+       "invalid args `tooltip` for command `set_tray_state`: longer than 512 bytes"},
+      {"copy_text", json::object(), "invalid args `text` for command `copy_text`: "},
+      {"copy_text", {{"text", std::string(64 * 1024 + 1, 'x')}},
+       "invalid args `text` for command `copy_text`: longer than 65536 bytes"},
+      {"show_notification", {{"title", "t"}}, "invalid args `body` for command `show_notification`: "},
+      {"show_notification", {{"title", "t"}, {"body", std::string(2049, 'x')}},
+       "invalid args `body` for command `show_notification`: longer than 2048 bytes"},
+  };
+  for (const Case& c : cases) {
+    const CommandResult answer = run(c.name, c.args);
+    ASSERT_FALSE(answer.ok()) << c.name;
+    EXPECT_EQ(answer.error().substr(0, c.error.size()), c.error) << answer.error();
+  }
+  EXPECT_TRUE(desktop_.tray_updates.empty());
+  EXPECT_TRUE(desktop_.clipboard.empty());
+  EXPECT_TRUE(desktop_.notifications.empty());
+}
+
+TEST_F(DesktopCommandsTest, CopyTextReachesTheClipboardOrSaysWhyNot) {
+  ASSERT_TRUE(run("copy_text", {{"text", "https://sub.example/u/1 ✓"}}).ok());
+  EXPECT_EQ(desktop_.clipboard, std::vector<std::string>{"https://sub.example/u/1 ✓"});
+  desktop_.clipboard_failure = "OpenClipboard failed: Access is denied.";
+  const CommandResult refused = run("copy_text", {{"text", "x"}});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "copy failed: OpenClipboard failed: Access is denied.");
+}
+
+TEST_F(DesktopCommandsTest, NotificationIsShownAndItsClickBringsTheWindowForward) {
+  ASSERT_TRUE(run("show_notification", {{"title", "Zelvo VPN\n"}, {"body", "Подписка закончится через 3 дня"}}).ok());
+  ASSERT_EQ(desktop_.notifications.size(), 1u);
+  EXPECT_EQ(desktop_.notifications[0].title, "Zelvo VPN ");
+  EXPECT_EQ(desktop_.notifications[0].body, "Подписка закончится через 3 дня");
+  EXPECT_TRUE(desktop_.window.calls.empty());
+  desktop_.notifications[0].on_click();
+  EXPECT_EQ(desktop_.window.calls, (std::vector<std::string>{"unminimize", "show", "present"}));
+
+  desktop_.notify_failure = "Notify failed: The name is not activatable";
+  const CommandResult refused = run("show_notification", {{"title", "t"}, {"body", "b"}});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "notification failed: Notify failed: The name is not activatable");
+}
+
+TEST_F(DesktopCommandsTest, TrayAvailabilityFollowsTheDesktopAndOtherNamesGoOn) {
+  for (bool present : {true, false}) {
+    desktop_.tray_host = present;
+    const CommandResult answer = run("get_tray_available");
+    ASSERT_TRUE(answer.ok());
+    EXPECT_EQ(*answer, json(present));
+  }
+  bool handled = true;
+  handled = commands_.dispatch("get_autostart", nullptr, [](CommandResult) {});
+  EXPECT_FALSE(handled);
+  EXPECT_EQ(next_.names, std::vector<std::string>{"get_autostart"});
+}
+
+}  // namespace
