@@ -121,7 +121,9 @@ TEST(ReleaseStatementOnWindows, VerifiesTheSignedStatementAndRefusesWhatItDoesNo
     SCOPED_TRACE(c.what);
     const auto verified = verify_release_claim(c.claim, trust);
     EXPECT_EQ(verified.ok() ? std::string() : verified.error(), c.refusal);
-    if (verified.ok()) EXPECT_EQ(lower_hex(verified->sha256), hello_sha256);
+    if (verified.ok()) {
+      EXPECT_EQ(lower_hex(verified->sha256), hello_sha256);
+    }
   }
   Sha256 digest;
   digest.update("hel", 3);
