@@ -89,7 +89,8 @@ test("toggles are read from the host: tray first, then autostart", async () => {
     assert.deepEqual(await h.eval(() => ["trayToggle", "autostartToggle"].map((id) => [document.getElementById(id).className, document.getElementById(id).getAttribute("aria-pressed")])),
       [["toggle", "false"], ["toggle on", "true"]]);
     const names = (await h.calls()).map((c) => c.name);
-    assert.deepEqual(names.filter((n) => n.startsWith("get_")), ["get_minimize_to_tray", "get_autostart"]);
+    // The update check asks which platform it is on; the settings view reads the two settings.
+    assert.deepEqual(names.filter((n) => n.startsWith("get_") && n !== "get_platform"), ["get_minimize_to_tray", "get_autostart"]);
   } finally { await h.close(); }
 });
 
