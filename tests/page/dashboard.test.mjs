@@ -1,6 +1,6 @@
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { openPage, shutdown, deferred, SESSION } from "./lib/harness.mjs";
+import { API, openPage, shutdown, deferred, SESSION } from "./lib/harness.mjs";
 
 after(shutdown);
 
@@ -171,7 +171,7 @@ test("connection failures: back to the dashboard, except after a 401", async () 
   const cases = [
     { answer: { status: 401, body: "" }, text: "Ошибка подключения: Сессия истекла, войдите снова", view: "view-connected" },
     { answer: { status: 409, json: { error: { code: "PROVISIONING_IN_PROGRESS" } } }, text: "Ошибка подключения: Подписка активируется, попробуйте позже", view: "view-dashboard" },
-    { answer: "abort", text: "Ошибка подключения: Нет соединения с сервером (проверьте API_BASE_URL=https://127.0.0.1:18443 и CORS)", view: "view-dashboard" },
+    { answer: "abort", text: `Ошибка подключения: Нет соединения с сервером (проверьте API_BASE_URL=${API} и CORS)`, view: "view-dashboard" },
   ];
   for (const c of cases) {
     let n = 0;
