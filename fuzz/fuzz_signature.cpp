@@ -1,13 +1,15 @@
-// The update's signature text: strict Base64, the signature's form, and verification over the rest.
+// The update's release claim: strict Base64, the statement's forms, version order, and verification.
+// Input: lines "version", "size", "sha256", "signature", "product" (any may be missing).
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/update/base64_decode.h"
-#include "host/update/installer_signature.h"
+#include "host/update/release_statement.h"
+#include "host/update/release_version.h"
 
 namespace {
 // The demo service's update key.
@@ -16,19 +18,40 @@ constexpr char kPublicKey[] = "dCbWpr4/gUFSO67pwlYe1q019pE1cRw8caLN4cwAfw8=";
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zelvo::host::update;
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const std::size_t split = input.find('\n');
-  const std::string_view text = input.substr(0, split);
-  const std::string_view installer = split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string_view> lines;
+  while (lines.size() < 5) {
+    const std::size_t split = input.find('\n');
+    lines.push_back(input.substr(0, split));
+    if (split == std::string_view::npos) break;
+    input.remove_prefix(split + 1);
+  }
+  const auto line = [&](std::size_t i) -> std::optional<std::string> {
+    if (i >= lines.size()) return std::nullopt;
+    return std::string(lines[i]);
+  };
 
-  if (const auto decoded = decode_base64(text)) {
-    if (decoded->size() != text.size() / 4 * 3 - (text.ends_with("==") ? 2 : text.ends_with("=") ? 1 : 0)) std::abort();
+  if (const auto decoded = decode_base64(lines[0])) {
+    if (decoded->size() != lines[0].size() / 4 * 3 - (lines[0].ends_with("==") ? 2 : lines[0].ends_with("=") ? 1 : 0))
+      std::abort();
   }
-  (void)parse_installer_signature(std::nullopt, text);
-  const auto parsed = parse_installer_signature(std::string(text), kPublicKey);
-  if (parsed) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(installer.data());
-    (void)verify_installer_signature(*parsed, std::span<const std::uint8_t>(bytes, installer.size()));
+  // The order is a total order: antisymmetric against the running version and itself.
+  const auto version = parse_release_version(lines[0]);
+  const auto running = parse_release_version("5.0.0");
+  if (version && running) {
+    if (compare_release_versions(*version, *version) != 0) std::abort();
+    if (compare_release_versions(*version, *running) != -compare_release_versions(*running, *version)) std::abort();
   }
+
+  ReleaseClaim claim{.product = line(4), .version = line(0), .size = std::nullopt, .sha256 = line(2),
+                     .signature = line(3)};
+  if (lines.size() > 1 && !lines[1].empty() && lines[1].size() < 20 &&
+      lines[1].find_first_not_of("0123456789") == std::string_view::npos) {
+    claim.size = std::stoull(std::string(lines[1]));
+  }
+  const ReleaseTrust trust{"vov.oduzizev.iviroduz", "5.0.0", kPublicKey, 1u << 20};
+  const auto verified = verify_release_claim(claim, trust);
+  // Nothing unsigned can pass: the fuzzer has no key.
+  if (verified) std::abort();
   return 0;
 }

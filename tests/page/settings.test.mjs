@@ -89,8 +89,9 @@ test("toggles are read from the host: tray first, then autostart", async () => {
     assert.deepEqual(await h.eval(() => ["trayToggle", "autostartToggle"].map((id) => [document.getElementById(id).className, document.getElementById(id).getAttribute("aria-pressed")])),
       [["toggle", "false"], ["toggle on", "true"]]);
     const names = (await h.calls()).map((c) => c.name);
-    // Then whether a tray shows the icon at all (the close row says so when not).
-    assert.deepEqual(names.filter((n) => n.startsWith("get_")), ["get_minimize_to_tray", "get_autostart", "get_tray_available"]);
+    // Then whether a tray shows the icon at all (the close row says so when not); the update check asks
+    // which platform it is on.
+    assert.deepEqual(names.filter((n) => n.startsWith("get_") && n !== "get_platform"), ["get_minimize_to_tray", "get_autostart", "get_tray_available"]);
   } finally { await h.close(); }
 });
 
