@@ -50,3 +50,6 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# The WebView2 SDK for the Windows build (NuGet through dotnet, verified, cached outside the clone).
+bash "$(dirname "$0")/fetch-webview2-sdk.sh" >/dev/null
