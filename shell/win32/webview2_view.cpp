@@ -128,8 +128,8 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
       return;
     }
     first_load_reported = true;
-    // Kept for a later loss that cannot be repaired; a success is reported once only.
-    std::function<void(Result<void>)> callback = outcome ? std::move(on_first_load) : on_first_load;
+    // Kept (not moved out) for a later loss that cannot be repaired.
+    std::function<void(Result<void>)> callback = on_first_load;
     if (callback) callback(std::move(outcome));  // may destroy the view: nothing follows
   }
 

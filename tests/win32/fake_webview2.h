@@ -296,11 +296,15 @@ class FakeController final : public FakeCom<FakeController, ICoreWebView2Control
   std::optional<RECT> bounds;
   std::optional<BOOL> visible;
   std::optional<COREWEBVIEW2_COLOR> background;
+  std::optional<BOOL> external_drop;
   int focus_moves = 0;
   int position_notices = 0;
 
   explicit FakeController(bool later_runtime = true) {
-    if (later_runtime) answers.push_back(&interface_id<ICoreWebView2Controller2>());
+    if (later_runtime) {
+      answers.push_back(&interface_id<ICoreWebView2Controller2>());
+      answers.push_back(&interface_id<ICoreWebView2Controller4>());
+    }
     play(&ICoreWebView2Controller::put_IsVisible, [](ICoreWebView2Controller* self, BOOL value) -> HRESULT {
       of(self).visible = value;
       return S_OK;
@@ -331,6 +335,10 @@ class FakeController final : public FakeCom<FakeController, ICoreWebView2Control
            *out = web_view->com();
            return S_OK;
          });
+    play(&ICoreWebView2Controller4::put_AllowExternalDrop, [](ICoreWebView2Controller4* self, BOOL value) -> HRESULT {
+      of(self).external_drop = value;
+      return S_OK;
+    });
     play(&ICoreWebView2Controller2::put_DefaultBackgroundColor,
          [](ICoreWebView2Controller2* self, COREWEBVIEW2_COLOR colour) -> HRESULT {
            of(self).background = colour;

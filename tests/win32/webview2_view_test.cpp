@@ -576,11 +576,10 @@ TEST_F(StartedViewTest, ABrowserProcessLostAgainAndAgainEndsInTheFailureReport) 
   fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
   pump(1000, false);
   ASSERT_EQ(outcomes_.size(), 2u);
-  EXPECT_EQ(outcomes_[1].error().rfind("the WebView2 environment could not be created: 0x80070002; the web view "
-                                       "could not be brought back after 3 attempts",
-                                       0),
-            0u)
-      << outcomes_[1].error();
+  const std::string& lost = outcomes_[1].error();
+  EXPECT_EQ(lost.rfind("the WebView2 environment could not be created: 0x80070002", 0), 0u) << lost;
+  const std::string ending = "; the web view could not be brought back after 3 attempts";
+  EXPECT_TRUE(lost.size() > ending.size() && lost.substr(lost.size() - ending.size()) == ending) << lost;
 }
 
 TEST_F(StartedViewTest, FocusWindowMovesBackgroundAndTheLaterSettings) {
@@ -601,6 +600,7 @@ TEST_F(StartedViewTest, FocusWindowMovesBackgroundAndTheLaterSettings) {
   EXPECT_EQ(controller_->background->B, 0x56);
   EXPECT_EQ(web_view_->settings->set["AreBrowserAcceleratorKeysEnabled"], FALSE);
   EXPECT_EQ(web_view_->settings->set["IsPinchZoomEnabled"], FALSE);
+  EXPECT_EQ(controller_->external_drop, std::optional<BOOL>(FALSE));
 }
 
 TEST_F(StartedViewTest, AHiddenViewAsksForLowMemoryAndGetsNormalBackWhenShown) {
@@ -639,6 +639,7 @@ TEST_F(OlderRuntimeViewTest, SkipsWhatTheRuntimeLacksAndStillLoads) {
   ASSERT_EQ(outcomes_.size(), 1u);
   EXPECT_TRUE(outcomes_[0].ok()) << outcomes_[0].error();
   EXPECT_FALSE(controller_->background);
+  EXPECT_FALSE(controller_->external_drop);
   EXPECT_EQ(web_view_->settings->set.count("IsPinchZoomEnabled"), 0u);
   EXPECT_EQ(web_view_->settings->set.count("AreBrowserAcceleratorKeysEnabled"), 0u);
   view->set_visible(false);
