@@ -115,7 +115,10 @@ $text"
   expect_report "a runtime, no loader" "WebView2Loader.dll is missing beside the program: "
   # Microsoft's loader with one byte changed.
   cp "$scratch/WebView2Loader.dll" "$folder/WebView2Loader.dll"
-  printf '\x5a' | dd of="$folder/WebView2Loader.dll" bs=1 seek=4096 conv=notrunc status=none
+  local byte
+  byte="$(od -An -tu1 -j4096 -N1 "$folder/WebView2Loader.dll" | tr -d ' ')"
+  printf "\\x$(printf %02x $((byte ^ 1)))" | dd of="$folder/WebView2Loader.dll" bs=1 seek=4096 conv=notrunc status=none
+  check "one byte of the loader differs" test "$(cmp -l "$scratch/WebView2Loader.dll" "$folder/WebView2Loader.dll" | wc -l)" -eq 1
   expect_report "a runtime, the loader with one byte changed" \
     "WebView2Loader.dll does not match the SHA-256 this build expects; it was not loaded: "
   cp "$scratch/WebView2Loader.dll" "$folder/WebView2Loader.dll"
