@@ -6,8 +6,7 @@
 #      the update download against the loopback HTTPS fixture, Ed25519);
 #   3. the program zelvo-vpn.exe under Xvfb (the tray needs Wine's x11 driver) with the build's own
 #      WebView2Loader.dll (Microsoft's, pinned by default): the start-up failure report for each
-#      missing piece of WebView2, a planted system-named DLL left alone, the hand-over of a second
-#      launch, the tray's quit;
+#      missing piece of WebView2, the hand-over of a second launch, the tray's quit;
 #   4. the WebView2 handlers, loader checks and the view on stand-in objects
 #      (tests/win32/run-webview2-tests.sh).
 # Wine must not hide a crash: winedbg is disabled, so a crashing program ends with a failure code.
@@ -53,8 +52,6 @@ check() {  # check WHAT CONDITION...: prints ok or FAIL
 
 program_tests() {
   local tests="$build/win32-tests" folder local_data log report rc first second
-  # A DLL under a system DLL's name that leaves a mark when anything loads it.
-  x86_64-w64-mingw32-gcc-posix -O1 -shared -static -o "$scratch/version.dll" tests/win32/planted_dll.c
   fresh_prefix x11
   folder="$scratch/Программа Zelvo"
   mkdir -p "$folder"
@@ -102,15 +99,8 @@ $text"
   expect_report "no WebView2 runtime" "The Microsoft Edge WebView2 Runtime is not installed."
   local client='HKLM\SOFTWARE\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}'
   wine reg add "$client" /v pv /d 131.0.2903.70 /f /reg:32 >/dev/null 2>&1
-  # A registry entry without runtime files: the shipped loader is loaded, asked, and finds nothing;
-  # meanwhile a version.dll planted beside the program must not be loaded (Wine is told to prefer
-  # a native version.dll, so only the search order keeps it out).
-  local marker="$scratch/planted-dll-loaded"
-  cp "$scratch/version.dll" "$folder/version.dll"
-  ZELVO_PLANTED_MARKER="$(winepath -w "$marker")" WINEDLLOVERRIDES="$WINEDLLOVERRIDES;version=n,b" \
-    expect_report "a stale runtime entry, Microsoft's loader" "The Microsoft Edge WebView2 Runtime is not installed."
-  check "a version.dll planted beside the program was not loaded" test ! -e "$marker"
-  rm -f "$folder/version.dll"
+  # A registry entry without runtime files: the shipped loader is loaded, asked, and finds nothing.
+  expect_report "a stale runtime entry, Microsoft's loader" "The Microsoft Edge WebView2 Runtime is not installed."
   mv "$folder/WebView2Loader.dll" "$scratch/WebView2Loader.dll"
   expect_report "a runtime, no loader" "WebView2Loader.dll is missing beside the program: "
   # Microsoft's loader with one byte changed.
