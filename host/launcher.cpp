@@ -12,6 +12,7 @@
 #include "host/log_text.h"
 #include "host/run_secrets.h"
 #include "host/system_settings.h"
+#include "host/test_host_call.h"
 #include "host/tray_handlers.h"
 #include "host/vpn_client_commands.h"
 #include "host/window_lifecycle.h"
@@ -207,6 +208,8 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
       desktop.on_main_window_close(
           [minimize_to_tray, &desktop] { return handle_close_request(*minimize_to_tray, desktop); });
     show_main_window(desktop);
+    if (auto call = test_host_call_requested(argc, argv))
+      desktop.post([call = std::move(*call), &commands, &desktop] { run_test_host_call(call, commands, desktop); });
     return success();
   });
   if (const std::string* failure = desktop.run_failure()) return report_failure(*failure);

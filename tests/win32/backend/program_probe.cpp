@@ -7,6 +7,8 @@
 //   program_probe main-window SECONDS       waits for the main window and prints its state:
 //                                          "<client width>x<client height> centred|off-centre visible|hidden"
 //   program_probe close-main SECONDS        asks the main window to close (WM_CLOSE), then prints its state
+//   program_probe file-version PATH         prints the file's version block: "<FileVersion> <ProductVersion>
+//                                          <fixed file version a.b.c.d>"
 // Exit 0 when done, 1 when the time ran out.
 #include <windows.h>
 
@@ -98,6 +100,31 @@ int close_main(int seconds) {
   return 0;
 }
 
+// The version block as Explorer shows it: the US English strings and the fixed numbers.
+int file_version(const wchar_t* path) {
+  const DWORD size = GetFileVersionInfoSizeW(path, nullptr);
+  if (size == 0) return 1;
+  std::wstring block(size / sizeof(wchar_t) + 1, L'\0');
+  if (!GetFileVersionInfoW(path, 0, size, block.data())) return 1;
+  const auto text = [&block](const wchar_t* name) -> std::wstring {
+    void* value = nullptr;
+    UINT length = 0;
+    const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    if (!VerQueryValueW(block.data(), key.c_str(), &value, &length) || length == 0) return L"-";
+    return static_cast<const wchar_t*>(value);
+  };
+  void* fixed_value = nullptr;
+  UINT fixed_length = 0;
+  if (!VerQueryValueW(block.data(), L"\\", &fixed_value, &fixed_length) || fixed_length < sizeof(VS_FIXEDFILEINFO))
+    return 1;
+  const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(fixed_value);
+  print_utf8(text(L"FileVersion") + L" " + text(L"ProductVersion") + L" " +
+             std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." + std::to_wstring(LOWORD(fixed->dwFileVersionMS)) +
+             L"." + std::to_wstring(HIWORD(fixed->dwFileVersionLS)) + L"." +
+             std::to_wstring(LOWORD(fixed->dwFileVersionLS)));
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -106,6 +133,7 @@ int wmain(int argc, wchar_t** argv) {
   if (mode == L"tray-quit" && argc == 3) return tray_quit(_wtoi(argv[2]));
   if (mode == L"main-window" && argc == 3) return main_window_state(_wtoi(argv[2]));
   if (mode == L"close-main" && argc == 3) return close_main(_wtoi(argv[2]));
+  if (mode == L"file-version" && argc == 3) return file_version(argv[2]);
   if (mode == L"wait-window" && argc == 5) {
     const std::wstring class_name = argv[2], title = argv[3];
     return wait_for([&] { return FindWindowW(class_name.c_str(), title.c_str()); }, _wtoi(argv[4])) ? 0 : 1;
