@@ -9,6 +9,8 @@ PACKAGES=(
   # the Windows program: MinGW-w64, the icon maker's PNG reader, Debian's sources of the Windows
   # libraries and what builds them (scripts/build-windows-deps.sh), Wine for its tests
   g++-mingw-w64-x86-64-posix libpng-dev dpkg-dev autoconf automake libtool wine wine64
+  # the Windows installer (makensis)
+  nsis
   # Linux shell
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   # host
