@@ -36,6 +36,8 @@ SetCompressor /SOLID lzma
 Name "${PRODUCT_NAME}"
 OutFile "${OUT_FILE}"
 InstallDir "$LOCALAPPDATA\Programs\${PRODUCT_NAME}"
+; An update goes where the installed copy is.
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 BrandingText "${PRODUCT_NAME} ${VERSION}"
 ShowInstDetails hide
 ShowUninstDetails hide
@@ -323,8 +325,13 @@ Section "-Program"
   ; An update hands back to the launcher it replaced; a first silent install leaves starting to the user.
   ${If} $IsUpdate == 1
   ${AndIf} ${Silent}
+    ClearErrors
     Exec '"$INSTDIR\${PROGRAM_FILE}"'
-    Push "started $INSTDIR\${PROGRAM_FILE}"
+    ${If} ${Errors}
+      Push "could not start $INSTDIR\${PROGRAM_FILE}"
+    ${Else}
+      Push "started $INSTDIR\${PROGRAM_FILE}"
+    ${EndIf}
     Call AppendToSetupLog
   ${EndIf}
 SectionEnd
