@@ -9,6 +9,8 @@ PACKAGES=(
   # the Windows program: MinGW-w64, the icon maker's PNG reader, Debian's sources of the Windows
   # libraries and what builds them (scripts/build-windows-deps.sh), Wine for its tests
   g++-mingw-w64-x86-64-posix libpng-dev dpkg-dev autoconf automake libtool wine wine64
+  # the WebView2 SDK package check (scripts/fetch-webview2-sdk.sh; dotnet itself is not a Debian package)
+  unzip
   # the Windows installer (makensis)
   nsis
   # Linux shell
@@ -52,3 +54,6 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# The WebView2 SDK for the Windows build (NuGet through dotnet, verified, cached outside the clone).
+bash "$(dirname "$0")/fetch-webview2-sdk.sh" >/dev/null

@@ -4,9 +4,12 @@
 #   1. the portable unit suites, cross-built;
 #   2. the Win32 backend's real pieces (autostart, instance guard, log, installer file and start,
 #      the update download against the loopback HTTPS fixture, Ed25519);
-#   3. the program zelvo-vpn.exe under Xvfb (the tray needs Wine's x11 driver): the start-up failure
-#      report for each missing piece of WebView2, the hand-over of a second launch, the tray's quit;
-#   4. the WebView2 declarations, handlers and loader checks (tests/win32/run-webview2-tests.sh);
+#   3. the program zelvo-vpn.exe under Xvfb (the tray needs Wine's x11 driver) with the build's own
+#      WebView2Loader.dll (Microsoft's, pinned by default): the start-up failure report for each
+#      missing piece of WebView2, a planted system-named DLL left alone, the hand-over of a second
+#      launch, the tray's quit;
+#   4. the WebView2 handlers, loader checks and the view on stand-in objects
+#      (tests/win32/run-webview2-tests.sh);
 #   5. the installer and the whole self-update from one installed version to the next, and the
 #      uninstaller (tests/win32/run-installer-tests.sh, under Xvfb).
 # Wine must not hide a crash: winedbg is disabled, so a crashing program ends with a failure code.
@@ -20,8 +23,6 @@ if [[ "${1:-}" == "--program-tests" ]]; then
 fi
 build="${1:-${ZELVO_WINDOWS_TEST_BUILD_DIR:-$root/build-windows-test}}"
 port="${ZELVO_TEST_API_PORT:-18443}"
-# The test build pins a loader digest that no file here has, so a loader beside it is refused.
-pinned_loader_sha256="$(printf 'a%.0s' {1..64})"
 
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d;mscoree,mshtml="
 scratch="$(mktemp -d)"
@@ -54,11 +55,13 @@ check() {  # check WHAT CONDITION...: prints ok or FAIL
 
 program_tests() {
   local tests="$build/win32-tests" folder local_data log report rc first second
-  x86_64-w64-mingw32-gcc-posix -O1 -shared -static -o "$scratch/fake_loader.dll" tests/win32/fake_webview2_loader.c
+  # A DLL under a system DLL's name that leaves a mark when anything loads it.
+  x86_64-w64-mingw32-gcc-posix -O1 -shared -static -o "$scratch/version.dll" tests/win32/planted_dll.c
   fresh_prefix x11
   folder="$scratch/Программа Zelvo"
   mkdir -p "$folder"
-  cp "$build/zelvo-vpn.exe" "$folder/"
+  # The pair the build made, side by side as it ships.
+  cp "$build/zelvo-vpn.exe" "$build/WebView2Loader.dll" "$folder/"
   # Wine takes LOCALAPPDATA from the registry, not from the environment it was started with.
   local_data="$scratch/local data"
   mkdir -p "$local_data"
@@ -96,14 +99,28 @@ launcher starting
 $text"
   }
 
-  echo "== program: start-up failures (Xvfb, x11 driver)"
+  echo "== program: start-up failures with Microsoft's loader (Xvfb, x11 driver)"
+  check "the build put WebView2Loader.dll beside zelvo-vpn.exe" test -f "$build/WebView2Loader.dll"
   expect_report "no WebView2 runtime" "The Microsoft Edge WebView2 Runtime is not installed."
   local client='HKLM\SOFTWARE\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}'
   wine reg add "$client" /v pv /d 131.0.2903.70 /f /reg:32 >/dev/null 2>&1
+  # A registry entry without runtime files: the shipped loader is loaded, asked, and finds nothing;
+  # meanwhile a version.dll planted beside the program must not be loaded (Wine is told to prefer
+  # a native version.dll, so only the search order keeps it out).
+  local marker="$scratch/planted-dll-loaded"
+  cp "$scratch/version.dll" "$folder/version.dll"
+  ZELVO_PLANTED_MARKER="$(winepath -w "$marker")" WINEDLLOVERRIDES="$WINEDLLOVERRIDES;version=n,b" \
+    expect_report "a stale runtime entry, Microsoft's loader" "The Microsoft Edge WebView2 Runtime is not installed."
+  check "a version.dll planted beside the program was not loaded" test ! -e "$marker"
+  rm -f "$folder/version.dll"
+  mv "$folder/WebView2Loader.dll" "$scratch/WebView2Loader.dll"
   expect_report "a runtime, no loader" "WebView2Loader.dll is missing beside the program: "
-  cp "$scratch/fake_loader.dll" "$folder/WebView2Loader.dll"
-  expect_report "a runtime, a loader with another digest" \
+  # Microsoft's loader with one byte changed.
+  cp "$scratch/WebView2Loader.dll" "$folder/WebView2Loader.dll"
+  printf '\x5a' | dd of="$folder/WebView2Loader.dll" bs=1 seek=4096 conv=notrunc status=none
+  expect_report "a runtime, the loader with one byte changed" \
     "WebView2Loader.dll does not match the SHA-256 this build expects; it was not loaded: "
+  cp "$scratch/WebView2Loader.dll" "$folder/WebView2Loader.dll"
   wine reg delete "$client" /f /reg:32 >/dev/null 2>&1
 
   echo "== program: second launch and tray (window and tray without a web view)"
@@ -139,7 +156,7 @@ fi
 
 echo "== windows build ($build)"
 bash scripts/build-windows.sh "$build" -DZELVO_TESTING=ON -DZELVO_API_BASE="https://127.0.0.1:${port}" \
-  -DZELVO_WEBVIEW2_LOADER_SHA256="$pinned_loader_sha256" -DZELVO_VERSION_OVERRIDE=
+  -DZELVO_VERSION_OVERRIDE=
 file "$build/zelvo-vpn.exe" | grep -q 'PE32+ executable (GUI) x86-64' || { echo "zelvo-vpn.exe is not a 64-bit GUI program"; exit 1; }
 if x86_64-w64-mingw32-objdump -p "$build/zelvo-vpn.exe" | grep -E 'DLL Name: (libstdc|libgcc|libwinpthread)'; then
   echo "zelvo-vpn.exe needs MinGW DLLs"; exit 1

@@ -10,6 +10,11 @@
 
 namespace zelvo::win32 {
 
+// The IID of a COM interface type; specialised for each interface the backend asks for by type
+// (a type without one does not compile).
+template <class Interface>
+const IID& interface_id() = delete;
+
 // Holds one reference to a COM object and releases it when dropped.
 template <class T>
 class ComPtr {
@@ -54,7 +59,7 @@ class ComPtr {
   template <class U>
   ComPtr<U> query() const {
     ComPtr<U> other;
-    if (ptr_) ptr_->QueryInterface(U::iid, reinterpret_cast<void**>(other.put()));
+    if (ptr_) ptr_->QueryInterface(interface_id<U>(), reinterpret_cast<void**>(other.put()));
     return other;
   }
 

@@ -12,9 +12,11 @@
 #include <utility>
 
 #include "shell/win32/com_ptr.h"
-#include "shell/win32/webview2_api.h"
+#include "shell/win32/webview2_sdk.h"
 
 namespace zelvo::win32::wv2 {
+
+using zelvo::win32::interface_id;
 
 template <class Interface, class Signature>
 class Handler;
@@ -31,7 +33,7 @@ class Handler<Interface, HRESULT(Args...)> final : public Interface {
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (!object) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, Interface::iid)) {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, interface_id<Interface>())) {
       *object = static_cast<Interface*>(this);
       AddRef();
       return S_OK;

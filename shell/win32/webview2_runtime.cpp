@@ -112,23 +112,40 @@ LoaderOutcome load_pinned_webview2_loader(const std::wstring& program_folder, st
     return refused("WebView2Loader.dll does not match the SHA-256 this build expects; it was not loaded: " +
                    shown_path);
 
-  // Its own dependencies come from its folder or System32, never from the search path.
-  HMODULE module =
-      LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  // By its full path; what it needs comes from System32 only, never from the program's folder
+  // (where a DLL under a system DLL's name could have been put) or the search path.
+  HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (!module) return refused("WebView2Loader.dll could not be loaded: " + system_text(GetLastError()));
 
-  auto create = reinterpret_cast<wv2::CreateEnvironmentWithOptionsFunction>(
-      reinterpret_cast<void*>(GetProcAddress(module, wv2::create_environment_export_name)));
-  if (!create) {
+  auto create = reinterpret_cast<CreateEnvironmentWithOptionsFunction>(
+      reinterpret_cast<void*>(GetProcAddress(module, create_environment_export_name)));
+  auto version = reinterpret_cast<GetBrowserVersionFunction>(
+      reinterpret_cast<void*>(GetProcAddress(module, browser_version_export_name)));
+  if (!create || !version) {
     FreeLibrary(module);
-    return refused(std::string("WebView2Loader.dll has no ") + wv2::create_environment_export_name + ": " + shown_path);
+    return refused(std::string("WebView2Loader.dll has no ") +
+                   (create ? browser_version_export_name : create_environment_export_name) + ": " + shown_path);
   }
-  return {WebView2Loader{module, create}, {}};
+  return {WebView2Loader{module, create, version}, {}};
+}
+
+std::optional<std::string> available_webview2_runtime_version(const WebView2Loader& loader) {
+  if (!loader.browser_version) return std::nullopt;
+  LPWSTR text = nullptr;
+  const HRESULT result = loader.browser_version(nullptr, &text);
+  std::wstring version = text ? std::wstring(text) : std::wstring();
+  CoTaskMemFree(text);
+  if (FAILED(result) || version.empty()) return std::nullopt;
+  return to_utf8(version);
 }
 
 LoaderOutcome prepare_webview2(const std::wstring& program_folder, std::string_view expected_sha256_hex) {
-  if (!installed_webview2_runtime_version()) return refused("The Microsoft Edge WebView2 Runtime is not installed.");
-  return load_pinned_webview2_loader(program_folder, expected_sha256_hex);
+  constexpr char not_installed[] = "The Microsoft Edge WebView2 Runtime is not installed.";
+  if (!installed_webview2_runtime_version()) return refused(not_installed);
+  auto outcome = load_pinned_webview2_loader(program_folder, expected_sha256_hex);
+  // A version left in the registry by a runtime whose files are gone: the loader knows better.
+  if (outcome.loader && !available_webview2_runtime_version(*outcome.loader)) return refused(not_installed);
+  return outcome;
 }
 
 }  // namespace zelvo::win32

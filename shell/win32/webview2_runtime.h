@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/win32/webview2_api.h"
+#include "shell/win32/webview2_sdk.h"
 
 namespace zelvo::win32 {
 
@@ -26,7 +26,8 @@ std::optional<std::string> installed_webview2_runtime_version();
 // The loader, loaded once for the life of the process.
 struct WebView2Loader {
   HMODULE module = nullptr;
-  wv2::CreateEnvironmentWithOptionsFunction create_environment = nullptr;
+  CreateEnvironmentWithOptionsFunction create_environment = nullptr;
+  GetBrowserVersionFunction browser_version = nullptr;
 };
 
 // Loads <program_folder>\WebView2Loader.dll only when its SHA-256 equals expected_sha256_hex
@@ -39,7 +40,12 @@ struct LoaderOutcome {
 };
 LoaderOutcome load_pinned_webview2_loader(const std::wstring& program_folder, std::string_view expected_sha256_hex);
 
-// Start-up order: the runtime must be installed, then the loader must be present and match.
+// The runtime's version as the loader finds it (the same search the environment's creation makes);
+// nothing when the loader finds no runtime, whatever the registry says.
+std::optional<std::string> available_webview2_runtime_version(const WebView2Loader& loader);
+
+// Start-up order: the registry must name a runtime (a quick first check that needs no file), then
+// the loader must be present and match, then the loader itself must find the runtime.
 LoaderOutcome prepare_webview2(const std::wstring& program_folder, std::string_view expected_sha256_hex);
 
 }  // namespace zelvo::win32

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "shell/win32/com_ptr.h"
-#include "shell/win32/webview2_api.h"
+#include "shell/win32/webview2_sdk.h"
 #include "shell/win32/webview2_app_origin.h"
 #include "shell/win32/webview2_dev_certificate.h"
 #include "shell/win32/webview2_handlers.h"
@@ -62,18 +62,29 @@ void run_from_loop(std::function<void()> task) {
   timer_tasks()[id] = std::move(task);
 }
 
-const char* process_failure_text(wv2::ProcessFailedKind kind) {
+const char* process_failure_text(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   switch (kind) {
-    case wv2::ProcessFailedKind::browser_process_exited:
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
       return "the WebView2 browser process ended";
-    case wv2::ProcessFailedKind::render_process_exited:
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
       return "the WebView2 render process ended";
-    case wv2::ProcessFailedKind::render_process_unresponsive:
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
       return "the WebView2 render process stopped responding";
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED:
+      return "a WebView2 frame's render process ended";
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED:
+      return "a WebView2 utility process ended";
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_SANDBOX_HELPER_PROCESS_EXITED:
+      return "the WebView2 sandbox helper process ended";
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED:
+      return "the WebView2 GPU process ended";
     default:
-      return "a WebView2 process failed";
+      return "a WebView2 process ended";
   }
 }
+
+// How often in a row a lost browser process is replaced before the view gives up.
+constexpr int max_recreations_in_a_row = 3;
 
 }  // namespace
 
@@ -84,10 +95,12 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
   shell::WebViewHooks hooks;
   std::function<void(Result<void>)> on_first_load;
   DWORD ui_thread = GetCurrentThreadId();
+  WebView2Loader loader;
+  COREWEBVIEW2_COLOR background{255, 255, 255, 255};
 
-  ComPtr<wv2::ICoreWebView2Environment> environment;
-  ComPtr<wv2::ICoreWebView2Controller> controller;
-  ComPtr<wv2::ICoreWebView2> web_view;
+  ComPtr<ICoreWebView2Environment> environment;
+  ComPtr<ICoreWebView2Controller> controller;
+  ComPtr<ICoreWebView2> web_view;
   std::optional<RECT> bounds;  // asked for before the controller existed
   bool visible = true;
 
@@ -99,6 +112,9 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
   // cannot settle a call of the new one that happens to carry the same id.
   unsigned document = 0;
   bool closed = false;
+  // A lost browser process is being replaced: environment, control and page are made again.
+  bool recreating = false;
+  int recreations_in_a_row = 0;  // back to 0 once a recreated page has loaded
 
   void report_first_load(Result<void> outcome) {
     if (first_load_reported || closed) return;
@@ -112,13 +128,20 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
       return;
     }
     first_load_reported = true;
-    std::function<void(Result<void>)> callback = std::move(on_first_load);
+    // Kept for a later loss that cannot be repaired; a success is reported once only.
+    std::function<void(Result<void>)> callback = outcome ? std::move(on_first_load) : on_first_load;
     if (callback) callback(std::move(outcome));  // may destroy the view: nothing follows
   }
 
-  void fail_before_first_load(std::string reason) {
-    if (!loaded) report_first_load(failure(std::move(reason)));
+  // The view is lost for good after the first load: the same callback hears the failure.
+  void report_lost(std::string reason) {
+    if (closed) return;
+    std::function<void(Result<void>)> callback = std::move(on_first_load);
+    on_first_load = nullptr;
+    if (callback) callback(failure(std::move(reason)));
   }
+
+  void fail_before_first_load(std::string reason);
 
   // Gives the step's failure to on_first_load; true when the step succeeded.
   bool check(HRESULT result, const char* step) {
@@ -131,11 +154,18 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
     if (closed) return;
     closed = true;
     on_first_load = nullptr;
+    drop_web_view();
+  }
+
+  void drop_web_view() {
     if (controller) controller->Close();
     web_view.reset();
     controller.reset();
     environment.reset();
   }
+
+  void create_environment();
+  void recreate_after_browser_exit(const char* cause);
 };
 
 namespace {
@@ -178,7 +208,7 @@ auto while_open(std::weak_ptr<State> weak, Body body) {
   };
 }
 
-void on_navigation_starting(State& state, wv2::ICoreWebView2NavigationStartingEventArgs* args) {
+void on_navigation_starting(State& state, ICoreWebView2NavigationStartingEventArgs* args) {
   CoTaskString uri;
   args->get_Uri(uri.put());
   const std::string url = text_of(uri);
@@ -198,29 +228,39 @@ void on_navigation_starting(State& state, wv2::ICoreWebView2NavigationStartingEv
   }
 }
 
-void on_frame_navigation_starting(State& state, wv2::ICoreWebView2NavigationStartingEventArgs* args) {
+void on_frame_navigation_starting(State& state, ICoreWebView2NavigationStartingEventArgs* args) {
   // Frames inside the page may show the app's own documents only.
   CoTaskString uri;
   args->get_Uri(uri.put());
   if (!url_is_on_origin(text_of(uri), state.app_origin)) args->put_Cancel(TRUE);
 }
 
-void on_navigation_completed(State& state, wv2::ICoreWebView2NavigationCompletedEventArgs* args) {
-  if (state.loaded || state.first_load_reported) return;
+void on_navigation_completed(State& state, ICoreWebView2NavigationCompletedEventArgs* args) {
   BOOL success = FALSE;
   args->get_IsSuccess(&success);
+  if (state.recreating) {
+    if (success) {
+      state.recreating = false;
+      state.recreations_in_a_row = 0;
+      std::fprintf(stderr, "zelvo-vpn: the web view is back\n");
+    } else {
+      state.recreate_after_browser_exit("the page could not be loaded again");
+    }
+    return;
+  }
+  if (state.loaded || state.first_load_reported) return;
   if (success) {
     state.loaded = true;
     state.report_first_load(zelvo::success());
     return;
   }
-  wv2::WebErrorStatus status = 0;
+  COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
   args->get_WebErrorStatus(&status);
   state.fail_before_first_load("the page could not be loaded from " + state.start_page + " (web error status " +
-                               std::to_string(status) + ")");
+                               std::to_string(static_cast<int>(status)) + ")");
 }
 
-void on_web_message(State& state, wv2::ICoreWebView2WebMessageReceivedEventArgs* args) {
+void on_web_message(State& state, ICoreWebView2WebMessageReceivedEventArgs* args) {
   CoTaskString source;
   args->get_Source(source.put());
   const std::string source_url = text_of(source);
@@ -235,7 +275,7 @@ void on_web_message(State& state, wv2::ICoreWebView2WebMessageReceivedEventArgs*
       std::make_unique<WebView2BridgeReply>(state.weak_from_this(), state.document, state.ui_thread));
 }
 
-void on_new_window(State& state, wv2::ICoreWebView2NewWindowRequestedEventArgs* args) {
+void on_new_window(State& state, ICoreWebView2NewWindowRequestedEventArgs* args) {
   // The view never opens a second window: the host decides where the URL goes.
   args->put_Handled(TRUE);
   CoTaskString uri;
@@ -243,25 +283,38 @@ void on_new_window(State& state, wv2::ICoreWebView2NewWindowRequestedEventArgs* 
   if (state.hooks.on_new_window) state.hooks.on_new_window(text_of(uri));
 }
 
-void on_process_failed(State& state, wv2::ICoreWebView2ProcessFailedEventArgs* args) {
-  wv2::ProcessFailedKind kind = wv2::ProcessFailedKind::browser_process_exited;
+void on_process_failed(State& state, ICoreWebView2ProcessFailedEventArgs* args) {
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
   args->get_ProcessFailedKind(&kind);
-  if (!state.loaded) {
-    state.fail_before_first_load(std::string(process_failure_text(kind)) + " before the page first loaded");
-    return;
+  const char* what = process_failure_text(kind);
+  switch (kind) {
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+      // The control is dead with its browser process: only a new environment brings it back.
+      if (!state.loaded && !state.recreating) {
+        state.fail_before_first_load(std::string(what) + " before the page first loaded");
+      } else {
+        state.recreate_after_browser_exit(what);
+      }
+      return;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+      if (!state.loaded && !state.recreating) {
+        state.fail_before_first_load(std::string(what) + " before the page first loaded");
+        return;
+      }
+      // Bring the page back rather than leave a blank window.
+      std::fprintf(stderr, "zelvo-vpn: %s; reloading the page\n", what);
+      if (state.web_view) state.web_view->Reload();
+      return;
+    default:
+      // An unresponsive page may recover (a busy machine); GPU, utility, sandbox-helper and frame
+      // processes are restarted by the runtime itself. Noted, not fatal.
+      std::fprintf(stderr, "zelvo-vpn: %s\n", what);
+      return;
   }
-  if (kind == wv2::ProcessFailedKind::render_process_exited ||
-      kind == wv2::ProcessFailedKind::render_process_unresponsive) {
-    // Bring the page back rather than leave a blank or frozen window.
-    std::fprintf(stderr, "zelvo-vpn: %s; reloading the page\n", process_failure_text(kind));
-    if (state.web_view) state.web_view->Reload();
-    return;
-  }
-  std::fprintf(stderr, "zelvo-vpn: %s\n", process_failure_text(kind));
 }
 
-void on_web_resource_requested(State& state, wv2::ICoreWebView2WebResourceRequestedEventArgs* args) {
-  ComPtr<wv2::ICoreWebView2WebResourceRequest> request;
+void on_web_resource_requested(State& state, ICoreWebView2WebResourceRequestedEventArgs* args) {
+  ComPtr<ICoreWebView2WebResourceRequest> request;
   if (FAILED(args->get_Request(request.put())) || !request) return;
   CoTaskString uri;
   request->get_Uri(uri.put());
@@ -281,7 +334,7 @@ void on_web_resource_requested(State& state, wv2::ICoreWebView2WebResourceReques
   const auto body = ComPtr<IStream>::adopt(
       SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()), static_cast<UINT>(response.body.size())));
   if (!body) return;
-  ComPtr<wv2::ICoreWebView2WebResourceResponse> answer;
+  ComPtr<ICoreWebView2WebResourceResponse> answer;
   const std::wstring reason = to_wide(http_reason_phrase(response.status));
   const std::wstring headers = to_wide(web_resource_header_block(response.headers));
   if (SUCCEEDED(state.environment->CreateWebResourceResponse(body.get(), response.status, reason.c_str(),
@@ -290,15 +343,15 @@ void on_web_resource_requested(State& state, wv2::ICoreWebView2WebResourceReques
     args->put_Response(answer.get());
 }
 
-void on_server_certificate_error(State& state, wv2::ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
+void on_server_certificate_error(State& state, ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
   // Only the demo service's own certificate on 127.0.0.1; everything else keeps the refusal.
   CoTaskString uri, pem;
   args->get_RequestUri(uri.put());
-  ComPtr<wv2::ICoreWebView2Certificate> certificate;
+  ComPtr<ICoreWebView2Certificate> certificate;
   if (FAILED(args->get_ServerCertificate(certificate.put())) || !certificate) return;
   if (FAILED(certificate->ToPemEncoding(pem.put()))) return;
   if (trusts_dev_certificate(text_of(uri), text_of(pem), state.hooks.trusted_dev_cert_pem))
-    args->put_Action(wv2::ServerCertificateErrorAction::always_allow);
+    args->put_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW);
 }
 
 void navigate_to_start_page(State& state) {
@@ -308,30 +361,46 @@ void navigate_to_start_page(State& state) {
 }
 
 bool apply_settings(State& state) {
-  ComPtr<wv2::ICoreWebView2Settings> settings;
+  ComPtr<ICoreWebView2Settings> settings;
   if (!state.check(state.web_view->get_Settings(settings.put()), "the WebView2 settings could not be read"))
     return false;
 #if defined(ZELVO_TESTING)
-  constexpr BOOL dev_tools = TRUE;
+  constexpr BOOL test_build = TRUE;
 #else
-  constexpr BOOL dev_tools = FALSE;
+  constexpr BOOL test_build = FALSE;
 #endif
+  // Developer tools, their context menu and the browser's own keys (reload, find, print, zoom)
+  // exist in test builds only.
+  constexpr BOOL dev_tools = test_build;
   const HRESULT results[] = {
       settings->put_IsScriptEnabled(TRUE),
       settings->put_IsWebMessageEnabled(TRUE),
       settings->put_AreDefaultScriptDialogsEnabled(TRUE),
       settings->put_IsStatusBarEnabled(FALSE),
       settings->put_AreDevToolsEnabled(dev_tools),
-      settings->put_AreDefaultContextMenusEnabled(TRUE),
+      settings->put_AreDefaultContextMenusEnabled(dev_tools),
       settings->put_AreHostObjectsAllowed(FALSE),
       settings->put_IsZoomControlEnabled(FALSE),
   };
   for (const HRESULT result : results) {
     if (!state.check(result, "the WebView2 settings could not be applied")) return false;
   }
+  // Settings of later runtimes; an older runtime keeps its defaults.
+  if (const auto keys = settings.query<ICoreWebView2Settings3>()) {
+    if (!state.check(keys->put_AreBrowserAcceleratorKeysEnabled(dev_tools),
+                     "the browser's shortcut keys could not be turned off"))
+      return false;
+  } else {
+    std::fprintf(stderr, "zelvo-vpn: this WebView2 runtime cannot turn off the browser's shortcut keys\n");
+  }
+  if (const auto pinch = settings.query<ICoreWebView2Settings5>()) {
+    if (!state.check(pinch->put_IsPinchZoomEnabled(FALSE), "pinch zoom could not be turned off")) return false;
+  } else {
+    std::fprintf(stderr, "zelvo-vpn: this WebView2 runtime cannot turn off pinch zoom\n");
+  }
   // Files dragged in from outside neither reach the page nor replace it. Runtimes before this
   // setting existed have no way to refuse them.
-  if (const auto dropping = state.controller.query<wv2::ICoreWebView2Controller4>())
+  if (const auto dropping = state.controller.query<ICoreWebView2Controller4>())
     return state.check(dropping->put_AllowExternalDrop(FALSE), "external drops could not be turned off");
   std::fprintf(stderr, "zelvo-vpn: this WebView2 runtime cannot refuse files dropped on the page\n");
   return true;
@@ -339,23 +408,23 @@ bool apply_settings(State& state) {
 
 bool add_event_handlers(State& state) {
   const std::weak_ptr<State> weak = state.weak_from_this();
-  wv2::ICoreWebView2* view = state.web_view.get();
-  wv2::EventToken token{};
+  ICoreWebView2* view = state.web_view.get();
+  EventRegistrationToken token{};
 
   const auto starting = wv2::NavigationStartingHandler::make(
-      while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) { on_navigation_starting(s, args); }));
+      while_open(weak, [](State& s, ICoreWebView2*, auto* args) { on_navigation_starting(s, args); }));
   const auto frame_starting = wv2::NavigationStartingHandler::make(
-      while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) { on_frame_navigation_starting(s, args); }));
+      while_open(weak, [](State& s, ICoreWebView2*, auto* args) { on_frame_navigation_starting(s, args); }));
   const auto completed = wv2::NavigationCompletedHandler::make(
-      while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) { on_navigation_completed(s, args); }));
+      while_open(weak, [](State& s, ICoreWebView2*, auto* args) { on_navigation_completed(s, args); }));
   const auto message = wv2::WebMessageReceivedHandler::make(
-      while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) { on_web_message(s, args); }));
+      while_open(weak, [](State& s, ICoreWebView2*, auto* args) { on_web_message(s, args); }));
   const auto new_window = wv2::NewWindowRequestedHandler::make(
-      while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) { on_new_window(s, args); }));
+      while_open(weak, [](State& s, ICoreWebView2*, auto* args) { on_new_window(s, args); }));
   const auto failed = wv2::ProcessFailedHandler::make(
-      while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) { on_process_failed(s, args); }));
+      while_open(weak, [](State& s, ICoreWebView2*, auto* args) { on_process_failed(s, args); }));
   const auto resource = wv2::WebResourceRequestedHandler::make(
-      while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) { on_web_resource_requested(s, args); }));
+      while_open(weak, [](State& s, ICoreWebView2*, auto* args) { on_web_resource_requested(s, args); }));
 
   const std::wstring filter = to_wide(state.app_origin + "/*");
   if (!state.check(view->add_NavigationStarting(starting.get(), &token), "navigations could not be watched") ||
@@ -366,14 +435,14 @@ bool add_event_handlers(State& state) {
       !state.check(view->add_NewWindowRequested(new_window.get(), &token), "new windows could not be handled") ||
       !state.check(view->add_ProcessFailed(failed.get(), &token), "process failures could not be watched") ||
       !state.check(view->add_WebResourceRequested(resource.get(), &token), "the page could not be served") ||
-      !state.check(view->AddWebResourceRequestedFilter(filter.c_str(), wv2::WebResourceContext::all),
+      !state.check(view->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
                    "the page could not be served"))
     return false;
 
   if (!state.hooks.trusted_dev_cert_pem.empty()) {
-    if (const auto later = state.web_view.query<wv2::ICoreWebView2_14>()) {
+    if (const auto later = state.web_view.query<ICoreWebView2_14>()) {
       const auto certificate = wv2::ServerCertificateErrorHandler::make(
-          while_open(weak, [](State& s, wv2::ICoreWebView2*, auto* args) { on_server_certificate_error(s, args); }));
+          while_open(weak, [](State& s, ICoreWebView2*, auto* args) { on_server_certificate_error(s, args); }));
       if (!state.check(later->add_ServerCertificateErrorDetected(certificate.get(), &token),
                        "the demo certificate could not be trusted"))
         return false;
@@ -384,10 +453,19 @@ bool add_event_handlers(State& state) {
   return true;
 }
 
-void on_controller_created(State& state, HRESULT result, wv2::ICoreWebView2Controller* controller) {
+// A hidden view asks the runtime to keep its memory low; timers and requests go on (the view is
+// not suspended). Runtimes without the setting are left as they are.
+void apply_memory_target(State& state) {
+  if (!state.web_view) return;
+  if (const auto levels = state.web_view.query<ICoreWebView2_19>())
+    levels->put_MemoryUsageTargetLevel(state.visible ? COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL_NORMAL
+                                                     : COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL_LOW);
+}
+
+void on_controller_created(State& state, HRESULT result, ICoreWebView2Controller* controller) {
   if (!controller && SUCCEEDED(result)) result = E_POINTER;
   if (!state.check(result, "the WebView2 control could not be created")) return;
-  state.controller = ComPtr<wv2::ICoreWebView2Controller>::share(controller);
+  state.controller = ComPtr<ICoreWebView2Controller>::share(controller);
   if (!state.check(controller->get_CoreWebView2(state.web_view.put()), "the WebView2 control has no web view")) return;
   if (!state.web_view) return state.fail_before_first_load("the WebView2 control has no web view");
 
@@ -397,9 +475,15 @@ void on_controller_created(State& state, HRESULT result, wv2::ICoreWebView2Contr
   } else {
     GetClientRect(state.parent, &client);
   }
+  // Until the page paints, the control shows the page's own colour rather than white.
+  if (const auto colours = state.controller.query<ICoreWebView2Controller2>())
+    colours->put_DefaultBackgroundColor(state.background);
   controller->put_Bounds(client);
   controller->put_IsVisible(state.visible ? TRUE : FALSE);
+  apply_memory_target(state);
   if (!apply_settings(state) || !add_event_handlers(state)) return;
+  // Keys go to the page from the start, not to the empty parent window.
+  controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 
   // The page's first document must already have the script, so it navigates once the script is in.
   const std::wstring script = to_wide(script_for_origin_only(state.hooks.document_start_script, state.app_origin));
@@ -411,12 +495,12 @@ void on_controller_created(State& state, HRESULT result, wv2::ICoreWebView2Contr
               "the bridge script could not be added");
 }
 
-void on_environment_created(State& state, HRESULT result, wv2::ICoreWebView2Environment* environment) {
+void on_environment_created(State& state, HRESULT result, ICoreWebView2Environment* environment) {
   if (!environment && SUCCEEDED(result)) result = E_POINTER;
   if (!state.check(result, "the WebView2 environment could not be created")) return;
-  state.environment = ComPtr<wv2::ICoreWebView2Environment>::share(environment);
+  state.environment = ComPtr<ICoreWebView2Environment>::share(environment);
   const auto created = wv2::ControllerCreatedHandler::make(
-      [weak = state.weak_from_this()](HRESULT created_result, wv2::ICoreWebView2Controller* controller) -> HRESULT {
+      [weak = state.weak_from_this()](HRESULT created_result, ICoreWebView2Controller* controller) -> HRESULT {
         const auto alive = weak.lock();
         if (!alive || alive->closed) {
           // The view went away while the control was being made: it must not stay in the window.
@@ -432,6 +516,48 @@ void on_environment_created(State& state, HRESULT result, wv2::ICoreWebView2Envi
 
 }  // namespace
 
+void State::fail_before_first_load(std::string reason) {
+  if (recreating) {
+    recreate_after_browser_exit(reason.c_str());
+  } else if (!loaded) {
+    report_first_load(failure(std::move(reason)));
+  }
+}
+
+void State::create_environment() {
+  if (!loader.create_environment) {
+    fail_before_first_load("the WebView2 environment could not be created: WebView2Loader.dll is not loaded");
+    return;
+  }
+  const std::wstring profile = to_wide(hooks.profile_folder);
+  const auto created = wv2::EnvironmentCreatedHandler::make(
+      while_open(weak_from_this(), [](State& s, HRESULT result, ICoreWebView2Environment* environment) {
+        on_environment_created(s, result, environment);
+      }));
+  // No options object: the runtime's defaults are what the view wants.
+  check(loader.create_environment(nullptr, profile.empty() ? nullptr : profile.c_str(), nullptr, created.get()),
+        "the WebView2 environment could not be created");
+}
+
+void State::recreate_after_browser_exit(const char* cause) {
+  if (closed) return;
+  if (recreations_in_a_row >= max_recreations_in_a_row) {
+    recreating = false;
+    report_lost(std::string(cause) + "; the web view could not be brought back after " +
+                std::to_string(max_recreations_in_a_row) + " attempts");
+    return;
+  }
+  ++recreations_in_a_row;
+  std::fprintf(stderr, "zelvo-vpn: %s; making the web view again (attempt %d of %d)\n", cause,
+               recreations_in_a_row, max_recreations_in_a_row);
+  drop_web_view();
+  recreating = true;
+  // From the loop: the failing control's own callback is still on the stack.
+  run_from_loop([weak = weak_from_this()] {
+    if (const auto state = weak.lock(); state && !state->closed) state->create_environment();
+  });
+}
+
 WebView2View::WebView2View(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
 WebView2View::~WebView2View() { state_->close(); }
@@ -445,21 +571,12 @@ std::unique_ptr<WebView2View> WebView2View::start(HWND parent, const shell::Wind
   state->start_page = declaration.start_page ? declaration.start_page : "";
   state->hooks = std::move(hooks);
   state->on_first_load = std::move(on_first_load);
+  state->loader = loader;
+  const std::uint32_t rgb = declaration.background_rgb;
+  state->background = {255, static_cast<BYTE>((rgb >> 16) & 0xFF), static_cast<BYTE>((rgb >> 8) & 0xFF),
+                       static_cast<BYTE>(rgb & 0xFF)};
   std::unique_ptr<WebView2View> view(new WebView2View(state));
-
-  if (!loader.create_environment) {
-    state->fail_before_first_load("the WebView2 environment could not be created: WebView2Loader.dll is not loaded");
-  } else {
-    const std::wstring profile = to_wide(state->hooks.profile_folder);
-    const auto created = wv2::EnvironmentCreatedHandler::make(
-        while_open(state, [](State& s, HRESULT result, wv2::ICoreWebView2Environment* environment) {
-          on_environment_created(s, result, environment);
-        }));
-    // No options object: the runtime's defaults are what the view wants.
-    state->check(
-        loader.create_environment(nullptr, profile.empty() ? nullptr : profile.c_str(), nullptr, created.get()),
-        "the WebView2 environment could not be created");
-  }
+  state->create_environment();
   state->starting = false;
   return view;
 }
@@ -470,12 +587,18 @@ void WebView2View::resize_to(const RECT& client) {
 }
 
 void WebView2View::set_visible(bool visible) {
+  if (state_->visible == visible && state_->controller) return;
   state_->visible = visible;
   if (state_->controller) state_->controller->put_IsVisible(visible ? TRUE : FALSE);
+  apply_memory_target(*state_);
 }
 
 void WebView2View::move_focus() {
-  if (state_->controller) state_->controller->MoveFocus(wv2::MoveFocusReason::programmatic);
+  if (state_->controller) state_->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+void WebView2View::parent_moved() {
+  if (state_->controller) state_->controller->NotifyParentWindowPositionChanged();
 }
 
 }  // namespace zelvo::win32

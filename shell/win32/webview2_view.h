@@ -10,6 +10,8 @@
 // asynchronously; on_first_load runs once, never from inside start(): success() after the start page
 // first loaded, or a failure whose text names the step that failed (environment, control, settings,
 // document script, navigation, or a browser or render process that ended before the first load).
+// After the first load a lost browser process makes the environment, control and page again (at
+// most a few times in a row); when that fails too, on_first_load runs once more with the failure.
 #pragma once
 
 #include <windows.h>
@@ -41,7 +43,8 @@ class WebView2View {
 
   void resize_to(const RECT& client);  // on WM_SIZE / WM_DPICHANGED
   void set_visible(bool visible);      // on show/hide/minimise
-  void move_focus();                   // on WM_SETFOCUS / activation
+  void move_focus();                   // on WM_SETFOCUS / activation / shown again
+  void parent_moved();                 // on WM_MOVE / WM_MOVING (menus and tooltips follow)
 
   // What the view shares with its pending WebView2 callbacks; opaque outside the view.
   struct State;

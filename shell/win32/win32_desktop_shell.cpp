@@ -119,6 +119,9 @@ Result<void> Win32DesktopShell::create_main_window(const shell::WindowDeclaratio
   events.focused = [this] {
     if (web_view_) web_view_->move_focus();
   };
+  events.moved = [this] {
+    if (web_view_) web_view_->parent_moved();
+  };
 
   if (loader) {
     auto view =

@@ -28,6 +28,9 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   using namespace zelvo;
+  // DLLs loaded from here on by name come from System32 only: a file put beside the program under
+  // a system DLL's name is never picked up (WebView2Loader.dll is loaded by its full path).
+  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 
   int argc = 0;
   wchar_t** wide_argv = CommandLineToArgvW(GetCommandLineW(), &argc);

@@ -116,6 +116,14 @@ LRESULT Win32MainWindow::handle_message(UINT message, WPARAM wparam, LPARAM lpar
     case WM_SETFOCUS:
       if (events_.focused) events_.focused();
       return 0;
+    case WM_ACTIVATE:
+      // Activated (also when shown again from the tray): keys go back to the page.
+      if (LOWORD(wparam) != WA_INACTIVE && !HIWORD(wparam) && events_.focused) events_.focused();
+      break;
+    case WM_MOVE:
+    case WM_MOVING:
+      if (events_.moved) events_.moved();
+      break;
     case WM_CLOSE:
       if (events_.close_vetoed && events_.close_vetoed()) return 0;
       DestroyWindow(window_);

@@ -21,7 +21,8 @@ class Win32MainWindow final : public shell::Window {
     std::function<void()> destroyed;               // the window is gone
     std::function<void(const RECT&)> resized;      // new client area
     std::function<void(bool)> visibility_changed;  // shown/restored (true), hidden/minimised (false)
-    std::function<void()> focused;
+    std::function<void()> focused;                 // keyboard focus or activation arrived
+    std::function<void()> moved;                   // the window moves on the screen
   };
 
   // Registers the class (once per process) and creates the window, not yet shown.

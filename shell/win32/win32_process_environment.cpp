@@ -1,6 +1,13 @@
 #include "shell/win32/win32_process_environment.h"
 
 #include <windows.h>
+// Need <windows.h> before them.
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <cwctype>
+#include <optional>
 
 #include "shell/win32/win32_text.h"
 
@@ -42,14 +49,44 @@ Result<void> Win32ProcessEnvironment::set_working_folder(const std::string& fold
   return success();
 }
 
-std::string Win32ProcessEnvironment::local_app_data() {
-  const DWORD size = GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
-  if (size == 0) return ".";
+namespace {
+
+// "C:\..." or "\\server\share\...": a path that does not depend on the working folder.
+bool is_absolute_windows_path(const std::wstring& path) {
+  const bool drive = path.size() >= 3 && iswalpha(path[0]) && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/');
+  const bool unc = path.size() >= 3 && (path[0] == L'\\' || path[0] == L'/') && (path[1] == L'\\' || path[1] == L'/');
+  return drive || unc;
+}
+
+std::optional<std::wstring> environment_value(const wchar_t* name) {
+  const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+  if (size == 0) return std::nullopt;
   std::wstring value(size, L'\0');
-  const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", value.data(), size);
-  if (length == 0 || length >= size) return ".";
+  const DWORD length = GetEnvironmentVariableW(name, value.data(), size);
+  if (length == 0 || length >= size) return std::nullopt;
   value.resize(length);
-  return to_utf8(value);
+  return value;
+}
+
+std::optional<std::wstring> known_local_app_data() {
+  PWSTR path = nullptr;
+  const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &path);
+  std::optional<std::wstring> folder;
+  if (SUCCEEDED(result) && path && *path) folder = std::wstring(path);
+  CoTaskMemFree(path);
+  return folder;
+}
+
+}  // namespace
+
+std::string Win32ProcessEnvironment::local_app_data() {
+  // LOCALAPPDATA when it names an absolute folder; unset, empty or relative (which would put the
+  // profile and the log beside whatever folder the program was started from), the user's known
+  // folder instead.
+  if (auto value = environment_value(L"LOCALAPPDATA"); value && is_absolute_windows_path(*value))
+    return to_utf8(*value);
+  if (auto known = known_local_app_data()) return to_utf8(*known);
+  return ".";
 }
 
 }  // namespace zelvo::win32

@@ -16,6 +16,7 @@ class WebView2Slot final : public WebViewSlot {
   void resize_to(const RECT& client) override { view_->resize_to(client); }
   void set_visible(bool visible) override { view_->set_visible(visible); }
   void move_focus() override { view_->move_focus(); }
+  void parent_moved() override { view_->parent_moved(); }
 
  private:
   std::unique_ptr<WebView2View> view_;

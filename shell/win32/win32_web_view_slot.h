@@ -19,6 +19,7 @@ class WebViewSlot {
   virtual void resize_to(const RECT& client) = 0;
   virtual void set_visible(bool visible) = 0;
   virtual void move_focus() = 0;
+  virtual void parent_moved() = 0;
 };
 
 // True when this build carries a web view.

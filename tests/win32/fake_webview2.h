@@ -1,55 +1,144 @@
 // Stand-ins for the WebView2 objects the view talks to, for the Wine tests: no runtime exists
 // there. Each records what the view asked of it; events are raised by the test through the
 // handlers the view registered.
+//
+// The SDK's interfaces have hundreds of methods, of which the view calls a few. A stand-in is
+// therefore not a C++ class deriving from them: it carries a virtual table of its own in which
+// every slot answers E_NOTIMPL, and fills the slots it plays by naming the SDK method
+// (`play(&ICoreWebView2::Navigate, ...)`). The slot number comes from the method's member
+// pointer (MinGW's g++ keeps the Itanium form: 1 + the byte offset in the table) and the
+// function's type must match the SDK declaration, so the compiler checks both against the header.
+// One table serves a whole ICoreWebView2 .. ICoreWebView2_19 chain, as a real object's does.
 #pragma once
 
 #include <windows.h>
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "shell/win32/com_ptr.h"
-#include "shell/win32/webview2_api.h"
+#include "shell/win32/webview2_sdk.h"
+
+namespace zelvo::win32 {
+// The interfaces only the stand-ins answer for.
+#define ZELVO_TEST_INTERFACE(name) \
+  template <>                      \
+  inline const IID& interface_id<::name>() { return IID_##name; }
+ZELVO_TEST_INTERFACE(ICoreWebView2WebResourceResponse)
+ZELVO_TEST_INTERFACE(ICoreWebView2WebResourceRequest)
+ZELVO_TEST_INTERFACE(ICoreWebView2NavigationStartingEventArgs)
+ZELVO_TEST_INTERFACE(ICoreWebView2NavigationCompletedEventArgs)
+ZELVO_TEST_INTERFACE(ICoreWebView2WebMessageReceivedEventArgs)
+ZELVO_TEST_INTERFACE(ICoreWebView2NewWindowRequestedEventArgs)
+ZELVO_TEST_INTERFACE(ICoreWebView2ProcessFailedEventArgs)
+ZELVO_TEST_INTERFACE(ICoreWebView2WebResourceRequestedEventArgs)
+#undef ZELVO_TEST_INTERFACE
+}  // namespace zelvo::win32
 
 namespace zelvo::testing {
 
-namespace wv2 = zelvo::win32::wv2;
 using zelvo::win32::ComPtr;
+using zelvo::win32::interface_id;
 
-#define ZELVO_NOT_IMPLEMENTED(name, ...) \
-  HRESULT STDMETHODCALLTYPE name(__VA_ARGS__) override { return E_NOTIMPL; }
+// The virtual-table index of an interface method (IUnknown's three slots included).
+template <class Member>
+std::size_t slot_of(Member member) {
+  static_assert(sizeof(Member) == 2 * sizeof(void*));
+  std::uintptr_t words[2];
+  std::memcpy(words, &member, sizeof member);
+  return static_cast<std::size_t>((words[0] - 1) / sizeof(void*));
+}
 
-// Reference counting shared by the stand-ins.
-template <class Interface>
-class FakeUnknown : public Interface {
+// What every stand-in shares: the hand-made table, reference counting, the interfaces answered.
+// `Self` is the stand-in's class, `Primary` the interface com() hands out.
+template <class Self, class Primary>
+class FakeCom {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, Interface::iid)) {
-      *object = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+  FakeCom(const FakeCom&) = delete;
+  FakeCom& operator=(const FakeCom&) = delete;
+  virtual ~FakeCom() = default;
+
+  // The stand-in as the view sees it.
+  Primary* com() { return reinterpret_cast<Primary*>(&face_); }
+  template <class Interface>
+  Interface* as() {
+    return reinterpret_cast<Interface*>(&face_);
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references;
-    if (left == 0) delete this;
+
+  // For ComPtr<Self>.
+  ULONG AddRef() { return ++references_; }
+  ULONG Release() {
+    const ULONG left = --references_;
+    if (left == 0) delete static_cast<Self*>(this);
     return left;
   }
-  virtual ~FakeUnknown() = default;
-  ULONG references = 1;
+  HRESULT QueryInterface(REFIID iid, void** object) {
+    *object = nullptr;
+    bool known = IsEqualIID(iid, IID_IUnknown);
+    for (const IID* answered : answers) known = known || IsEqualIID(iid, *answered);
+    if (!known) return E_NOINTERFACE;
+    *object = &face_;
+    AddRef();
+    return S_OK;
+  }
+
+  // The interfaces QueryInterface answers besides IUnknown (a test may take some away to play
+  // an older runtime).
+  std::vector<const IID*> answers;
+
+ protected:
+  FakeCom() {
+    table_.fill(reinterpret_cast<void*>(&not_implemented));
+    face_.table = table_.data();
+    face_.self = static_cast<Self*>(this);
+    table_[0] = reinterpret_cast<void*>(&query_interface);
+    table_[1] = reinterpret_cast<void*>(&add_ref);
+    table_[2] = reinterpret_cast<void*>(&release);
+    answers.push_back(&interface_id<Primary>());
+  }
+
+  // The stand-in behind an interface pointer that one of its slots received.
+  static Self& of(void* com) { return *static_cast<Self*>(static_cast<Face*>(com)->self); }
+
+  // Plays one SDK method with `body`, which receives the interface pointer first.
+  template <class Interface, class Result, class... Args>
+  void play(Result (STDMETHODCALLTYPE Interface::*method)(Args...),
+            std::type_identity_t<Result(STDMETHODCALLTYPE*)(Interface*, Args...)> body) {
+    const std::size_t slot = slot_of(method);
+    if (slot >= table_.size()) std::abort();
+    table_[slot] = reinterpret_cast<void*>(body);
+  }
+
+ private:
+  struct Face {
+    void* const* table;  // where a COM object keeps its virtual table pointer
+    void* self;
+  };
+  // Any slot not played: x64 has one calling convention and the caller cleans up, so one
+  // function can stand for every signature.
+  static HRESULT STDMETHODCALLTYPE not_implemented() { return E_NOTIMPL; }
+  static HRESULT STDMETHODCALLTYPE query_interface(void* com, REFIID iid, void** object) {
+    return of(com).QueryInterface(iid, object);
+  }
+  static ULONG STDMETHODCALLTYPE add_ref(void* com) { return of(com).AddRef(); }
+  static ULONG STDMETHODCALLTYPE release(void* com) { return of(com).Release(); }
+
+  std::array<void*, 320> table_{};
+  Face face_{};
+  ULONG references_ = 1;
 };
 
 // A new object with one reference, owned by the returned pointer.
 template <class Fake, class... Args>
 ComPtr<Fake> make_fake(Args&&... args) {
-  return ComPtr<Fake>::adopt(new Fake{std::forward<Args>(args)...});
+  return ComPtr<Fake>::adopt(new Fake(std::forward<Args>(args)...));
 }
 
 // A string handed out the way WebView2 does: CoTaskMemAlloc'd, the caller frees it.
@@ -61,206 +150,193 @@ inline HRESULT give_text(const std::wstring& text, LPWSTR* out) {
   return S_OK;
 }
 
-class FakeSettings final : public FakeUnknown<wv2::ICoreWebView2Settings> {
+// Keeps a handler the view registers.
+template <class Handler>
+ComPtr<Handler> keep(Handler* handler) {
+  return ComPtr<Handler>::share(handler);
+}
+
+class FakeSettings final : public FakeCom<FakeSettings, ICoreWebView2Settings> {
  public:
   std::map<std::string, BOOL> set;  // setting name -> the value the view put
-#define ZELVO_SETTING(name)                                    \
-  HRESULT STDMETHODCALLTYPE get_##name(BOOL* value) override { \
-    *value = set.count(#name) ? set[#name] : FALSE;            \
-    return S_OK;                                               \
-  }                                                            \
-  HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override {  \
-    set[#name] = value;                                        \
-    return S_OK;                                               \
-  }
-  ZELVO_SETTING(IsScriptEnabled)
-  ZELVO_SETTING(IsWebMessageEnabled)
-  ZELVO_SETTING(AreDefaultScriptDialogsEnabled)
-  ZELVO_SETTING(IsStatusBarEnabled)
-  ZELVO_SETTING(AreDevToolsEnabled)
-  ZELVO_SETTING(AreDefaultContextMenusEnabled)
-  ZELVO_SETTING(AreHostObjectsAllowed)
-  ZELVO_SETTING(IsZoomControlEnabled)
+
+  explicit FakeSettings(bool later_settings = true) {
+    if (later_settings) {
+      answers.push_back(&interface_id<ICoreWebView2Settings3>());
+      answers.push_back(&interface_id<ICoreWebView2Settings5>());
+    }
+#define ZELVO_SETTING(Interface, name)                                                                   \
+  play(&Interface::put_##name, [](Interface* self, BOOL value) -> HRESULT {                            \
+    of(self).set[#name] = value;                                                                         \
+    return S_OK;                                                                                         \
+  });                                                                                                    \
+  play(&Interface::get_##name, [](Interface* self, BOOL* value) -> HRESULT {                           \
+    *value = of(self).set.count(#name) ? of(self).set[#name] : FALSE;                                    \
+    return S_OK;                                                                                         \
+  });
+    ZELVO_SETTING(ICoreWebView2Settings, IsScriptEnabled)
+    ZELVO_SETTING(ICoreWebView2Settings, IsWebMessageEnabled)
+    ZELVO_SETTING(ICoreWebView2Settings, AreDefaultScriptDialogsEnabled)
+    ZELVO_SETTING(ICoreWebView2Settings, IsStatusBarEnabled)
+    ZELVO_SETTING(ICoreWebView2Settings, AreDevToolsEnabled)
+    ZELVO_SETTING(ICoreWebView2Settings, AreDefaultContextMenusEnabled)
+    ZELVO_SETTING(ICoreWebView2Settings, AreHostObjectsAllowed)
+    ZELVO_SETTING(ICoreWebView2Settings, IsZoomControlEnabled)
+    ZELVO_SETTING(ICoreWebView2Settings3, AreBrowserAcceleratorKeysEnabled)
+    ZELVO_SETTING(ICoreWebView2Settings5, IsPinchZoomEnabled)
 #undef ZELVO_SETTING
+  }
 };
 
 // A web view that keeps the handlers the view registers and records its calls.
-class FakeWebView final : public FakeUnknown<wv2::ICoreWebView2> {
+class FakeWebView final : public FakeCom<FakeWebView, ICoreWebView2> {
  public:
-  ComPtr<FakeSettings> settings = make_fake<FakeSettings>();
-  ComPtr<wv2::ICoreWebView2NavigationStartingEventHandler> navigation_starting, frame_navigation_starting;
-  ComPtr<wv2::ICoreWebView2NavigationCompletedEventHandler> navigation_completed;
-  ComPtr<wv2::ICoreWebView2WebMessageReceivedEventHandler> web_message_received;
-  ComPtr<wv2::ICoreWebView2NewWindowRequestedEventHandler> new_window_requested;
-  ComPtr<wv2::ICoreWebView2ProcessFailedEventHandler> process_failed;
-  ComPtr<wv2::ICoreWebView2WebResourceRequestedEventHandler> web_resource_requested;
+  ComPtr<FakeSettings> settings;
+  ComPtr<ICoreWebView2NavigationStartingEventHandler> navigation_starting, frame_navigation_starting;
+  ComPtr<ICoreWebView2NavigationCompletedEventHandler> navigation_completed;
+  ComPtr<ICoreWebView2WebMessageReceivedEventHandler> web_message_received;
+  ComPtr<ICoreWebView2NewWindowRequestedEventHandler> new_window_requested;
+  ComPtr<ICoreWebView2ProcessFailedEventHandler> process_failed;
+  ComPtr<ICoreWebView2WebResourceRequestedEventHandler> web_resource_requested;
   std::vector<std::wstring> filters, scripts, navigations, posted;
+  std::vector<COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL> memory_levels;  // in the order put
   int reloads = 0;
 
-  HRESULT STDMETHODCALLTYPE get_Settings(wv2::ICoreWebView2Settings** out) override {
-    settings->AddRef();
-    *out = settings.get();
-    return S_OK;
+  // `later_runtime`: answers for ICoreWebView2_14 .. _19 and the later settings too.
+  explicit FakeWebView(bool later_runtime = true) : settings(make_fake<FakeSettings>(later_runtime)) {
+    if (later_runtime) {
+      answers.push_back(&interface_id<ICoreWebView2_14>());
+      answers.push_back(&interface_id<ICoreWebView2_19>());
+    }
+    play(&ICoreWebView2::get_Settings, [](ICoreWebView2* self, ICoreWebView2Settings** out) -> HRESULT {
+      auto& settings = of(self).settings;
+      settings->AddRef();
+      *out = settings->com();
+      return S_OK;
+    });
+    play(&ICoreWebView2::Navigate, [](ICoreWebView2* self, LPCWSTR uri) -> HRESULT {
+      of(self).navigations.push_back(uri);
+      return S_OK;
+    });
+    play(&ICoreWebView2::add_NavigationStarting,
+         [](ICoreWebView2* self, ICoreWebView2NavigationStartingEventHandler* handler, EventRegistrationToken*)
+             -> HRESULT {
+           of(self).navigation_starting = keep(handler);
+           return S_OK;
+         });
+    play(&ICoreWebView2::add_FrameNavigationStarting,
+         [](ICoreWebView2* self, ICoreWebView2NavigationStartingEventHandler* handler, EventRegistrationToken*)
+             -> HRESULT {
+           of(self).frame_navigation_starting = keep(handler);
+           return S_OK;
+         });
+    play(&ICoreWebView2::add_NavigationCompleted,
+         [](ICoreWebView2* self, ICoreWebView2NavigationCompletedEventHandler* handler, EventRegistrationToken*)
+             -> HRESULT {
+           of(self).navigation_completed = keep(handler);
+           return S_OK;
+         });
+    play(&ICoreWebView2::add_WebMessageReceived,
+         [](ICoreWebView2* self, ICoreWebView2WebMessageReceivedEventHandler* handler, EventRegistrationToken*)
+             -> HRESULT {
+           of(self).web_message_received = keep(handler);
+           return S_OK;
+         });
+    play(&ICoreWebView2::add_NewWindowRequested,
+         [](ICoreWebView2* self, ICoreWebView2NewWindowRequestedEventHandler* handler, EventRegistrationToken*)
+             -> HRESULT {
+           of(self).new_window_requested = keep(handler);
+           return S_OK;
+         });
+    play(&ICoreWebView2::add_ProcessFailed,
+         [](ICoreWebView2* self, ICoreWebView2ProcessFailedEventHandler* handler, EventRegistrationToken*)
+             -> HRESULT {
+           of(self).process_failed = keep(handler);
+           return S_OK;
+         });
+    play(&ICoreWebView2::add_WebResourceRequested,
+         [](ICoreWebView2* self, ICoreWebView2WebResourceRequestedEventHandler* handler, EventRegistrationToken*)
+             -> HRESULT {
+           of(self).web_resource_requested = keep(handler);
+           return S_OK;
+         });
+    play(&ICoreWebView2::AddWebResourceRequestedFilter,
+         [](ICoreWebView2* self, LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT) -> HRESULT {
+           of(self).filters.push_back(uri);
+           return S_OK;
+         });
+    // Added at once, as far as the view can tell.
+    play(&ICoreWebView2::AddScriptToExecuteOnDocumentCreated,
+         [](ICoreWebView2* self, LPCWSTR script,
+            ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) -> HRESULT {
+           of(self).scripts.push_back(script);
+           handler->Invoke(S_OK, L"script-1");
+           return S_OK;
+         });
+    play(&ICoreWebView2::PostWebMessageAsJson, [](ICoreWebView2* self, LPCWSTR json) -> HRESULT {
+      of(self).posted.push_back(json);
+      return S_OK;
+    });
+    play(&ICoreWebView2::Reload, [](ICoreWebView2* self) -> HRESULT {
+      ++of(self).reloads;
+      return S_OK;
+    });
+    play(&ICoreWebView2_19::put_MemoryUsageTargetLevel,
+         [](ICoreWebView2_19* self, COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL level) -> HRESULT {
+           of(self).memory_levels.push_back(level);
+           return S_OK;
+         });
   }
-  HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
-    navigations.push_back(uri);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE add_NavigationStarting(wv2::ICoreWebView2NavigationStartingEventHandler* handler,
-                                                   wv2::EventToken*) override {
-    navigation_starting = ComPtr<wv2::ICoreWebView2NavigationStartingEventHandler>::share(handler);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(wv2::ICoreWebView2NavigationStartingEventHandler* handler,
-                                                        wv2::EventToken*) override {
-    frame_navigation_starting = ComPtr<wv2::ICoreWebView2NavigationStartingEventHandler>::share(handler);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(wv2::ICoreWebView2NavigationCompletedEventHandler* handler,
-                                                    wv2::EventToken*) override {
-    navigation_completed = ComPtr<wv2::ICoreWebView2NavigationCompletedEventHandler>::share(handler);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE add_WebMessageReceived(wv2::ICoreWebView2WebMessageReceivedEventHandler* handler,
-                                                   wv2::EventToken*) override {
-    web_message_received = ComPtr<wv2::ICoreWebView2WebMessageReceivedEventHandler>::share(handler);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(wv2::ICoreWebView2NewWindowRequestedEventHandler* handler,
-                                                   wv2::EventToken*) override {
-    new_window_requested = ComPtr<wv2::ICoreWebView2NewWindowRequestedEventHandler>::share(handler);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE add_ProcessFailed(wv2::ICoreWebView2ProcessFailedEventHandler* handler,
-                                              wv2::EventToken*) override {
-    process_failed = ComPtr<wv2::ICoreWebView2ProcessFailedEventHandler>::share(handler);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE add_WebResourceRequested(wv2::ICoreWebView2WebResourceRequestedEventHandler* handler,
-                                                     wv2::EventToken*) override {
-    web_resource_requested = ComPtr<wv2::ICoreWebView2WebResourceRequestedEventHandler>::share(handler);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, wv2::WebResourceContext) override {
-    filters.push_back(uri);
-    return S_OK;
-  }
-  // Added at once, as far as the view can tell.
-  HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
-      LPCWSTR script, wv2::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
-    scripts.push_back(script);
-    handler->Invoke(S_OK, L"script-1");
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
-    posted.push_back(json);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Reload() override {
-    ++reloads;
-    return S_OK;
-  }
-  ZELVO_NOT_IMPLEMENTED(get_Source, LPWSTR*)
-  ZELVO_NOT_IMPLEMENTED(NavigateToString, LPCWSTR)
-  ZELVO_NOT_IMPLEMENTED(remove_NavigationStarting, wv2::EventToken)
-  ZELVO_NOT_IMPLEMENTED(add_ContentLoading, wv2::ICoreWebView2ContentLoadingEventHandler*, wv2::EventToken*)
-  ZELVO_NOT_IMPLEMENTED(remove_ContentLoading, wv2::EventToken)
-  ZELVO_NOT_IMPLEMENTED(add_SourceChanged, wv2::ICoreWebView2SourceChangedEventHandler*, wv2::EventToken*)
-  ZELVO_NOT_IMPLEMENTED(remove_SourceChanged, wv2::EventToken)
-  ZELVO_NOT_IMPLEMENTED(add_HistoryChanged, wv2::ICoreWebView2HistoryChangedEventHandler*, wv2::EventToken*)
-  ZELVO_NOT_IMPLEMENTED(remove_HistoryChanged, wv2::EventToken)
-  ZELVO_NOT_IMPLEMENTED(remove_NavigationCompleted, wv2::EventToken)
-  ZELVO_NOT_IMPLEMENTED(remove_FrameNavigationStarting, wv2::EventToken)
-  ZELVO_NOT_IMPLEMENTED(add_FrameNavigationCompleted, wv2::ICoreWebView2NavigationCompletedEventHandler*,
-                        wv2::EventToken*)
-  ZELVO_NOT_IMPLEMENTED(remove_FrameNavigationCompleted, wv2::EventToken)
-  ZELVO_NOT_IMPLEMENTED(add_ScriptDialogOpening, wv2::ICoreWebView2ScriptDialogOpeningEventHandler*, wv2::EventToken*)
-  ZELVO_NOT_IMPLEMENTED(remove_ScriptDialogOpening, wv2::EventToken)
-  ZELVO_NOT_IMPLEMENTED(add_PermissionRequested, wv2::ICoreWebView2PermissionRequestedEventHandler*, wv2::EventToken*)
-  ZELVO_NOT_IMPLEMENTED(remove_PermissionRequested, wv2::EventToken)
-  ZELVO_NOT_IMPLEMENTED(remove_ProcessFailed, wv2::EventToken)
-  ZELVO_NOT_IMPLEMENTED(RemoveScriptToExecuteOnDocumentCreated, LPCWSTR)
-  ZELVO_NOT_IMPLEMENTED(ExecuteScript, LPCWSTR, wv2::ICoreWebView2ExecuteScriptCompletedHandler*)
-  ZELVO_NOT_IMPLEMENTED(CapturePreview, wv2::CapturePreviewImageFormat, IStream*,
-                        wv2::ICoreWebView2CapturePreviewCompletedHandler*)
-  ZELVO_NOT_IMPLEMENTED(PostWebMessageAsString, LPCWSTR)
-  ZELVO_NOT_IMPLEMENTED(remove_WebMessageReceived, wv2::EventToken)
-  ZELVO_NOT_IMPLEMENTED(CallDevToolsProtocolMethod, LPCWSTR, LPCWSTR,
-                        wv2::ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*)
-  ZELVO_NOT_IMPLEMENTED(get_BrowserProcessId, UINT32*)
-  ZELVO_NOT_IMPLEMENTED(get_CanGoBack, BOOL*)
-  ZELVO_NOT_IMPLEMENTED(get_CanGoForward, BOOL*)
-  ZELVO_NOT_IMPLEMENTED(GoBack)
-  ZELVO_NOT_IMPLEMENTED(GoForward)
-  ZELVO_NOT_IMPLEMENTED(GetDevToolsProtocolEventReceiver, LPCWSTR, wv2::ICoreWebView2DevToolsProtocolEventReceiver**)
-  ZELVO_NOT_IMPLEMENTED(Stop)
-  ZELVO_NOT_IMPLEMENTED(remove_NewWindowRequested, wv2::EventToken)
-  ZELVO_NOT_IMPLEMENTED(add_DocumentTitleChanged, wv2::ICoreWebView2DocumentTitleChangedEventHandler*, wv2::EventToken*)
-  ZELVO_NOT_IMPLEMENTED(remove_DocumentTitleChanged, wv2::EventToken)
-  ZELVO_NOT_IMPLEMENTED(get_DocumentTitle, LPWSTR*)
-  ZELVO_NOT_IMPLEMENTED(AddHostObjectToScript, LPCWSTR, VARIANT*)
-  ZELVO_NOT_IMPLEMENTED(RemoveHostObjectFromScript, LPCWSTR)
-  ZELVO_NOT_IMPLEMENTED(OpenDevToolsWindow)
-  ZELVO_NOT_IMPLEMENTED(add_ContainsFullScreenElementChanged,
-                        wv2::ICoreWebView2ContainsFullScreenElementChangedEventHandler*, wv2::EventToken*)
-  ZELVO_NOT_IMPLEMENTED(remove_ContainsFullScreenElementChanged, wv2::EventToken)
-  ZELVO_NOT_IMPLEMENTED(get_ContainsFullScreenElement, BOOL*)
-  ZELVO_NOT_IMPLEMENTED(remove_WebResourceRequested, wv2::EventToken)
-  ZELVO_NOT_IMPLEMENTED(RemoveWebResourceRequestedFilter, LPCWSTR, wv2::WebResourceContext)
-  ZELVO_NOT_IMPLEMENTED(add_WindowCloseRequested, wv2::ICoreWebView2WindowCloseRequestedEventHandler*, wv2::EventToken*)
-  ZELVO_NOT_IMPLEMENTED(remove_WindowCloseRequested, wv2::EventToken)
 };
 
-class FakeController final : public FakeUnknown<wv2::ICoreWebView2Controller> {
+class FakeController final : public FakeCom<FakeController, ICoreWebView2Controller> {
  public:
-  ComPtr<wv2::ICoreWebView2> web_view;  // none: get_CoreWebView2 fails
+  ComPtr<FakeWebView> web_view;  // none: get_CoreWebView2 fails
   int* closes = nullptr;
   std::optional<RECT> bounds;
   std::optional<BOOL> visible;
+  std::optional<COREWEBVIEW2_COLOR> background;
   int focus_moves = 0;
+  int position_notices = 0;
 
-  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL value) override {
-    visible = value;
-    return S_OK;
+  explicit FakeController(bool later_runtime = true) {
+    if (later_runtime) answers.push_back(&interface_id<ICoreWebView2Controller2>());
+    play(&ICoreWebView2Controller::put_IsVisible, [](ICoreWebView2Controller* self, BOOL value) -> HRESULT {
+      of(self).visible = value;
+      return S_OK;
+    });
+    play(&ICoreWebView2Controller::put_Bounds, [](ICoreWebView2Controller* self, RECT value) -> HRESULT {
+      of(self).bounds = value;
+      return S_OK;
+    });
+    play(&ICoreWebView2Controller::MoveFocus,
+         [](ICoreWebView2Controller* self, COREWEBVIEW2_MOVE_FOCUS_REASON reason) -> HRESULT {
+           if (reason == COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC) ++of(self).focus_moves;
+           return S_OK;
+         });
+    play(&ICoreWebView2Controller::NotifyParentWindowPositionChanged, [](ICoreWebView2Controller* self) -> HRESULT {
+      ++of(self).position_notices;
+      return S_OK;
+    });
+    play(&ICoreWebView2Controller::Close, [](ICoreWebView2Controller* self) -> HRESULT {
+      if (of(self).closes) ++*of(self).closes;
+      return S_OK;
+    });
+    play(&ICoreWebView2Controller::get_CoreWebView2,
+         [](ICoreWebView2Controller* self, ICoreWebView2** out) -> HRESULT {
+           *out = nullptr;
+           auto& web_view = of(self).web_view;
+           if (!web_view) return E_NOINTERFACE;
+           web_view->AddRef();
+           *out = web_view->com();
+           return S_OK;
+         });
+    play(&ICoreWebView2Controller2::put_DefaultBackgroundColor,
+         [](ICoreWebView2Controller2* self, COREWEBVIEW2_COLOR colour) -> HRESULT {
+           of(self).background = colour;
+           return S_OK;
+         });
   }
-  HRESULT STDMETHODCALLTYPE put_Bounds(RECT value) override {
-    bounds = value;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE MoveFocus(wv2::MoveFocusReason) override {
-    ++focus_moves;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Close() override {
-    if (closes) ++*closes;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_CoreWebView2(wv2::ICoreWebView2** out) override {
-    *out = nullptr;
-    if (!web_view) return E_NOINTERFACE;
-    web_view->AddRef();
-    *out = web_view.get();
-    return S_OK;
-  }
-  ZELVO_NOT_IMPLEMENTED(get_IsVisible, BOOL*)
-  ZELVO_NOT_IMPLEMENTED(get_Bounds, RECT*)
-  ZELVO_NOT_IMPLEMENTED(get_ZoomFactor, double*)
-  ZELVO_NOT_IMPLEMENTED(put_ZoomFactor, double)
-  ZELVO_NOT_IMPLEMENTED(add_ZoomFactorChanged, wv2::ICoreWebView2ZoomFactorChangedEventHandler*, wv2::EventToken*)
-  ZELVO_NOT_IMPLEMENTED(remove_ZoomFactorChanged, wv2::EventToken)
-  ZELVO_NOT_IMPLEMENTED(SetBoundsAndZoomFactor, RECT, double)
-  ZELVO_NOT_IMPLEMENTED(add_MoveFocusRequested, wv2::ICoreWebView2MoveFocusRequestedEventHandler*, wv2::EventToken*)
-  ZELVO_NOT_IMPLEMENTED(remove_MoveFocusRequested, wv2::EventToken)
-  ZELVO_NOT_IMPLEMENTED(add_GotFocus, wv2::ICoreWebView2FocusChangedEventHandler*, wv2::EventToken*)
-  ZELVO_NOT_IMPLEMENTED(remove_GotFocus, wv2::EventToken)
-  ZELVO_NOT_IMPLEMENTED(add_LostFocus, wv2::ICoreWebView2FocusChangedEventHandler*, wv2::EventToken*)
-  ZELVO_NOT_IMPLEMENTED(remove_LostFocus, wv2::EventToken)
-  ZELVO_NOT_IMPLEMENTED(add_AcceleratorKeyPressed, wv2::ICoreWebView2AcceleratorKeyPressedEventHandler*,
-                        wv2::EventToken*)
-  ZELVO_NOT_IMPLEMENTED(remove_AcceleratorKeyPressed, wv2::EventToken)
-  ZELVO_NOT_IMPLEMENTED(get_ParentWindow, HWND*)
-  ZELVO_NOT_IMPLEMENTED(put_ParentWindow, HWND)
-  ZELVO_NOT_IMPLEMENTED(NotifyParentWindowPositionChanged)
 };
 
 // What the fake environment does when asked for a control.
@@ -268,7 +344,7 @@ struct ControllerPlan {
   HRESULT returned = S_OK;              // CreateCoreWebView2Controller's own answer
   std::optional<HRESULT> completion{};  // completion called at once with this, unless empty
   ComPtr<FakeController> controller{};  // what that completion hands over
-  ComPtr<wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>* kept = nullptr;  // kept for later
+  ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>* kept = nullptr;  // kept for later
 };
 
 // The response the view made for a served request.
@@ -278,30 +354,36 @@ struct MadeResponse {
   std::string body;
 };
 
-class FakeResponse final : public FakeUnknown<wv2::ICoreWebView2WebResourceResponse> {};
+class FakeResponse final : public FakeCom<FakeResponse, ICoreWebView2WebResourceResponse> {};
 
-class FakeEnvironment final : public FakeUnknown<wv2::ICoreWebView2Environment> {
+class FakeEnvironment final : public FakeCom<FakeEnvironment, ICoreWebView2Environment> {
  public:
-  explicit FakeEnvironment(ControllerPlan plan) : plan_(std::move(plan)) {}
   std::vector<MadeResponse> responses;
+  int controllers_made = 0;
 
-  HRESULT STDMETHODCALLTYPE
-  CreateCoreWebView2Controller(HWND, wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
-    if (plan_.kept)
-      *plan_.kept = ComPtr<wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(handler);
-    if (plan_.completion) handler->Invoke(*plan_.completion, plan_.controller.get());
-    return plan_.returned;
-  }
-  HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
-                                                      wv2::ICoreWebView2WebResourceResponse** out) override {
-    MadeResponse made{status, reason ? reason : L"", headers ? headers : L"", {}};
-    char buffer[4096];
-    ULONG read = 0;
-    while (content && SUCCEEDED(content->Read(buffer, sizeof buffer, &read)) && read > 0)
-      made.body.append(buffer, read);
-    responses.push_back(std::move(made));
-    *out = new FakeResponse;
-    return S_OK;
+  explicit FakeEnvironment(ControllerPlan plan) : plan_(std::move(plan)) {
+    play(&ICoreWebView2Environment::CreateCoreWebView2Controller,
+         [](ICoreWebView2Environment* self, HWND,
+            ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) -> HRESULT {
+           auto& me = of(self);
+           ++me.controllers_made;
+           if (me.plan_.kept) *me.plan_.kept = keep(handler);
+           if (me.plan_.completion)
+             handler->Invoke(*me.plan_.completion, me.plan_.controller ? me.plan_.controller->com() : nullptr);
+           return me.plan_.returned;
+         });
+    play(&ICoreWebView2Environment::CreateWebResourceResponse,
+         [](ICoreWebView2Environment* self, IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
+            ICoreWebView2WebResourceResponse** out) -> HRESULT {
+           MadeResponse made{status, reason ? reason : L"", headers ? headers : L"", {}};
+           char buffer[4096];
+           ULONG read = 0;
+           while (content && SUCCEEDED(content->Read(buffer, sizeof buffer, &read)) && read > 0)
+             made.body.append(buffer, read);
+           of(self).responses.push_back(std::move(made));
+           *out = (new FakeResponse)->com();
+           return S_OK;
+         });
   }
 
  private:
@@ -309,99 +391,108 @@ class FakeEnvironment final : public FakeUnknown<wv2::ICoreWebView2Environment> 
 };
 
 // Event arguments, one class per event.
-class FakeNavigationStartingArgs final : public FakeUnknown<wv2::ICoreWebView2NavigationStartingEventArgs> {
+class FakeNavigationStartingArgs final
+    : public FakeCom<FakeNavigationStartingArgs, ICoreWebView2NavigationStartingEventArgs> {
  public:
-  explicit FakeNavigationStartingArgs(std::wstring uri) : uri(std::move(uri)) {}
+  using Args = ICoreWebView2NavigationStartingEventArgs;
+  explicit FakeNavigationStartingArgs(std::wstring uri) : uri(std::move(uri)) {
+    play(&Args::get_Uri, [](Args* self, LPWSTR* out) -> HRESULT { return give_text(of(self).uri, out); });
+    play(&Args::get_Cancel, [](Args* self, BOOL* out) -> HRESULT {
+      *out = of(self).cancel;
+      return S_OK;
+    });
+    play(&Args::put_Cancel, [](Args* self, BOOL value) -> HRESULT {
+      of(self).cancel = value;
+      return S_OK;
+    });
+  }
   std::wstring uri;
   BOOL cancel = FALSE;
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give_text(uri, out); }
-  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* out) override {
-    *out = cancel;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
-    cancel = value;
-    return S_OK;
-  }
-  ZELVO_NOT_IMPLEMENTED(get_IsUserInitiated, BOOL*)
-  ZELVO_NOT_IMPLEMENTED(get_IsRedirected, BOOL*)
-  ZELVO_NOT_IMPLEMENTED(get_RequestHeaders, wv2::ICoreWebView2HttpRequestHeaders**)
 };
 
-class FakeNavigationCompletedArgs final : public FakeUnknown<wv2::ICoreWebView2NavigationCompletedEventArgs> {
+class FakeNavigationCompletedArgs final
+    : public FakeCom<FakeNavigationCompletedArgs, ICoreWebView2NavigationCompletedEventArgs> {
  public:
-  FakeNavigationCompletedArgs(BOOL success, wv2::WebErrorStatus status) : success(success), status(status) {}
+  using Args = ICoreWebView2NavigationCompletedEventArgs;
+  FakeNavigationCompletedArgs(BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status) : success(success), status(status) {
+    play(&Args::get_IsSuccess, [](Args* self, BOOL* out) -> HRESULT {
+      *out = of(self).success;
+      return S_OK;
+    });
+    play(&Args::get_WebErrorStatus, [](Args* self, COREWEBVIEW2_WEB_ERROR_STATUS* out) -> HRESULT {
+      *out = of(self).status;
+      return S_OK;
+    });
+  }
   BOOL success;
-  wv2::WebErrorStatus status;
-  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* out) override {
-    *out = success;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(wv2::WebErrorStatus* out) override {
-    *out = status;
-    return S_OK;
-  }
+  COREWEBVIEW2_WEB_ERROR_STATUS status;
 };
 
-class FakeWebMessageArgs final : public FakeUnknown<wv2::ICoreWebView2WebMessageReceivedEventArgs> {
+class FakeWebMessageArgs final : public FakeCom<FakeWebMessageArgs, ICoreWebView2WebMessageReceivedEventArgs> {
  public:
-  FakeWebMessageArgs(std::wstring source, std::wstring json) : source(std::move(source)), json(std::move(json)) {}
+  using Args = ICoreWebView2WebMessageReceivedEventArgs;
+  FakeWebMessageArgs(std::wstring source, std::wstring json) : source(std::move(source)), json(std::move(json)) {
+    play(&Args::get_Source, [](Args* self, LPWSTR* out) -> HRESULT { return give_text(of(self).source, out); });
+    play(&Args::get_WebMessageAsJson,
+         [](Args* self, LPWSTR* out) -> HRESULT { return give_text(of(self).json, out); });
+    play(&Args::TryGetWebMessageAsString, [](Args*, LPWSTR*) -> HRESULT { return E_INVALIDARG; });
+  }
   std::wstring source, json;
-  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override { return give_text(source, out); }
-  HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* out) override { return give_text(json, out); }
-  HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR*) override { return E_INVALIDARG; }
 };
 
-class FakeNewWindowArgs final : public FakeUnknown<wv2::ICoreWebView2NewWindowRequestedEventArgs> {
+class FakeNewWindowArgs final : public FakeCom<FakeNewWindowArgs, ICoreWebView2NewWindowRequestedEventArgs> {
  public:
-  explicit FakeNewWindowArgs(std::wstring uri) : uri(std::move(uri)) {}
+  using Args = ICoreWebView2NewWindowRequestedEventArgs;
+  explicit FakeNewWindowArgs(std::wstring uri) : uri(std::move(uri)) {
+    play(&Args::get_Uri, [](Args* self, LPWSTR* out) -> HRESULT { return give_text(of(self).uri, out); });
+    play(&Args::put_Handled, [](Args* self, BOOL value) -> HRESULT {
+      of(self).handled = value;
+      return S_OK;
+    });
+  }
   std::wstring uri;
   BOOL handled = FALSE;
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give_text(uri, out); }
-  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
-    handled = value;
-    return S_OK;
-  }
-  ZELVO_NOT_IMPLEMENTED(put_NewWindow, wv2::ICoreWebView2*)
-  ZELVO_NOT_IMPLEMENTED(get_NewWindow, wv2::ICoreWebView2**)
 };
 
-class FakeProcessFailedArgs final : public FakeUnknown<wv2::ICoreWebView2ProcessFailedEventArgs> {
+class FakeProcessFailedArgs final : public FakeCom<FakeProcessFailedArgs, ICoreWebView2ProcessFailedEventArgs> {
  public:
-  explicit FakeProcessFailedArgs(wv2::ProcessFailedKind kind) : kind(kind) {}
-  wv2::ProcessFailedKind kind;
-  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(wv2::ProcessFailedKind* out) override {
-    *out = kind;
-    return S_OK;
+  using Args = ICoreWebView2ProcessFailedEventArgs;
+  explicit FakeProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : kind(kind) {
+    play(&Args::get_ProcessFailedKind, [](Args* self, COREWEBVIEW2_PROCESS_FAILED_KIND* out) -> HRESULT {
+      *out = of(self).kind;
+      return S_OK;
+    });
   }
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind;
 };
 
-class FakeRequest final : public FakeUnknown<wv2::ICoreWebView2WebResourceRequest> {
+class FakeRequest final : public FakeCom<FakeRequest, ICoreWebView2WebResourceRequest> {
  public:
-  explicit FakeRequest(std::wstring uri) : uri(std::move(uri)) {}
+  using Request = ICoreWebView2WebResourceRequest;
+  explicit FakeRequest(std::wstring uri) : uri(std::move(uri)) {
+    play(&Request::get_Uri, [](Request* self, LPWSTR* out) -> HRESULT { return give_text(of(self).uri, out); });
+    play(&Request::get_Method, [](Request*, LPWSTR* out) -> HRESULT { return give_text(L"GET", out); });
+  }
   std::wstring uri;
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give_text(uri, out); }
-  HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* out) override { return give_text(L"GET", out); }
-  ZELVO_NOT_IMPLEMENTED(put_Uri, LPCWSTR)
 };
 
-class FakeResourceArgs final : public FakeUnknown<wv2::ICoreWebView2WebResourceRequestedEventArgs> {
+class FakeResourceArgs final : public FakeCom<FakeResourceArgs, ICoreWebView2WebResourceRequestedEventArgs> {
  public:
-  explicit FakeResourceArgs(std::wstring uri) : request(make_fake<FakeRequest>(std::move(uri))) {}
+  using Args = ICoreWebView2WebResourceRequestedEventArgs;
+  explicit FakeResourceArgs(std::wstring uri) : request(make_fake<FakeRequest>(std::move(uri))) {
+    play(&Args::get_Request, [](Args* self, ICoreWebView2WebResourceRequest** out) -> HRESULT {
+      auto& request = of(self).request;
+      request->AddRef();
+      *out = request->com();
+      return S_OK;
+    });
+    play(&Args::put_Response, [](Args* self, ICoreWebView2WebResourceResponse* value) -> HRESULT {
+      of(self).response = keep(value);
+      return S_OK;
+    });
+  }
   ComPtr<FakeRequest> request;
-  ComPtr<wv2::ICoreWebView2WebResourceResponse> response;
-  HRESULT STDMETHODCALLTYPE get_Request(wv2::ICoreWebView2WebResourceRequest** out) override {
-    request->AddRef();
-    *out = request.get();
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE put_Response(wv2::ICoreWebView2WebResourceResponse* value) override {
-    response = ComPtr<wv2::ICoreWebView2WebResourceResponse>::share(value);
-    return S_OK;
-  }
-  ZELVO_NOT_IMPLEMENTED(get_Response, wv2::ICoreWebView2WebResourceResponse**)
+  ComPtr<ICoreWebView2WebResourceResponse> response;
 };
-
-#undef ZELVO_NOT_IMPLEMENTED
 
 }  // namespace zelvo::testing

@@ -176,8 +176,8 @@ offer() {  # offer VERSION INSTALLER
       installerBase64: fs.readFileSync(process.argv[2]).toString("base64") }));' "$1" "$2" "$scratch/offer.json"
   control POST release "$scratch/offer.json" | node -e 'let t = ""; process.stdin.on("data", (d) => (t += d)).on("end", () => {
     const r = JSON.parse(t);
-    const args = { url: r.fileUrl.replace("//127.0.0.1:", "//localhost:"), version: r.version, size: r.size,
-      sha256: r.sha256, signature: r.signature };
+    const args = { url: r.fileUrl.replace("//127.0.0.1:", "//localhost:") };
+    for (const name of ["product", "version", "size", "sha256", "signature"]) if (name in r) args[name] = r[name];
     process.stdout.write(JSON.stringify(args)); });'
 }
 downloads() { control GET 'requests?path=/downloads/*' | node -e 'let t = ""; process.stdin.on("data", (d) => (t += d)).on("end", () => {

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # tests/win32/run-webview2-tests.sh [BUILD_DIR]
-# Cross-builds the WebView2 declarations check, the handler and runtime/loader tests and two
-# fake loader DLLs with MinGW-w64, then runs them under Wine in a fresh prefix:
-#   1. the compile check (every declaration and handler instantiated) starts and exits 0;
-#   2. the GoogleTest suites: the declarations' vtable slots, the handlers, runtime detection
-#      and loader pinning, and the view: its start-up failures (fake loaders and environments, and
-#      the pinned fake loader DLL) and, on a stand-in web view, its settings, navigation and frame
-#      rules, bridge answers, new windows, served files and process failures;
-#   3. the start-up check end to end, with the registry prepared by Wine's own `reg`:
-#      no runtime, runtime but no loader, a loader with the wrong digest, the right loader.
+# Cross-builds, against the pinned WebView2 SDK (scripts/fetch-webview2-sdk.sh), the handler and
+# runtime/loader tests and two fake loader DLLs with MinGW-w64, then runs them under Wine in a
+# fresh prefix:
+#   1. the GoogleTest suites: the handlers, runtime detection and loader pinning, and the view:
+#      its start-up failures (fake loaders and environments, and the pinned fake loader DLL) and,
+#      on stand-in WebView2 objects, its settings, navigation and frame rules, bridge answers, new
+#      windows, served files, process failures and recreation, focus, background, memory level;
+#   2. the start-up check end to end, with the registry prepared by Wine's own `reg`: no runtime,
+#      runtime but no loader, a loader with the wrong digest, the right loader, a stale registry
+#      entry the loader does not confirm, and Microsoft's own loader with no runtime.
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -18,7 +19,9 @@ build="$(cd "$build" && pwd)"
 
 cxx=x86_64-w64-mingw32-g++-posix
 cc=x86_64-w64-mingw32-gcc-posix
-cxxflags=(-std=c++20 -O1 -Wall -Wextra -Werror -I"$repo" -DUNICODE -D_UNICODE)
+sdk="$(bash "$repo/scripts/fetch-webview2-sdk.sh" | tail -n1)"
+cxxflags=(-std=c++20 -O1 -Wall -Wextra -Werror -I"$repo" -isystem "$repo/shell/win32/sdk_shim"
+  -isystem "$sdk/build/native/include" -DUNICODE -D_UNICODE)
 gtest_src=/usr/src/googletest/googletest
 jobs="${ZELVO_JOBS:-2}"
 
@@ -42,7 +45,7 @@ if [[ ! -f "$build/gtest-all.o" ]]; then
   run "$cxx" -std=c++20 -O1 -I"$gtest_src/include" -c "$gtest_src/src/gtest_main.cc" -o "$build/gtest_main.o"
   finish
 fi
-run "$cc" -O1 -Wall -Werror -shared -static -o "$build/fake_webview2_loader.dll" "$repo/tests/win32/fake_webview2_loader.c"
+run "$cc" -O1 -Wall -Werror -shared -static -o "$build/fake_webview2_loader.dll" "$repo/tests/win32/fake_webview2_loader.c" -lole32
 run "$cc" -O1 -Wall -Werror -shared -static -o "$build/fake_dll_without_export.dll" \
   "$repo/tests/win32/fake_dll_without_export.c"
 finish
@@ -52,11 +55,8 @@ view_sources=("$repo/shell/win32/webview2_view.cpp" "$repo/shell/win32/webview2_
   "$repo/shell/win32/webview2_bridge_transport.cpp" "$repo/shell/win32/webview2_dev_certificate.cpp"
   "$repo/shell/win32/webview2_resource_response.cpp")
 link=(-static -lbcrypt -lole32 -luuid)
-run "$cxx" "${cxxflags[@]}" -o "$build/webview2_compile_check.exe" "$repo/tests/win32/webview2_compile_check.cpp" "${link[@]}"
 run "$cxx" "${cxxflags[@]}" -I"$gtest_src/include" -o "$build/webview2_handlers_test.exe" \
   "$repo/tests/win32/webview2_handlers_test.cpp" "$build/gtest-all.o" "$build/gtest_main.o" "${link[@]}"
-run "$cxx" "${cxxflags[@]}" -I"$gtest_src/include" -o "$build/webview2_layout_test.exe" \
-  "$repo/tests/win32/webview2_layout_test.cpp" "$build/gtest-all.o" "$build/gtest_main.o" "${link[@]}"
 run "$cxx" "${cxxflags[@]}" -I"$gtest_src/include" -o "$build/webview2_runtime_test.exe" \
   "$repo/tests/win32/webview2_runtime_test.cpp" "${shell_sources[@]}" "$build/gtest-all.o" "$build/gtest_main.o" \
   "${link[@]}"
@@ -78,12 +78,6 @@ wineserver -w
 fake_digest="$(sha256sum "$build/fake_webview2_loader.dll" | cut -d' ' -f1)"
 export ZELVO_FAKE_LOADER_SHA256="$fake_digest"
 export WINEDEBUG=-all
-
-echo "== compile check"
-wine "$build/webview2_compile_check.exe"
-
-echo "== declaration layout"
-wine "$build/webview2_layout_test.exe"
 
 echo "== handler tests"
 wine "$build/webview2_handlers_test.exe"
@@ -120,6 +114,14 @@ cp "$build/fake_webview2_loader.dll" "$folder/WebView2Loader.dll"
 expect "pv set, loader with another digest" 1 \
   "WebView2Loader.dll does not match the SHA-256 this build expects; it was not loaded: " "$wrong_digest"
 expect "pv set, the pinned loader" 0 "loaded; the loader answered 0x2A0B0C0D" "$fake_digest"
+# A registry entry whose runtime is gone: the loader's own answer decides.
+ZELVO_FAKE_LOADER_RUNTIME=none expect "pv set, the loader finds no runtime" 1 \
+  "The Microsoft Edge WebView2 Runtime is not installed." "$fake_digest"
+# Microsoft's own loader under Wine, where no runtime exists.
+cp "$sdk/build/native/x64/WebView2Loader.dll" "$folder/WebView2Loader.dll"
+expect "pv set, Microsoft's loader, no runtime" 1 "The Microsoft Edge WebView2 Runtime is not installed." \
+  "$(sha256sum "$sdk/build/native/x64/WebView2Loader.dll" | cut -d' ' -f1)"
+cp "$build/fake_webview2_loader.dll" "$folder/WebView2Loader.dll"
 wine reg delete "$client" /f /reg:32 >/dev/null
 wine reg add 'HKCU\Software\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}' \
   /v pv /d 131.0.2903.70 /f >/dev/null

@@ -28,15 +28,15 @@ TEST(WebView2Handler, InvokeReturnsWhatTheCallableAnswersAndSOkForVoid) {
 
 TEST(WebView2Handler, AnExceptionStaysInsideAndBecomesEFail) {
   auto throwing = wv2::ProcessFailedHandler::make(
-      [](wv2::ICoreWebView2*, wv2::ICoreWebView2ProcessFailedEventArgs*) { throw std::runtime_error("boom"); });
+      [](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*) { throw std::runtime_error("boom"); });
   EXPECT_EQ(throwing->Invoke(nullptr, nullptr), E_FAIL);
 }
 
 TEST(WebView2Handler, AnswersOnlyForIUnknownAndItsOwnInterface) {
   auto handler = wv2::WebMessageReceivedHandler::make(
-      [](wv2::ICoreWebView2*, wv2::ICoreWebView2WebMessageReceivedEventArgs*) {});
+      [](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*) {});
   void* same = nullptr;
-  ASSERT_EQ(handler->QueryInterface(wv2::ICoreWebView2WebMessageReceivedEventHandler::iid, &same), S_OK);
+  ASSERT_EQ(handler->QueryInterface(IID_ICoreWebView2WebMessageReceivedEventHandler, &same), S_OK);
   EXPECT_EQ(same, handler.get());
   static_cast<IUnknown*>(same)->Release();
 
@@ -46,7 +46,7 @@ TEST(WebView2Handler, AnswersOnlyForIUnknownAndItsOwnInterface) {
   static_cast<IUnknown*>(unknown)->Release();
 
   // Another callback's interface, a WebView2 object's interface and COM's agile marker.
-  for (const IID& other : {wv2::ICoreWebView2NewWindowRequestedEventHandler::iid, wv2::ICoreWebView2::iid,
+  for (const IID& other : {IID_ICoreWebView2NewWindowRequestedEventHandler, IID_ICoreWebView2,
                            IID_IAgileObject}) {
     void* none = reinterpret_cast<void*>(1);
     EXPECT_EQ(handler->QueryInterface(other, &none), E_NOINTERFACE);
@@ -61,7 +61,7 @@ TEST(WebView2Handler, TheCallableAndWhatItHoldsLiveUntilTheLastRelease) {
   wv2::NavigationCompletedHandler* raw = nullptr;
   {
     auto handler = wv2::NavigationCompletedHandler::make(
-        [held = std::move(held)](wv2::ICoreWebView2*, wv2::ICoreWebView2NavigationCompletedEventArgs*) {});
+        [held = std::move(held)](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {});
     raw = static_cast<wv2::NavigationCompletedHandler*>(handler.get());
     EXPECT_EQ(raw->AddRef(), 2u);  // a registration keeps its own reference
   }
@@ -72,11 +72,11 @@ TEST(WebView2Handler, TheCallableAndWhatItHoldsLiveUntilTheLastRelease) {
 
 TEST(ComPtr, QueryGivesAnOwnedReferenceOrNothing) {
   auto handler = wv2::NewWindowRequestedHandler::make(
-      [](wv2::ICoreWebView2*, wv2::ICoreWebView2NewWindowRequestedEventArgs*) {});
-  auto same = handler.query<wv2::ICoreWebView2NewWindowRequestedEventHandler>();
+      [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*) {});
+  auto same = handler.query<ICoreWebView2NewWindowRequestedEventHandler>();
   ASSERT_TRUE(same);
   EXPECT_EQ(same.get(), handler.get());
-  EXPECT_FALSE(handler.query<wv2::ICoreWebView2Controller4>());
+  EXPECT_FALSE(handler.query<ICoreWebView2Controller4>());
   EXPECT_EQ(same->AddRef(), 3u);  // handler, same, and this one
   same->Release();
 }

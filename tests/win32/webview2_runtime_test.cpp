@@ -203,7 +203,20 @@ TEST_F(WebView2Runtime, StartUpChecksTheRuntimeBeforeTheLoader) {
   set_pv(hkcu, L"131.0.2903.70");
   outcome = prepare_webview2(folder.path().wstring(), fake_loader_sha256());
   ASSERT_TRUE(outcome.loader) << outcome.error;
+  ASSERT_TRUE(outcome.loader->browser_version);
+  EXPECT_EQ(available_webview2_runtime_version(*outcome.loader), "131.0.2903.70");
   FreeLibrary(outcome.loader->module);
+}
+
+TEST_F(WebView2Runtime, AStaleRegistryVersionIsNotARuntimeWhenTheLoaderFindsNone) {
+  ScratchFolder folder;
+  folder.put_loader_from("fake_webview2_loader.dll");
+  set_pv(hkcu, L"131.0.2903.70");
+  SetEnvironmentVariableW(L"ZELVO_FAKE_LOADER_RUNTIME", L"none");
+  const auto outcome = prepare_webview2(folder.path().wstring(), fake_loader_sha256());
+  SetEnvironmentVariableW(L"ZELVO_FAKE_LOADER_RUNTIME", nullptr);
+  EXPECT_FALSE(outcome.loader);
+  EXPECT_EQ(outcome.error, "The Microsoft Edge WebView2 Runtime is not installed.");
 }
 
 }  // namespace

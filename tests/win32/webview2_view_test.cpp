@@ -18,13 +18,11 @@
 #include <vector>
 
 #include "shell/win32/com_ptr.h"
-#include "shell/win32/webview2_api.h"
 #include "tests/win32/fake_webview2.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace wv2 = zelvo::win32::wv2;
 using zelvo::Result;
 using zelvo::win32::ComPtr;
 using zelvo::win32::WebView2Loader;
@@ -45,6 +43,7 @@ constexpr zelvo::shell::WindowDeclaration kDeclaration{
     .centred = true,
     .app_origin = "http://zelvo.localhost",
     .start_page = "http://zelvo.localhost/index.html",
+    .background_rgb = 0x123456,
 };
 
 // The loader's export is a plain function: the test's fake reads what to do from here.
@@ -53,12 +52,12 @@ struct LoaderCall {
   bool browser_folder_given = false;
   bool options_given = false;
 };
-std::function<HRESULT(wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*)> g_loader_behaviour;
+std::function<HRESULT(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*)> g_loader_behaviour;
 std::vector<LoaderCall> g_loader_calls;
 
 HRESULT STDAPICALLTYPE
-fake_create_environment(PCWSTR browser_folder, PCWSTR user_data_folder, wv2::ICoreWebView2EnvironmentOptions* options,
-                        wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+fake_create_environment(PCWSTR browser_folder, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
+                        ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   g_loader_calls.push_back({user_data_folder ? user_data_folder : L"", browser_folder != nullptr, options != nullptr});
   return g_loader_behaviour(handler);
 }
@@ -111,14 +110,14 @@ class WebView2ViewTest : public ::testing::Test {
 // One failure case: what the loader does, the text that must start the failure.
 struct FailureCase {
   const char* name;
-  std::function<HRESULT(wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*)> loader;
+  std::function<HRESULT(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*)> loader;
   std::string expected_start;
 };
 
 HRESULT environment_with(ControllerPlan plan,
-                         wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+                         ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   const auto environment = make_fake<FakeEnvironment>(std::move(plan));
-  handler->Invoke(S_OK, environment.get());
+  handler->Invoke(S_OK, environment->com());
   return S_OK;
 }
 
@@ -188,14 +187,14 @@ TEST_F(WebView2ViewTest, AViewDestroyedEarlyReportsNothingAndClosesALateControl)
 
   // The control arrives after the view was destroyed: it is closed, nothing is reported.
   int closes = 0;
-  ComPtr<wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> kept;
+  ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> kept;
   g_loader_behaviour = [&](auto* handler) { return environment_with({.kept = &kept}, handler); };
   auto view = start(fake_loader());
   ASSERT_TRUE(kept);
   view.reset();
   const auto late = make_fake<FakeController>();
   late->closes = &closes;
-  kept->Invoke(S_OK, late.get());
+  kept->Invoke(S_OK, late->com());
   pump(300, false);
   EXPECT_EQ(closes, 1);
   EXPECT_TRUE(outcomes_.empty());
@@ -259,9 +258,9 @@ class StartedViewTest : public WebView2ViewTest {
  protected:
   void SetUp() override {
     WebView2ViewTest::SetUp();
-    controller_->web_view = ComPtr<wv2::ICoreWebView2>::share(web_view_.get());
+    controller_->web_view = web_view_;
     g_loader_behaviour = [this](auto* handler) {
-      handler->Invoke(S_OK, environment_.get());
+      handler->Invoke(S_OK, environment_->com());
       return S_OK;
     };
   }
@@ -296,20 +295,21 @@ class StartedViewTest : public WebView2ViewTest {
   BOOL navigate(const wchar_t* uri, bool frame = false) {
     const auto args = make_fake<FakeNavigationStartingArgs>(uri);
     auto& handler = frame ? web_view_->frame_navigation_starting : web_view_->navigation_starting;
-    handler->Invoke(web_view_.get(), args.get());
+    handler->Invoke(web_view_->com(), args->com());
     return args->cancel;
   }
-  void complete(BOOL success, wv2::WebErrorStatus status = 0) {
-    const auto args = make_fake<FakeNavigationCompletedArgs>(success, status);
-    web_view_->navigation_completed->Invoke(web_view_.get(), args.get());
+  void complete(BOOL success, int status = 0) {
+    const auto args =
+        make_fake<FakeNavigationCompletedArgs>(success, static_cast<COREWEBVIEW2_WEB_ERROR_STATUS>(status));
+    web_view_->navigation_completed->Invoke(web_view_->com(), args->com());
   }
   void post_from(const wchar_t* source, const wchar_t* json) {
     const auto args = make_fake<FakeWebMessageArgs>(source, json);
-    web_view_->web_message_received->Invoke(web_view_.get(), args.get());
+    web_view_->web_message_received->Invoke(web_view_->com(), args->com());
   }
-  void fail_process(wv2::ProcessFailedKind kind) {
+  void fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
     const auto args = make_fake<FakeProcessFailedArgs>(kind);
-    web_view_->process_failed->Invoke(web_view_.get(), args.get());
+    web_view_->process_failed->Invoke(web_view_->com(), args->com());
   }
   // Starts the view and loads the start page as the runtime would.
   std::unique_ptr<WebView2View> loaded_view() {
@@ -334,8 +334,9 @@ TEST_F(StartedViewTest, SetsUpTheControlAndLoadsTheStartPageOnceTheScriptIsIn) {
   pump(300, false);
   const std::map<std::string, BOOL> expected_settings = {
       {"IsScriptEnabled", TRUE},        {"IsWebMessageEnabled", TRUE},   {"AreDefaultScriptDialogsEnabled", TRUE},
-      {"IsStatusBarEnabled", FALSE},    {"AreDevToolsEnabled", FALSE},   {"AreDefaultContextMenusEnabled", TRUE},
-      {"AreHostObjectsAllowed", FALSE}, {"IsZoomControlEnabled", FALSE},
+      {"IsStatusBarEnabled", FALSE},    {"AreDevToolsEnabled", FALSE},   {"AreDefaultContextMenusEnabled", FALSE},
+      {"AreHostObjectsAllowed", FALSE}, {"IsZoomControlEnabled", FALSE}, {"AreBrowserAcceleratorKeysEnabled", FALSE},
+      {"IsPinchZoomEnabled", FALSE},
   };
   EXPECT_EQ(web_view_->settings->set, expected_settings);
   RECT client{};
@@ -355,7 +356,7 @@ TEST_F(StartedViewTest, SetsUpTheControlAndLoadsTheStartPageOnceTheScriptIsIn) {
   view->move_focus();
   EXPECT_EQ(controller_->bounds->right, 640);
   EXPECT_EQ(controller_->visible, std::optional<BOOL>(FALSE));
-  EXPECT_EQ(controller_->focus_moves, 1);
+  EXPECT_EQ(controller_->focus_moves, 2);  // once when the control came, once asked
 
   // The start page's own load is not put to the host; its completion is the first load.
   EXPECT_FALSE(navigate(L"http://zelvo.localhost/index.html"));
@@ -434,7 +435,7 @@ TEST_F(StartedViewTest, BridgeMessagesFromTheAppOriginAreAnsweredToTheirOwnDocum
 TEST_F(StartedViewTest, NewWindowsAreHandledByTheHost) {
   auto view = loaded_view();
   const auto args = make_fake<FakeNewWindowArgs>(L"hiddify://import/https%3A%2F%2Fexample.com");
-  web_view_->new_window_requested->Invoke(web_view_.get(), args.get());
+  web_view_->new_window_requested->Invoke(web_view_->com(), args->com());
   EXPECT_EQ(args->handled, TRUE);
   EXPECT_EQ(new_windows_, std::vector<std::string>{"hiddify://import/https%3A%2F%2Fexample.com"});
 }
@@ -445,7 +446,7 @@ TEST_F(StartedViewTest, ServesAppOriginRequestsWithTheirHeadersAndA404ForWhatCan
   const auto missing = make_fake<FakeResourceArgs>(L"http://zelvo.localhost/missing");
   const auto foreign = make_fake<FakeResourceArgs>(L"https://example.com/index.html");
   for (const auto& args : {page, missing, foreign})
-    web_view_->web_resource_requested->Invoke(web_view_.get(), args.get());
+    web_view_->web_resource_requested->Invoke(web_view_->com(), args->com());
 
   EXPECT_EQ(served_,
             (std::vector<std::string>{"http://zelvo.localhost/index.html?x=1", "http://zelvo.localhost/missing"}));
@@ -465,24 +466,184 @@ TEST_F(StartedViewTest, ServesAppOriginRequestsWithTheirHeadersAndA404ForWhatCan
   EXPECT_EQ(refused.body, "asset not found: /missing");
 }
 
-TEST_F(StartedViewTest, AProcessFailureBeforeTheFirstLoadFailsTheStartAndARenderFailureAfterItReloads) {
-  {
+TEST_F(StartedViewTest, BeforeTheFirstLoadOnlyABrowserOrRenderExitFailsTheStart) {
+  const struct {
+    const char* name;
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+    const char* failure;  // nullptr: noted, the start goes on
+  } cases[] = {
+      {"browser", COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED,
+       "the WebView2 browser process ended before the page first loaded"},
+      {"render", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
+       "the WebView2 render process ended before the page first loaded"},
+      {"unresponsive", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, nullptr},
+      {"frame", COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED, nullptr},
+      {"utility", COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED, nullptr},
+      {"sandbox helper", COREWEBVIEW2_PROCESS_FAILED_KIND_SANDBOX_HELPER_PROCESS_EXITED, nullptr},
+      {"gpu", COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED, nullptr},
+      {"unknown", COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    outcomes_.clear();
     auto view = start_view();
     pump(300, false);
-    fail_process(wv2::ProcessFailedKind::render_process_exited);
+    fail_process(c.kind);
+    pump(100, false);
+    if (c.failure) {
+      ASSERT_EQ(outcomes_.size(), 1u);
+      EXPECT_EQ(outcomes_[0].error(), c.failure);
+      continue;
+    }
+    EXPECT_TRUE(outcomes_.empty());
+    // The start goes on: the page's load is the first load.
+    EXPECT_FALSE(navigate(L"http://zelvo.localhost/index.html"));
+    complete(TRUE);
     ASSERT_EQ(outcomes_.size(), 1u);
-    EXPECT_EQ(outcomes_[0].error(), "the WebView2 render process ended before the page first loaded");
-    EXPECT_EQ(web_view_->reloads, 0);
+    EXPECT_TRUE(outcomes_[0].ok());
   }
-  outcomes_.clear();
+  EXPECT_EQ(web_view_->reloads, 0);
+}
+
+TEST_F(StartedViewTest, AfterTheFirstLoadARenderExitReloadsAndTheOtherKindsAreOnlyNoted) {
   auto view = loaded_view();
   ASSERT_EQ(outcomes_.size(), 1u);
-  fail_process(wv2::ProcessFailedKind::render_process_exited);
-  fail_process(wv2::ProcessFailedKind::render_process_unresponsive);
-  EXPECT_EQ(web_view_->reloads, 2);
-  fail_process(wv2::ProcessFailedKind::browser_process_exited);  // nothing left to reload in
-  EXPECT_EQ(web_view_->reloads, 2);
+  fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+  EXPECT_EQ(web_view_->reloads, 1);
+  for (const auto kind : {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
+                          COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED,
+                          COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED,
+                          COREWEBVIEW2_PROCESS_FAILED_KIND_SANDBOX_HELPER_PROCESS_EXITED})
+    fail_process(kind);
+  pump(100, false);
+  EXPECT_EQ(web_view_->reloads, 1);
   EXPECT_EQ(outcomes_.size(), 1u);
+  EXPECT_EQ(g_loader_calls.size(), 1u);
+}
+
+TEST_F(StartedViewTest, ALostBrowserProcessIsReplacedWithTheWholeViewAgain) {
+  auto view = loaded_view();
+  int closes = 0;
+  controller_->closes = &closes;
+  fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+  pump(300, false);
+  // The dead control is closed; environment, control, script, handlers and page come again.
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(g_loader_calls.size(), 2u);
+  EXPECT_EQ(environment_->controllers_made, 2);
+  ASSERT_EQ(web_view_->scripts.size(), 2u);
+  EXPECT_EQ(web_view_->scripts[1], web_view_->scripts[0]);
+  EXPECT_EQ(web_view_->navigations.size(), 2u);
+  EXPECT_EQ(web_view_->filters.size(), 2u);
+  EXPECT_FALSE(navigate(L"http://zelvo.localhost/index.html"));
+  complete(TRUE);
+  // Not a new first load, and the bridge answers the new page.
+  EXPECT_EQ(outcomes_.size(), 1u);
+  post_from(L"http://zelvo.localhost/index.html", L"{\"id\":1}");
+  ASSERT_EQ(replies_.size(), 1u);
+  replies_[0]->send("{\"id\":1,\"ok\":true,\"value\":null}");
+  EXPECT_EQ(web_view_->posted.size(), 1u);
+
+  // Each load in between starts the count again: more losses than the limit, spread out, are fine.
+  for (int round = 0; round < 4; ++round) {
+    fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+    pump(300, false);
+    EXPECT_FALSE(navigate(L"http://zelvo.localhost/index.html"));
+    complete(TRUE);
+  }
+  EXPECT_EQ(outcomes_.size(), 1u);
+  EXPECT_EQ(g_loader_calls.size(), 6u);
+}
+
+TEST_F(StartedViewTest, ABrowserProcessLostAgainAndAgainEndsInTheFailureReport) {
+  auto view = loaded_view();
+  // Each new view dies before its page loads.
+  for (int round = 0; round < 4; ++round) {
+    fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+    pump(300, false);
+  }
+  ASSERT_EQ(outcomes_.size(), 2u);
+  EXPECT_TRUE(outcomes_[0].ok());
+  EXPECT_EQ(outcomes_[1].error(),
+            "the WebView2 browser process ended; the web view could not be brought back after 3 attempts");
+  EXPECT_EQ(g_loader_calls.size(), 4u);  // the first and three more
+
+  // An environment that cannot be made again counts as a failed attempt too.
+  outcomes_.clear();
+  g_loader_calls.clear();
+  auto second = loaded_view();
+  g_loader_behaviour = [](auto*) { return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND); };
+  fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+  pump(1000, false);
+  ASSERT_EQ(outcomes_.size(), 2u);
+  EXPECT_EQ(outcomes_[1].error().rfind("the WebView2 environment could not be created: 0x80070002; the web view "
+                                       "could not be brought back after 3 attempts",
+                                       0),
+            0u)
+      << outcomes_[1].error();
+}
+
+TEST_F(StartedViewTest, FocusWindowMovesBackgroundAndTheLaterSettings) {
+  auto view = start_view();
+  pump(300, false);
+  // Keys go to the page as soon as the control exists.
+  EXPECT_EQ(controller_->focus_moves, 1);
+  view->move_focus();
+  EXPECT_EQ(controller_->focus_moves, 2);
+  view->parent_moved();
+  view->parent_moved();
+  EXPECT_EQ(controller_->position_notices, 2);
+  // The page's own colour until it paints (0xRRGGBB of the declaration, opaque).
+  ASSERT_TRUE(controller_->background);
+  EXPECT_EQ(controller_->background->A, 255);
+  EXPECT_EQ(controller_->background->R, 0x12);
+  EXPECT_EQ(controller_->background->G, 0x34);
+  EXPECT_EQ(controller_->background->B, 0x56);
+  EXPECT_EQ(web_view_->settings->set["AreBrowserAcceleratorKeysEnabled"], FALSE);
+  EXPECT_EQ(web_view_->settings->set["IsPinchZoomEnabled"], FALSE);
+}
+
+TEST_F(StartedViewTest, AHiddenViewAsksForLowMemoryAndGetsNormalBackWhenShown) {
+  auto view = loaded_view();
+  ASSERT_EQ(web_view_->memory_levels.size(), 1u);  // the level for the shown window at start
+  EXPECT_EQ(web_view_->memory_levels[0], COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL_NORMAL);
+  view->set_visible(false);
+  view->set_visible(false);  // no change, nothing asked
+  view->set_visible(true);
+  EXPECT_EQ(web_view_->memory_levels,
+            (std::vector<COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL>{COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL_NORMAL,
+                                                                  COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL_LOW,
+                                                                  COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL_NORMAL}));
+  EXPECT_EQ(controller_->visible, std::optional<BOOL>(TRUE));
+  // Hidden, the page is not suspended: its bridge still answers.
+  view->set_visible(false);
+  post_from(L"http://zelvo.localhost/index.html", L"{\"id\":7}");
+  ASSERT_EQ(replies_.size(), 1u);
+  replies_[0]->send("{\"id\":7,\"ok\":true,\"value\":null}");
+  EXPECT_EQ(web_view_->posted.size(), 1u);
+}
+
+// A runtime from before the later interfaces: every optional step is skipped, the start succeeds.
+class OlderRuntimeViewTest : public StartedViewTest {
+ protected:
+  void SetUp() override {
+    web_view_ = make_fake<FakeWebView>(false);
+    controller_ = make_fake<FakeController>(false);
+    environment_ = make_fake<FakeEnvironment>(ControllerPlan{.completion = S_OK, .controller = controller_});
+    StartedViewTest::SetUp();
+  }
+};
+
+TEST_F(OlderRuntimeViewTest, SkipsWhatTheRuntimeLacksAndStillLoads) {
+  auto view = loaded_view();
+  ASSERT_EQ(outcomes_.size(), 1u);
+  EXPECT_TRUE(outcomes_[0].ok()) << outcomes_[0].error();
+  EXPECT_FALSE(controller_->background);
+  EXPECT_EQ(web_view_->settings->set.count("IsPinchZoomEnabled"), 0u);
+  EXPECT_EQ(web_view_->settings->set.count("AreBrowserAcceleratorKeysEnabled"), 0u);
+  view->set_visible(false);
+  view->set_visible(true);
+  EXPECT_TRUE(web_view_->memory_levels.empty());
 }
 
 }  // namespace

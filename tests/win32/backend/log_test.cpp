@@ -1,6 +1,10 @@
 // The launcher log written through the Win32 sink: where it goes, its line ends and time stamps, and
 // its sharing with other handles.
 #include <gtest/gtest.h>
+#include <windows.h>
+// Need <windows.h> before them.
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <regex>
 
@@ -55,11 +59,34 @@ TEST_F(LauncherLogTest, TheLogIsUnderLocalAppDataInAFolderItCreates) {
   EXPECT_GT(std::stoll(match[1]), now - 60);
 }
 
-TEST_F(LauncherLogTest, WithoutLocalAppDataTheLogIsBesideTheWorkingFolder) {
-  testing::set_environment(L"LOCALAPPDATA", nullptr);
-  Win32ProcessEnvironment environment;
-  EXPECT_EQ(environment.local_app_data(), ".");
-  EXPECT_EQ(host::log_file_path(environment), ".\\Zelvo VPN\\launcher.log");
+TEST_F(LauncherLogTest, WithoutAUsableLocalAppDataTheKnownFolderIsUsedNeverTheWorkingFolder) {
+  PWSTR known_path = nullptr;
+  ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &known_path)));
+  const std::string known = to_utf8(known_path);
+  CoTaskMemFree(known_path);
+  ASSERT_GE(known.size(), 3u);
+  ASSERT_EQ(known[1], ':');
+
+  const struct {
+    const char* name;
+    const wchar_t* value;  // nullptr: unset
+  } cases[] = {
+      {"unset", nullptr},
+      {"empty", L""},
+      {"relative", L"AppData\\Local"},
+      {"drive-relative", L"C:AppData"},
+      {"current folder", L"."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::set_environment(L"LOCALAPPDATA", c.value);
+    Win32ProcessEnvironment environment;
+    EXPECT_EQ(environment.local_app_data(), known);
+    EXPECT_EQ(host::log_file_path(environment), known + "\\Zelvo VPN\\launcher.log");
+  }
+  // A UNC folder is absolute and kept.
+  testing::set_environment(L"LOCALAPPDATA", L"\\\\server\\share\\Local");
+  EXPECT_EQ(Win32ProcessEnvironment().local_app_data(), "\\\\server\\share\\Local");
 }
 
 TEST_F(LauncherLogTest, AppendsWhileOthersHoldTheFileOpenAndLetsThemDeleteIt) {

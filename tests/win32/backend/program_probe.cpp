@@ -9,6 +9,9 @@
 //   program_probe close-main SECONDS        asks the main window to close (WM_CLOSE), then prints its state
 //   program_probe file-version PATH         prints the file's version block: "<FileVersion> <ProductVersion>
 //                                          <fixed file version a.b.c.d>"
+//   program_probe pose-as-first IDENTIFIER FILE SECONDS   another program holding the launcher's
+//                                          instance names (mutex and window); writes every
+//                                          WM_COPYDATA it gets to FILE; ends after SECONDS
 // Exit 0 when done, 1 when the time ran out.
 #include <windows.h>
 
@@ -125,6 +128,44 @@ int file_version(const wchar_t* path) {
   return 0;
 }
 
+std::wstring g_received_file;
+
+LRESULT CALLBACK posing_window(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_COPYDATA) {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+    const HANDLE file = CreateFileW(g_received_file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    if (file != INVALID_HANDLE_VALUE) {
+      WriteFile(file, data->lpData, data->cbData, &written, nullptr);
+      CloseHandle(file);
+    }
+    return TRUE;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+int pose_as_first(const std::wstring& identifier, const std::wstring& file, int seconds) {
+  g_received_file = file;
+  const HANDLE mutex = CreateMutexW(nullptr, TRUE, (identifier + L"-sim").c_str());
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = &posing_window;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  const std::wstring class_name = identifier + L"-sic";
+  window_class.lpszClassName = class_name.c_str();
+  RegisterClassW(&window_class);
+  const HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, class_name.c_str(), (identifier + L"-siw").c_str(), WS_POPUP,
+                                      0, 0, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (!mutex || !window) return 1;
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
+  while (GetTickCount64() < end) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -134,6 +175,7 @@ int wmain(int argc, wchar_t** argv) {
   if (mode == L"main-window" && argc == 3) return main_window_state(_wtoi(argv[2]));
   if (mode == L"close-main" && argc == 3) return close_main(_wtoi(argv[2]));
   if (mode == L"file-version" && argc == 3) return file_version(argv[2]);
+  if (mode == L"pose-as-first" && argc == 5) return pose_as_first(argv[2], argv[3], _wtoi(argv[4]));
   if (mode == L"wait-window" && argc == 5) {
     const std::wstring class_name = argv[2], title = argv[3];
     return wait_for([&] { return FindWindowW(class_name.c_str(), title.c_str()); }, _wtoi(argv[4])) ? 0 : 1;
