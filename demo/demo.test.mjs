@@ -1,14 +1,16 @@
 // Tests of the demo service, run against the real program: node --test demo/
 import { test, describe, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import https from 'node:https';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.dirname(here);
 const ca = fs.readFileSync(path.join(here, 'certs', 'test-ca.pem'));
 const rawPublicKey = Buffer.from(fs.readFileSync(path.join(here, 'certs', 'update-signing-key.pub.b64'), 'utf8').trim(), 'base64');
 // The raw 32-byte Ed25519 key wrapped in its fixed SubjectPublicKeyInfo header.
@@ -289,42 +291,87 @@ describe('CORS', () => {
 });
 
 describe('release', () => {
-  const latest = async () => (await api('GET', '/downloads/latest?platform=WINDOWS')).body;
-  const verifies = (bytes, signature) => crypto.verify(null, bytes, publicKey, Buffer.from(signature, 'base64'));
+  const latest = async (platform = 'WINDOWS') => (await api('GET', `/downloads/latest?platform=${platform}`)).body;
+  const statement = (r, version = r.version) =>
+    `zelvo-vpn-release 1\nproduct ${r.product}\nversion ${version}\nsize ${r.size}\nsha256 ${r.sha256}\n`;
+  const verifies = (text, signature) => crypto.verify(null, Buffer.from(text), publicKey, Buffer.from(signature, 'base64'));
+  const digest = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
 
-  test('the served installer verifies with the build public key', async () => {
-    const rel = await latest();
-    assert.equal(rel.version, '5.0.1');
-    const url = new URL(rel.fileUrl);
-    assert.equal(url.origin, base);
-    const file = await request('GET', url.pathname, { raw: true });
-    assert.equal(file.status, 200);
-    assert.match(file.body.toString('utf8'), /^#!\/bin\/sh\n/);
-    assert.ok(verifies(file.body, rel.signature));
+  test('the release statement names the served installer and verifies with the build public key', async () => {
+    for (const platform of ['WINDOWS', 'LINUX']) {
+      const rel = await latest(platform);
+      assert.equal(rel.platform, platform);
+      assert.equal(rel.version, '5.0.1');
+      assert.equal(rel.product, 'vov.oduzizev.iviroduz');
+      const url = new URL(rel.fileUrl);
+      assert.equal(url.origin, base);
+      const file = await request('GET', url.pathname, { raw: true });
+      assert.equal(file.status, 200);
+      assert.match(file.body.toString('utf8'), /^#!\/bin\/sh\n/);
+      assert.equal(rel.size, file.body.length);
+      assert.equal(rel.sha256, digest(file.body));
+      assert.ok(verifies(statement(rel), rel.signature));
+    }
   });
 
-  test('a release set by a test serves its bytes, signed, or with a bad signature on request', async () => {
+  test('a release set by a test serves its bytes; its statement can be bad, older, or claim another size', async () => {
     const bytes = crypto.randomBytes(3000);
     const set = await control('POST', '/release', { version: '6.0.0-beta', installerBase64: bytes.toString('base64') });
     assert.equal(set.version, '6.0.0-beta');
     const rel = await latest();
     const file = await request('GET', new URL(rel.fileUrl).pathname, { raw: true });
     assert.deepEqual(file.body, bytes);
-    assert.ok(verifies(bytes, rel.signature));
+    assert.ok(verifies(statement(rel), rel.signature));
 
     await control('POST', '/release', { installerBase64: bytes.toString('base64'), badSignature: true });
     const bad = await latest();
     assert.equal(bad.version, '6.0.0-beta');
-    assert.ok(!verifies(bytes, bad.signature));
+    assert.ok(!verifies(statement(bad), bad.signature));
+
+    await control('POST', '/release', { version: '7.0.0', statementVersion: '5.0.0', installerBase64: bytes.toString('base64') });
+    const rollback = await latest();
+    assert.ok(!verifies(statement(rollback), rollback.signature));
+    assert.ok(verifies(statement(rollback, '5.0.0'), rollback.signature));
+
+    await control('POST', '/release', { version: '7.0.0', size: 10, installerBase64: bytes.toString('base64') });
+    const small = await latest();
+    assert.equal(small.size, 10);
+    assert.ok(verifies(statement(small), small.signature));
   });
 
-  test('redirects lead to the installer; other platforms have no release', async () => {
+  test('redirects lead to the installer; platforms without a release answer 404', async () => {
     const hop = await request('GET', '/downloads/redirect/2');
     assert.equal(hop.status, 302);
     assert.equal(hop.headers.location, `${base}/downloads/redirect/1`);
     const last = await request('GET', '/downloads/redirect/1');
     assert.equal(last.headers.location, (await latest()).fileUrl);
     assert.equal((await api('GET', '/downloads/latest?platform=MACOS')).status, 404);
+    await control('POST', '/release', { platforms: ['WINDOWS'] });
+    assert.equal((await api('GET', '/downloads/latest?platform=LINUX')).status, 404);
+    assert.equal((await api('GET', '/downloads/latest?platform=WINDOWS')).status, 200);
+  });
+
+  test('the signing script writes a statement the build public key verifies', async () => {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelvo-sign-'));
+    try {
+      const installer = path.join(dir, 'setup.exe');
+      fs.writeFileSync(installer, crypto.randomBytes(1234));
+      const out = path.join(dir, 'statement.json');
+      execFileSync('bash', [path.join(root, 'scripts', 'sign-release-statement.sh'), '--key',
+        path.join(root, 'demo', 'certs', 'update-signing-key.pem'), '--installer', installer, '--version', '5.2.0-rc.1',
+        '--out', out]);
+      const signed = JSON.parse(fs.readFileSync(out, 'utf8'));
+      assert.equal(signed.size, 1234);
+      assert.equal(signed.sha256, digest(fs.readFileSync(installer)));
+      assert.equal(signed.statement, statement({ product: 'vov.oduzizev.iviroduz', version: '5.2.0-rc.1', size: 1234, sha256: signed.sha256 }));
+      assert.ok(verifies(signed.statement, signed.signature));
+      // A version that could smuggle a line into the statement is refused.
+      assert.throws(() => execFileSync('bash', [path.join(root, 'scripts', 'sign-release-statement.sh'), '--key',
+        path.join(root, 'demo', 'certs', 'update-signing-key.pem'), '--installer', installer, '--version', '5.2.0\nsize 1'],
+      { stdio: 'pipe' }));
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
   });
 });
 

@@ -1,12 +1,21 @@
 'use strict';
-// The latest release the demo offers, its installer bytes and their Ed25519 signature.
+// The latest release the demo offers, its installer bytes and the signed release statement.
+// The signing key in certs/ is TEST ONLY: only test builds trust it.
 
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
 
 const DEFAULT_VERSION = '5.0.1';
+const PRODUCT = 'vov.oduzizev.iviroduz';
 const SIGNING_KEY_FILE = path.join(__dirname, 'certs', 'update-signing-key.pem');
+// The platforms the demo has a release for, with the installer's file name on each.
+const PLATFORMS = { WINDOWS: 'zelvo-vpn-setup.exe', LINUX: 'zelvo-vpn.deb' };
+
+// The exact text the release key signs (docs/update-protocol.md).
+function statementText({ product, version, size, sha256 }) {
+  return `zelvo-vpn-release 1\nproduct ${product}\nversion ${version}\nsize ${size}\nsha256 ${sha256}\n`;
+}
 
 // A stand-in installer: it installs nothing and only notes that it ran, with its arguments.
 function defaultInstaller(version) {
@@ -31,8 +40,13 @@ class Release {
   }
 
   // version: any text (tests use odd ones); installer: Buffer or null for the default script.
+  // What the statement claims can differ from what is offered, for the refusal tests:
+  //   statementVersion: the version signed (a rollback: an older statement under a newer label);
+  //   product: the product named and signed; size, sha256: the size and digest named and signed.
+  // badSignature signs other bytes; signature replaces the signature; omitSignature leaves it out.
   set({ version = this.version, installer = null, badSignature = false, omitSignature = false,
-    fileUrl = null, signature = null } = {}) {
+    fileUrl = null, signature = null, statementVersion = null, product = null, size = null, sha256 = null,
+    platforms = null } = {}) {
     if (typeof version !== 'string') throw new TypeError('version must be text');
     this.version = version;
     this.installer = installer || defaultInstaller(version);
@@ -40,34 +54,58 @@ class Release {
     this.omitSignature = Boolean(omitSignature);
     this.fileUrlOverride = fileUrl;
     this.signatureOverride = signature;
+    this.statementVersion = statementVersion;
+    this.product = product || PRODUCT;
+    this.sizeOverride = size;
+    this.sha256Override = sha256;
+    this.platforms = Array.isArray(platforms) ? platforms.filter((p) => p in PLATFORMS) : Object.keys(PLATFORMS);
     this.revision++;
   }
 
-  get installerPath() {
-    return `/downloads/${this.revision}/zelvo-vpn-setup.sh`;
+  has(platform) {
+    return this.platforms.includes(platform);
+  }
+
+  installerPath(platform = 'WINDOWS') {
+    return `/downloads/${this.revision}/${PLATFORMS[platform] || PLATFORMS.WINDOWS}`;
+  }
+
+  isInstallerPath(p) {
+    return Object.keys(PLATFORMS).some((platform) => this.has(platform) && p === this.installerPath(platform));
+  }
+
+  claims() {
+    return {
+      product: this.product,
+      version: this.version,
+      size: this.sizeOverride !== null ? this.sizeOverride : this.installer.length,
+      sha256: this.sha256Override !== null ? this.sha256Override
+        : crypto.createHash('sha256').update(this.installer).digest('hex'),
+    };
+  }
+
+  statement() {
+    const c = this.claims();
+    return statementText({ ...c, version: this.statementVersion !== null ? this.statementVersion : c.version });
   }
 
   signature() {
     if (this.signatureOverride !== null) return this.signatureOverride;
-    let bytes = this.installer;
-    if (this.badSignature) {
-      // A valid signature, but over other bytes: verification must fail.
-      bytes = Buffer.concat([bytes, Buffer.from('\n# tampered\n')]);
-    }
+    let bytes = Buffer.from(this.statement(), 'utf8');
+    // A valid signature, but over other bytes: verification must fail.
+    if (this.badSignature) bytes = Buffer.concat([bytes, Buffer.from('tampered\n')]);
     return crypto.sign(null, bytes, this.key).toString('base64');
   }
 
-  answer(origin) {
+  answer(origin, platform = 'WINDOWS') {
     const a = {
-      platform: 'WINDOWS',
-      version: this.version,
-      fileUrl: this.fileUrlOverride !== null ? this.fileUrlOverride : origin + this.installerPath,
-      size: this.installer.length,
-      sha256: crypto.createHash('sha256').update(this.installer).digest('hex'),
+      platform,
+      ...this.claims(),
+      fileUrl: this.fileUrlOverride !== null ? this.fileUrlOverride : origin + this.installerPath(platform),
     };
     if (!this.omitSignature) a.signature = this.signature();
     return a;
   }
 }
 
-module.exports = { Release, DEFAULT_VERSION };
+module.exports = { Release, DEFAULT_VERSION, PRODUCT, statementText };

@@ -350,8 +350,8 @@ class DemoService {
           only('GET');
           const platform = url.searchParams.get('platform');
           if (!platform) throw new DemoError(400, 'VALIDATION_ERROR', 'platform is required');
-          if (platform !== 'WINDOWS') throw new DemoError(404, 'RELEASE_NOT_FOUND', `no release for ${platform}`);
-          return sendJson(res, 200, this.release.answer(this.origin));
+          if (!this.release.has(platform)) throw new DemoError(404, 'RELEASE_NOT_FOUND', `no release for ${platform}`);
+          return sendJson(res, 200, this.release.answer(this.origin, platform));
         }
         case '/health/live': {
           return sendJson(res, 200, { status: 'UP' });
@@ -378,18 +378,18 @@ class DemoService {
   // Everything outside the API: the installer, subscriptions, and the confirmation page.
   routeSite(req, res, url, body) {
     const p = url.pathname;
-    if (req.method === 'GET' && p === this.release.installerPath) {
+    if (req.method === 'GET' && this.release.isInstallerPath(p)) {
       const bytes = this.release.installer;
       res.writeHead(200, {
         'Content-Type': 'application/octet-stream', 'Content-Length': bytes.length,
-        'Content-Disposition': 'attachment; filename="zelvo-vpn-setup.sh"', 'Cache-Control': 'no-store',
+        'Content-Disposition': `attachment; filename="${p.slice(p.lastIndexOf('/') + 1)}"`, 'Cache-Control': 'no-store',
       });
       return res.end(bytes);
     }
     const redirect = /^\/downloads\/redirect\/(\d{1,3})$/.exec(p);
     if (req.method === 'GET' && redirect) {
       const n = Number(redirect[1]);
-      const next = n > 1 ? `${this.origin}/downloads/redirect/${n - 1}` : this.origin + this.release.installerPath;
+      const next = n > 1 ? `${this.origin}/downloads/redirect/${n - 1}` : this.origin + this.release.installerPath('WINDOWS');
       res.writeHead(302, { Location: next, 'Content-Length': 0 });
       return res.end();
     }
@@ -529,7 +529,7 @@ class DemoService {
         this.releaseHeld();
         return sendJson(res, 200, { ok: true });
       case 'GET /release':
-        return sendJson(res, 200, this.release.answer(this.origin));
+        return sendJson(res, 200, this.release.answer(this.origin, url.searchParams.get('platform') || 'WINDOWS'));
       case 'POST /release': {
         const given = b();
         let installer = null;
@@ -542,8 +542,13 @@ class DemoService {
           version: given.version, installer, badSignature: given.badSignature, omitSignature: given.omitSignature,
           fileUrl: typeof given.fileUrl === 'string' ? given.fileUrl : null,
           signature: typeof given.signature === 'string' ? given.signature : null,
+          statementVersion: typeof given.statementVersion === 'string' ? given.statementVersion : null,
+          product: typeof given.product === 'string' ? given.product : null,
+          size: Number.isSafeInteger(given.size) ? given.size : null,
+          sha256: typeof given.sha256 === 'string' ? given.sha256 : null,
+          platforms: Array.isArray(given.platforms) ? given.platforms : null,
         });
-        return sendJson(res, 200, this.release.answer(this.origin));
+        return sendJson(res, 200, this.release.answer(this.origin, given.platform || 'WINDOWS'));
       }
       case 'GET /requests': {
         const want = url.searchParams;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "hosting/command_arguments.h"
+#include "zelvo_build_settings.h"
 
 namespace zelvo::host {
 
@@ -25,14 +26,29 @@ bool HostCommands::dispatch(const std::string& name, const nlohmann::json& args,
     reply(set ? CommandResult(nullptr) : failure(set.error()));
   } else if (name == "download_and_run_update") {
     std::string url = arguments.required_string("url");
-    std::optional<std::string> signature = arguments.optional_string("signature");
+    update::ReleaseClaim claim{
+        .product = arguments.optional_string("product"),
+        .version = arguments.optional_string("version"),
+        .size = arguments.optional_unsigned("size"),
+        .sha256 = arguments.optional_string("sha256"),
+        .signature = arguments.optional_string("signature"),
+    };
     if (!updater_) {
       reply(failure(kUpdateUnavailableText));
     } else {
-      // Success ends the process, so only a failure is ever answered.
-      updater_->start(std::move(url), std::move(signature),
-                      [reply](std::string error) { reply(failure(std::move(error))); });
+      // Where the installer replaces the program, success ends the process and is never answered.
+      updater_->start(std::move(url), std::move(claim), [reply](Result<void> done) {
+        reply(done ? CommandResult(nullptr) : CommandResult(failure(done.error())));
+      });
     }
+  } else if (name == "get_update_progress") {
+    const UpdateProgress progress = updater_ ? updater_->progress() : UpdateProgress{};
+    reply(CommandResult(nlohmann::json{{"phase", update_phase_name(progress.phase)},
+                                       {"received", progress.received},
+                                       {"total", progress.total},
+                                       {"verified", progress.verified}}));
+  } else if (name == "get_platform") {
+    reply(CommandResult(build::kReleasePlatform));
   } else {
     return false;
   }

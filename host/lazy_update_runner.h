@@ -17,8 +17,9 @@ class LazyUpdateRunner final : public UpdateRunner {
 
   // Loads the runner on the first call (a failure answers "download request failed: <reason>" and
   // is tried again on the next call), then hands the call to it.
-  void start(std::string url, std::optional<std::string> signature,
-             std::function<void(std::string error)> on_failure) override;
+  void start(std::string url, update::ReleaseClaim claim, std::function<void(Result<void>)> done) override;
+  // Idle until the runner is loaded.
+  UpdateProgress progress() const override;
 
  private:
   Loader load_;

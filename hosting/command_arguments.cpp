@@ -70,6 +70,22 @@ std::string CommandArguments::required_string(std::string_view key) const {
   return value.get<std::string>();
 }
 
+std::optional<std::uint64_t> CommandArguments::optional_unsigned(std::string_view key) const {
+  if (!args_->is_object()) return std::nullopt;
+  auto found = args_->find(key);
+  if (found == args_->end() || found->is_null()) return std::nullopt;
+  if (found->is_number_unsigned()) return found->get<std::uint64_t>();
+  if (found->is_number_integer() && found->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(found->get<std::int64_t>());
+  // A float that is a whole number (JSON does not tell 5 from 5.0) counts as that number.
+  if (found->is_number_float()) {
+    const double value = found->get<double>();
+    if (value >= 0 && value < 9007199254740992.0 && value == static_cast<double>(static_cast<std::uint64_t>(value))) {
+      return static_cast<std::uint64_t>(value);
+    }
+  }
+  wrong_type(key, *found, "u64");
+}
+
 std::optional<std::string> CommandArguments::optional_string(std::string_view key) const {
   if (!args_->is_object()) return std::nullopt;
   auto found = args_->find(key);

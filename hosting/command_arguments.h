@@ -1,6 +1,7 @@
 // Reads a command's arguments by key, with the bridge's argument error texts.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,8 @@ class CommandArguments {
   std::string required_string(std::string_view key) const;
   // A missing key or null gives nothing; another type is refused.
   std::optional<std::string> optional_string(std::string_view key) const;
+  // A missing key or null gives nothing; anything but a whole number from 0 up is refused.
+  std::optional<std::uint64_t> optional_unsigned(std::string_view key) const;
 
  private:
   const nlohmann::json& required(std::string_view key) const;

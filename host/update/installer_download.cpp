@@ -46,10 +46,6 @@ std::string seconds_text(std::chrono::milliseconds duration) {
   return std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100) + " s";
 }
 
-std::string too_large_text(std::uint64_t limit) {
-  return "the installer is larger than the limit of " + std::to_string(limit) + " bytes";
-}
-
 std::string status_error(long status) {
   const auto phrase = standard_reason_phrase(status);
   return "download HTTP " + std::to_string(status) + " " + std::string(phrase ? *phrase : "<unknown status code>");
@@ -189,6 +185,10 @@ Result<void> configure(CURL* curl, const std::string& url, const DownloadLimits&
 }
 
 }  // namespace
+
+std::string too_large_text(std::uint64_t limit) {
+  return "the installer is larger than the limit of " + std::to_string(limit) + " bytes";
+}
 
 Result<void> download_installer(const std::string& url, const DownloadLimits& limits, const DownloadSink& sink,
                                 std::stop_token stop) {

@@ -41,6 +41,9 @@ struct DownloadSink {
 // "download HTTP <code> <reason>", "temp create: " (from `open`), "temp write: " (the body or `write`).
 // A body announced or grown past `max_bytes` fails before the sink opens, or with "temp write: ".
 // A stop request ends the transfer within about a second, as a failure.
+// The reason given for a body over `limit` bytes.
+std::string too_large_text(std::uint64_t limit);
+
 Result<void> download_installer(const std::string& url, const DownloadLimits& limits, const DownloadSink& sink,
                                 std::stop_token stop = {});
 

@@ -2,48 +2,55 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
-#include <optional>
 #include <string>
 #include <thread>
 
 #include "host/update/installer_download.h"
+#include "host/update/release_statement.h"
 #include "host/update/update_runner.h"
 #include "shell/shell.h"
 #include "shell/update_system.h"
 
 namespace zelvo::host {
 
-// The fixed name of the installer in the per-user temporary folder.
-inline constexpr char kInstallerFileName[] = "diverive-update-setup.exe";
+// This program as the release statements must name it, and the key they must be signed with.
+update::ReleaseTrust built_in_release_trust();
 
-// Downloads on a worker thread so the main loop keeps running; verifies the file's Ed25519 signature
-// against the built-in key; then, back on the main thread, starts the installer with "/S" and ends the
-// process at once with code 0. Failures come back through the loop as the command's error text.
+// Checks the signed release statement on the main thread, downloads on a worker thread so the main
+// loop keeps running, checks size and SHA-256 as the body arrives and again on the held file; then,
+// back on the main thread, hands the installer over. Failures come back through the loop.
 class UpdateCommand final : public UpdateRunner {
  public:
-  UpdateCommand(shell::EventLoop& loop, shell::UpdateSystem& system, update::DownloadLimits limits = {});
+  UpdateCommand(shell::EventLoop& loop, shell::UpdateSystem& system, update::DownloadLimits limits = {},
+                update::ReleaseTrust trust = built_in_release_trust());
   // Stops a running download (within about a second) and waits for the worker; nothing is answered.
   ~UpdateCommand() override;
 
   UpdateCommand(const UpdateCommand&) = delete;
   UpdateCommand& operator=(const UpdateCommand&) = delete;
 
-  // Main thread only. Logs "update download start: <url>" and returns at once.
-  void start(std::string url, std::optional<std::string> signature,
-             std::function<void(std::string error)> on_failure) override;
+  // Main thread only. A refused statement is answered (through the loop) before anything is logged
+  // or downloaded; otherwise logs "update download start: <url>" and returns at once.
+  void start(std::string url, update::ReleaseClaim claim, std::function<void(Result<void>)> done) override;
+  UpdateProgress progress() const override;
 
  private:
-  using FailureCallback = std::function<void(std::string error)>;
-  void run(const std::string& url, const std::optional<std::string>& signature, FailureCallback on_failure,
-           const std::stop_token& stop);
-  void fail(FailureCallback on_failure, std::string error);
+  using Done = std::function<void(Result<void>)>;
+  void run(const std::string& url, const update::VerifiedRelease& release, Done done, const std::stop_token& stop);
+  void fail(Done done, std::string error);
 
   shell::EventLoop& loop_;
   shell::UpdateSystem& system_;
   const update::DownloadLimits limits_;
+  const update::ReleaseTrust trust_;
   std::atomic<bool> busy_{false};  // a worker is still at work; its answer is not yet posted
-  std::jthread worker_;            // last member: stopped and joined before the others go
+  std::atomic<UpdateProgress::Phase> phase_{UpdateProgress::Phase::Idle};
+  std::atomic<std::uint64_t> received_{0};
+  std::atomic<std::uint64_t> total_{0};
+  std::atomic<bool> verified_{false};
+  std::jthread worker_;  // last member: stopped and joined before the others go
 };
 
 }  // namespace zelvo::host

@@ -1,20 +1,45 @@
 // The seam between the command bridge and the self-update.
 #pragma once
 
+#include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 
+#include "host/update/release_statement.h"
+#include "shell/result.h"
+
 namespace zelvo::host {
+
+// Where an update stands, for the page's progress line.
+struct UpdateProgress {
+  enum class Phase { Idle, Downloading, Installing };
+  Phase phase = Phase::Idle;
+  std::uint64_t received = 0;  // bytes of the installer received so far
+  std::uint64_t total = 0;     // the signed size, once the statement verified
+  bool verified = false;       // the latest update's release statement verified
+};
+
+inline const char* update_phase_name(UpdateProgress::Phase phase) {
+  switch (phase) {
+    case UpdateProgress::Phase::Downloading: return "downloading";
+    case UpdateProgress::Phase::Installing: return "installing";
+    case UpdateProgress::Phase::Idle: break;
+  }
+  return "idle";
+}
 
 class UpdateRunner {
  public:
   virtual ~UpdateRunner() = default;
-  // Called on the main thread. Downloads the installer off the main thread, verifies it against
-  // `signature` (Base64 Ed25519), starts it with "/S" and ends the process with code 0: no answer
-  // on success. On any failure `on_failure` runs later on the main thread with the error text.
-  virtual void start(std::string url, std::optional<std::string> signature,
-                     std::function<void(std::string error)> on_failure) = 0;
+  // Called on the main thread. Checks the signed release statement of `claim` (refusing before any
+  // download), downloads `url` off the main thread into a file that must match the statement, and
+  // hands the verified installer over: where the installer replaces the running program (Windows) it
+  // is started with "/S" and the process ends with code 0, with no answer; where the desktop installs
+  // packages (Linux) the package is opened with the desktop's handler and `done` gets success.
+  // Any failure reaches `done` later, on the main thread, as the error text.
+  virtual void start(std::string url, update::ReleaseClaim claim, std::function<void(Result<void>)> done) = 0;
+  // Main thread.
+  virtual UpdateProgress progress() const = 0;
 };
 
 }  // namespace zelvo::host

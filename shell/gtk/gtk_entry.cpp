@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
   posix::PosixRandomSource random;
   posix::SocketInstanceGuard instance_guard(instance_socket_name(), &shell::gtk::watch_fd_on_main_loop);
   posix::XdgAutostart autostart(hosting::kProductName);
-  posix::PosixUpdateSystem update_system;
+  // A verified package goes to the desktop's software installer through the system opener.
+  posix::PosixUpdateSystem update_system([&opener](const std::string& uri) { return opener.open_url(uri); });
 
   return host::run_launcher(
       argc, argv,

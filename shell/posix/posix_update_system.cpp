@@ -2,11 +2,34 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 #include "shell/posix/update_installer_file.h"
 #include "shell/posix/update_process_start.h"
 #include "shell/posix/update_temp_folder.h"
 
 namespace zelvo::shell::posix {
+
+std::string file_uri(const std::string& absolute_path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (const unsigned char c : absolute_path) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '.' || c == '_' || c == '~' || c == '/';
+    if (plain) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri;
+}
+
+PosixUpdateSystem::PosixUpdateSystem(OpenUri open_uri) : open_uri_(std::move(open_uri)) {}
+
+std::string PosixUpdateSystem::installer_file_name() const { return "zelvo-vpn-update.deb"; }
 
 Result<std::unique_ptr<InstallerFile>> PosixUpdateSystem::create_installer_file(const std::string& name) {
   auto created = PosixInstallerFile::create(private_temp_folder_path(), name);
@@ -16,6 +39,11 @@ Result<std::unique_ptr<InstallerFile>> PosixUpdateSystem::create_installer_file(
 
 Result<void> PosixUpdateSystem::start_program(const std::string& program, const std::vector<std::string>& arguments) {
   return posix::start_program(program, arguments);
+}
+
+Result<void> PosixUpdateSystem::open_package(const std::string& path) {
+  if (!open_uri_) return failure("no desktop opener is available");
+  return open_uri_(file_uri(path));
 }
 
 void PosixUpdateSystem::exit_now(int code) { ::_exit(code); }

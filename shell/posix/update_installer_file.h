@@ -23,6 +23,9 @@ class PosixInstallerFile final : public InstallerFile {
 
   const std::string& path() const override { return path_; }
   Result<void> write(std::span<const char> piece) override;
+  // Trades the writing descriptor for a read-only one of the same file (refusing another file at the
+  // name), so the file can be started while it is still held.
+  Result<void> seal() override;
   // Maps the file read-only through the descriptor it was written with.
   Result<std::span<const std::uint8_t>> contents() override;
   // Mode 0700: this user may start it.

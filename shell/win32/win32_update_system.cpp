@@ -4,16 +4,20 @@
 
 #include <vector>
 
+#include "shell/win32/win32_random_source.h"
 #include "shell/win32/win32_text.h"
 
 namespace zelvo::win32 {
 namespace {
 
-// Open for writing and reading back; others may read but not change or delete it while it is
-// checked, so the file that was verified is the file that gets started.
+// Written through a handle that others may only read. seal() trades it for a read-only handle that
+// shares only reading: from then on nobody can write, rename or delete the file (the folder cannot
+// be removed while it holds a file either) until the installer has been started from it and this
+// process ends; CreateProcessW opens the file for reading and running, which that sharing allows.
 class Win32InstallerFile final : public shell::InstallerFile {
  public:
-  Win32InstallerFile(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  Win32InstallerFile(HANDLE handle, std::wstring folder, std::string path)
+      : handle_(handle), folder_(std::move(folder)), path_(std::move(path)) {}
   ~Win32InstallerFile() override { close_handle(); }
 
   const std::string& path() const override { return path_; }
@@ -26,6 +30,19 @@ class Win32InstallerFile final : public shell::InstallerFile {
         return failure(system_error_text(GetLastError()));
       piece = piece.subspan(written);
     }
+    return success();
+  }
+
+  Result<void> seal() override {
+    if (sealed_) return success();
+    if (!FlushFileBuffers(handle_)) return failure(system_error_text(GetLastError()));
+    close_handle();
+    // The folder is ours and new; the name in it is the one just written. Opening without sharing
+    // writes or deletes fails while anyone else still has it open that way.
+    handle_ = CreateFileW(to_wide(path_).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle_ == INVALID_HANDLE_VALUE) return failure(system_error_text(GetLastError()));
+    sealed_ = true;
     return success();
   }
 
@@ -59,12 +76,13 @@ class Win32InstallerFile final : public shell::InstallerFile {
   }
 
   void remove() override {
-    if (handle_ != INVALID_HANDLE_VALUE) {
+    if (handle_ != INVALID_HANDLE_VALUE && !sealed_) {
       FILE_DISPOSITION_INFO disposition{TRUE};
       SetFileInformationByHandle(handle_, FileDispositionInfo, &disposition, sizeof disposition);
-      close_handle();
     }
+    close_handle();
     DeleteFileW(to_wide(path_).c_str());
+    RemoveDirectoryW(folder_.c_str());
   }
 
  private:
@@ -74,7 +92,9 @@ class Win32InstallerFile final : public shell::InstallerFile {
   }
 
   HANDLE handle_;
+  std::wstring folder_;
   std::string path_;
+  bool sealed_ = false;
   std::vector<std::uint8_t> bytes_;
 };
 
@@ -111,20 +131,42 @@ std::wstring process_command_line(const std::wstring& program, const std::vector
   return line;
 }
 
+std::string Win32UpdateSystem::installer_file_name() const { return "diverive-update-setup.exe"; }
+
 Result<std::unique_ptr<shell::InstallerFile>> Win32UpdateSystem::create_installer_file(const std::string& name) {
-  wchar_t folder[MAX_PATH + 1];
-  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  wchar_t temp[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
   if (length == 0 || length > MAX_PATH) return failure(system_error_text(GetLastError()));
-  std::wstring path(folder, length);
-  if (!path.empty() && path.back() != L'\\') path += L'\\';
-  path += to_wide(name);
-  // A file or link of that name goes first (a link is deleted itself, never followed); then the
-  // name must be new, so nothing planted in between is opened.
-  DeleteFileW(path.c_str());
-  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return failure(system_error_text(GetLastError()));
-  return std::unique_ptr<shell::InstallerFile>(std::make_unique<Win32InstallerFile>(handle, to_utf8(path)));
+  std::wstring base(temp, length);
+  if (!base.empty() && base.back() != L'\\') base += L'\\';
+  // A fresh folder of a random name for every update: nothing planted beside the installer (a DLL it
+  // would load from its own folder, an old file of the same name) is there, and no other update
+  // shares it.
+  Win32RandomSource random;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    unsigned char bytes[8];
+    if (auto filled = random.fill(bytes); !filled) return failure(filled.error());
+    std::wstring folder = base + L"zelvo-update-";
+    static constexpr wchar_t kHex[] = L"0123456789abcdef";
+    for (const unsigned char b : bytes) {
+      folder += kHex[b >> 4];
+      folder += kHex[b & 15];
+    }
+    if (!CreateDirectoryW(folder.c_str(), nullptr)) {
+      if (GetLastError() == ERROR_ALREADY_EXISTS) continue;
+      return failure(system_error_text(GetLastError()));
+    }
+    const std::wstring path = folder + L'\\' + to_wide(name);
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      RemoveDirectoryW(folder.c_str());
+      return failure(system_error_text(error));
+    }
+    return std::unique_ptr<shell::InstallerFile>(std::make_unique<Win32InstallerFile>(handle, folder, to_utf8(path)));
+  }
+  return failure("no fresh folder could be made in " + to_utf8(base));
 }
 
 Result<void> Win32UpdateSystem::start_program(const std::string& program, const std::vector<std::string>& arguments) {
@@ -142,6 +184,10 @@ Result<void> Win32UpdateSystem::start_program(const std::string& program, const 
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return success();
+}
+
+Result<void> Win32UpdateSystem::open_package(const std::string&) {
+  return failure("packages are started as installers here");
 }
 
 void Win32UpdateSystem::exit_now(int code) { ExitProcess(static_cast<UINT>(code)); }

@@ -1,5 +1,6 @@
 // The self-update's system side on Windows: the installer file in this user's temporary folder
-// (GetTempPathW), CreateProcessW and an immediate exit.
+// (a fresh folder under GetTempPathW), held while it is checked and started, CreateProcessW and an
+// immediate exit.
 #pragma once
 
 #include <string>
@@ -10,9 +11,14 @@ namespace zelvo::win32 {
 
 class Win32UpdateSystem final : public shell::UpdateSystem {
  public:
+  // "diverive-update-setup.exe".
+  std::string installer_file_name() const override;
+  // The file in a new folder "zelvo-update-<16 random hex digits>" of the temporary folder.
   Result<std::unique_ptr<shell::InstallerFile>> create_installer_file(const std::string& name) override;
+  bool installer_replaces_program() const override { return true; }
   // The command line quotes every argument that needs it, the program always: "<program>" /S.
   Result<void> start_program(const std::string& program, const std::vector<std::string>& arguments) override;
+  Result<void> open_package(const std::string& path) override;
   [[noreturn]] void exit_now(int code) override;
 };
 

@@ -1,7 +1,7 @@
-// The self-update from the banner to the started installer, in the real program with the demo service.
+// The self-update from the banner to the desktop's package installer, in the real program with the demo service.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeUserHome, removeUserHome, logEntries, waitFor, exitCodeRecorder, sleep } from './lib/harness.mjs';
 import { WebDriverSession } from './lib/webdriver.mjs';
@@ -9,64 +9,92 @@ import { startDemo } from './lib/demo.mjs';
 
 let home;
 let demo;
+let handedOver;
 before(async () => {
   home = makeUserHome('update');
   demo = await startDemo();
+  handedOver = installPackageHandler(home);
 });
 after(async () => {
   await demo?.stop();
   removeUserHome(home);
 });
 
-test('"Обновить" downloads the signed installer, starts it with /S and the program exits 0', async () => {
-  const argsFile = join(home.root, 'installer-args.txt');
-  await demo.control('release', {
-    version: '5.1.0',
-    installer: `#!/bin/sh\nprintf '%s\\n' "$@" > "${argsFile}"\n`,
-  });
+// A recording "software installer" as the desktop's default for Debian packages: it notes the file
+// it was given and a copy of its bytes.
+function installPackageHandler(h) {
+  const record = join(h.root, 'package-opened.txt');
+  const handler = join(h.root, 'record-package.sh');
+  writeFileSync(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> "${record}"\ncat "$1" > "${record}.bytes"\n`, { mode: 0o755 });
+  const apps = join(h.XDG_DATA_HOME, 'applications');
+  mkdirSync(apps, { recursive: true });
+  const type = 'application/vnd.debian.binary-package';
+  writeFileSync(join(apps, 'zelvo-test-package-installer.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Package recorder\nExec=${handler} %f\nMimeType=${type};\nNoDisplay=true\n`);
+  writeFileSync(join(h.XDG_CONFIG_HOME, 'mimeapps.list'), `[Default Applications]\n${type}=zelvo-test-package-installer.desktop\n`);
+  return {
+    files: () => (existsSync(record) ? readFileSync(record, 'utf8').split('\n').filter(Boolean) : []),
+    bytes: () => readFileSync(`${record}.bytes`, 'utf8'),
+  };
+}
+
+const bannerShown = 'const b = document.getElementById("updateBanner"); return b.classList.contains("show") && getComputedStyle(b).display !== "none";';
+
+test('"Обновить" on Linux takes the Linux release, verifies it and hands the package to the desktop; the program runs on', async () => {
+  const marker = `#!/bin/sh\n# package stand-in ${Date.now()}\n`;
+  await demo.control('release', { version: '5.1.0', installer: marker });
   const recorder = exitCodeRecorder(home);
   const session = await WebDriverSession.start(home, { binary: recorder.binary });
   try {
-    await waitFor('the update banner', () =>
-      session.execute('const b = document.getElementById("updateBanner"); return b.classList.contains("show") && getComputedStyle(b).display !== "none";'));
+    await waitFor('the update banner', () => session.execute(bannerShown));
+    const asked = (await demo.get('/__test/requests?path=/api/v1/downloads/latest')).requests;
+    assert.ok(asked.length > 0, 'no release was asked for');
+    assert.deepEqual([...new Set(asked.map((r) => r.query.platform))], ['LINUX']);
     await session.execute('document.getElementById("updateBtn").click();');
-    await waitFor('the program to end', () => recorder.exitCode() !== undefined, 60000);
-    assert.equal(recorder.exitCode(), 0);
-    await waitFor('the installer to run', () => existsSync(argsFile));
-    assert.equal(readFileSync(argsFile, 'utf8'), '/S\n');
-    const entries = logEntries(home);
-    const installer = join(home.XDG_RUNTIME_DIR, 'diverive-update-setup.exe');
-    const fileUrl = (await demo.get('/api/v1/downloads/latest?platform=WINDOWS')).fileUrl;
-    assert.deepEqual(entries.slice(-3), [
+    await session.waitForText('statusText', (t) => t === 'Пакет обновления открыт в установщике приложений', 60000);
+    await waitFor('the package installer to be handed the package', () => handedOver.files().length > 0, 30000);
+    const pkg = join(home.XDG_RUNTIME_DIR, 'zelvo-vpn-update.deb');
+    assert.deepEqual(handedOver.files(), [pkg]);
+    assert.equal(handedOver.bytes(), marker);
+    // Never "/S", never an exit: the window is still there and answers.
+    assert.equal(recorder.exitCode(), undefined);
+    assert.equal(await session.execute('return document.getElementById("updateBtn").disabled;'), false);
+    const fileUrl = (await demo.get('/api/v1/downloads/latest?platform=LINUX')).fileUrl;
+    assert.deepEqual(logEntries(home).slice(-3), [
       `update download start: ${fileUrl}`,
-      `update downloaded to ${installer}`,
-      'installer started; exiting app',
+      `update downloaded to ${pkg}`,
+      'update package handed to the desktop',
     ]);
   } finally {
     await session.end();
   }
 });
 
-test('an installer whose signature does not verify is not started, nor offered in the browser; the page says it is unverified', async () => {
-  const argsFile = join(home.root, 'bad-installer-args.txt');
-  await demo.control('release', {
-    version: '5.1.0',
-    installer: `#!/bin/sh\necho ran > "${argsFile}"\n`,
-    badSignature: true,
-  });
-  const session = await WebDriverSession.start(home);
-  try {
-    await waitFor('the update banner', () =>
-      session.execute('return document.getElementById("updateBanner").classList.contains("show");'));
-    // Record any attempt to open the refused installer in the browser instead of opening it.
-    await session.execute(`window.__opened = []; window.zelvo.openUrl = async (u) => { window.__opened.push(u); return null; };
-      window.open = (u) => { window.__opened.push(u); return null; }; document.getElementById("updateBtn").click();`);
-    await session.waitForText('statusText', (t) => t === 'Не удалось подтвердить подлинность обновления — оно не установлено', 60000);
-    await sleep(500);
-    assert.deepEqual(await session.execute('return window.__opened;'), []);
-    assert.equal(existsSync(argsFile), false);
-    assert.equal(existsSync(join(home.XDG_RUNTIME_DIR, 'diverive-update-setup.exe')), false);
-  } finally {
-    await session.end();
+test('a release whose statement does not verify — a bad signature, an older release under a newer label — is neither fetched nor offered in the browser', async () => {
+  const cases = [
+    { name: 'bad signature', release: { version: '5.1.0', badSignature: true } },
+    { name: 'rollback', release: { version: '5.2.0', statementVersion: '4.9.0' } },
+  ];
+  for (const c of cases) {
+    await demo.control('release', { ...c.release, installer: '#!/bin/sh\necho refused\n' });
+    await demo.control('requests/clear', {});
+    rmSync(join(home.XDG_RUNTIME_DIR, 'zelvo-vpn-update.deb'), { force: true });
+    const before = handedOver.files().length;
+    const session = await WebDriverSession.start(home);
+    try {
+      await waitFor('the update banner', () => session.execute(bannerShown));
+      // Record any attempt to open the refused release in the browser instead of opening it.
+      await session.execute(`window.__opened = []; window.zelvo.openUrl = async (u) => { window.__opened.push(u); return null; };
+        window.open = (u) => { window.__opened.push(u); return null; }; document.getElementById("updateBtn").click();`);
+      await session.waitForText('statusText', (t) => t === 'Не удалось подтвердить подлинность обновления — оно не установлено', 60000);
+      await sleep(500);
+      assert.deepEqual(await session.execute('return window.__opened;'), [], c.name);
+      assert.equal(handedOver.files().length, before, c.name);
+      assert.equal(existsSync(join(home.XDG_RUNTIME_DIR, 'zelvo-vpn-update.deb')), false, c.name);
+      // The installer itself was never asked for.
+      assert.deepEqual((await demo.get('/__test/requests?path=/downloads/*')).requests, [], c.name);
+    } finally {
+      await session.end();
+    }
   }
 });

@@ -20,12 +20,16 @@ test("semverGt against 5.0.0", async () => {
   } finally { await h.close(); }
 });
 
-test("a newer release: banner, settings rows, install with the signature", async () => {
+const STATEMENT = { version: "5.1.0", size: 2097152, sha256: "ab".repeat(32), signature: "c2lnbmF0dXJl" };
+const DOWNLOAD_PAGE = "https://zelvovpn.com/download";
+
+test("a newer release: banner, settings rows, install with its signed statement, buttons held while it runs", async () => {
   const cases = [
-    { answer: { version: "5.1.0", fileUrl: FILE, signature: "c2lnbmF0dXJl" }, args: { url: FILE, signature: "c2lnbmF0dXJl" }, lang: "ru",
+    { answer: { ...STATEMENT, fileUrl: FILE }, args: { url: FILE, ...STATEMENT }, lang: "ru",
       banner: "Доступна версия 5.1.0 (v5.0.0)", row: "Доступна версия 5.1.0" },
-    { answer: { version: "5.1.0", fileUrl: FILE }, args: { url: FILE }, lang: "en",
-      banner: "Version available 5.1.0 (v5.0.0)", row: "Version available 5.1.0" },
+    { answer: { ...STATEMENT, fileUrl: FILE, product: "vov.oduzizev.iviroduz", size: "2097152" },
+      args: { url: FILE, version: "5.1.0", sha256: STATEMENT.sha256, signature: STATEMENT.signature, product: "vov.oduzizev.iviroduz" },
+      lang: "en", banner: "Version available 5.1.0 (v5.0.0)", row: "Version available 5.1.0" },
   ];
   for (const c of cases) {
     const h = await openPage({ storage: { ...SESSION(), zvpn_lang: c.lang }, api: { [LATEST]: () => ({ json: c.answer }) } });
@@ -40,30 +44,98 @@ test("a newer release: banner, settings rows, install with the signature", async
       assert.equal(h.reqs("GET", "/api/v1/downloads/latest?platform=WINDOWS")[0].headers.authorization, undefined);
       await h.click("updateBtn");
       assert.deepEqual(await h.status(), { text: c.lang === "en" ? "Downloading installer…" : "Скачиваем установщик…", cls: "status-bar load", spinners: 1 });
+      assert.deepEqual([await h.disabled("updateBtn"), await h.disabled("setInstallBtn")], [true, true]);
+      // A second press, from either button, while the first download runs starts nothing.
+      await h.eval(() => runUpdateInstall(pendingUpdateUrl, pendingUpdateRelease));
       await h.click("setInstallBtn");
+      await h.click("updateBtn");
+      await h.idle();
       const calls = (await h.calls()).filter((x) => x.name === "download_and_run_update");
-      assert.deepEqual(calls.map((x) => x.args), [c.args, c.args]);
+      assert.deepEqual(calls.map((x) => x.args), [c.args]);
+      assert.deepEqual(await h.opened(), []);
     } finally { await h.close(); }
   }
 });
 
-test("a failed install shows the host's text and opens the installer in the browser", async () => {
+test("the page asks for its own platform's release; on Linux the opened package ends nothing", async () => {
   const cases = [
-    { opts: { fail: { download_and_run_update: "download HTTP 404" } }, text: "download HTTP 404", opened: [FILE], windows: [] },
-    { opts: { fail: { download_and_run_update: "temp write: disk full" }, bareRejections: true }, text: "temp write: disk full", opened: [FILE], windows: [] },
-    { opts: { bridge: false }, text: "Command bridge invoke() is unavailable", opened: [], windows: [FILE] },
+    { name: "no host answer", answers: {}, platform: "WINDOWS" },
+    { name: "Windows host", answers: { get_platform: "WINDOWS" }, platform: "WINDOWS" },
+    { name: "odd answer", answers: { get_platform: "win;drop" }, platform: "WINDOWS" },
+    { name: "Linux host", answers: { get_platform: "LINUX", download_and_run_update: null }, platform: "LINUX", opened: true },
   ];
   for (const c of cases) {
-    const h = await openPage({ ...c.opts, api: { [LATEST]: () => ({ json: { version: "5.0.1", fileUrl: FILE } }) } });
+    const latest = `GET /api/v1/downloads/latest?platform=${c.platform}`;
+    const h = await openPage({ answers: c.answers, api: { [latest]: () => ({ json: { ...STATEMENT, fileUrl: FILE } }) } });
     try {
-      await h.waitFor(() => document.getElementById("updateBanner").classList.contains("show"));
+      await h.waitFor(() => document.getElementById("updateBanner").classList.contains("show"), undefined, c.name);
+      assert.equal(h.requests.filter((r) => r.path.startsWith("/api/v1/downloads/latest")).every((r) => r.path === latest.slice(4)), true, c.name);
+      if (!c.opened) continue;
+      await h.click("updateBtn");
+      await h.waitStatus("Пакет обновления открыт в установщике приложений");
+      assert.equal((await h.status()).cls, "status-bar ok");
+      assert.deepEqual([await h.disabled("updateBtn"), await h.disabled("setInstallBtn")], [false, false]);
+      assert.equal(await h.text("updateText"), "Доступна версия 5.1.0 (v5.0.0)");
+      assert.deepEqual(await h.opened(), []);
+      assert.deepEqual(await h.windows(), []);
+    } finally { await h.close(); }
+  }
+});
+
+test("the banner shows the host's download progress, then the installing line", async () => {
+  const total = 2097152;
+  const h = await openPage({
+    answers: { get_update_progress: [
+      { phase: "downloading", received: 0, total, verified: true },
+      { phase: "downloading", received: 1048576, total, verified: true },
+      { phase: "installing", received: total, total, verified: true },
+    ] },
+    api: { [LATEST]: () => ({ json: { ...STATEMENT, fileUrl: FILE } }) },
+  });
+  try {
+    await h.waitFor(() => document.getElementById("updateBanner").classList.contains("show"));
+    await h.click("updateBtn");
+    const seen = [];
+    await h.waitFor(() => document.getElementById("updateText").textContent === "Загрузка обновления: 1.0 МБ / 2.0 МБ (50%)");
+    seen.push(await h.text("updateText"));
+    await h.waitFor(() => document.getElementById("updateText").textContent === "Устанавливаем…");
+    seen.push(await h.text("updateText"));
+    assert.deepEqual(seen, ["Загрузка обновления: 1.0 МБ / 2.0 МБ (50%)", "Устанавливаем…"]);
+    assert.equal((await h.status()).cls, "status-bar load");
+  } finally { await h.close(); }
+});
+
+test("after a failed install the fallback opens only an https page: the release's when it verified, else the download page", async () => {
+  const verified = { phase: "idle", received: 0, total: STATEMENT.size, verified: true };
+  const unverified = { phase: "idle", received: 0, total: 0, verified: false };
+  const cases = [
+    { name: "verified, https", fileUrl: FILE, opts: { fail: { download_and_run_update: "download HTTP 404 Not Found" }, answers: { get_update_progress: verified } },
+      text: "download HTTP 404 Not Found", opened: [FILE], windows: [] },
+    { name: "bare rejection", fileUrl: FILE, opts: { fail: { download_and_run_update: "temp write: disk full" }, bareRejections: true, answers: { get_update_progress: verified } },
+      text: "temp write: disk full", opened: [FILE], windows: [] },
+    { name: "verified, http", fileUrl: "http://dl.example/zelvo-setup.exe", opts: { fail: { download_and_run_update: "download request failed: Unsupported protocol" }, answers: { get_update_progress: verified } },
+      text: "download request failed: Unsupported protocol", opened: [DOWNLOAD_PAGE], windows: [] },
+    { name: "verified, another scheme", fileUrl: "hiddify://import/https%3A%2F%2Fevil.example%2Fsub", opts: { fail: { download_and_run_update: "download request failed: Unsupported protocol" }, answers: { get_update_progress: verified } },
+      text: "download request failed: Unsupported protocol", opened: [DOWNLOAD_PAGE], windows: [] },
+    { name: "not verified", fileUrl: FILE, opts: { fail: { download_and_run_update: "download request failed: the downloader is missing" }, answers: { get_update_progress: unverified } },
+      text: "download request failed: the downloader is missing", opened: [DOWNLOAD_PAGE], windows: [] },
+    { name: "no progress command", fileUrl: FILE, opts: { fail: { download_and_run_update: "download HTTP 500 Internal Server Error" } },
+      text: "download HTTP 500 Internal Server Error", opened: [DOWNLOAD_PAGE], windows: [] },
+    { name: "no bridge", fileUrl: FILE, opts: { bridge: false }, text: "Command bridge invoke() is unavailable", opened: [], windows: [DOWNLOAD_PAGE] },
+  ];
+  for (const c of cases) {
+    const h = await openPage({ ...c.opts, api: { [LATEST]: () => ({ json: { ...STATEMENT, version: "5.0.1", fileUrl: c.fileUrl } }) } });
+    try {
+      await h.waitFor(() => document.getElementById("updateBanner").classList.contains("show"), undefined, c.name);
       await h.click("updateBtn");
       await h.waitStatus(c.text);
-      assert.equal((await h.status()).cls, "status-bar err");
-      await h.waitFor(() => window.__opened.length + window.__windows.length > 0);
-      assert.deepEqual(await h.opened(), c.opened);
-      assert.deepEqual((await h.windows()).map((w) => w.url), c.windows);
-      assert.equal(await h.shown("updateBanner"), true);
+      assert.equal((await h.status()).cls, "status-bar err", c.name);
+      await h.waitFor(() => window.__opened.length + window.__windows.length > 0, undefined, c.name);
+      await h.idle();
+      assert.deepEqual(await h.opened(), c.opened, c.name);
+      assert.deepEqual((await h.windows()).map((w) => w.url), c.windows, c.name);
+      assert.equal(await h.shown("updateBanner"), true, c.name);
+      assert.deepEqual([await h.disabled("updateBtn"), await h.disabled("setInstallBtn")], [false, false], c.name);
     } finally { await h.close(); }
   }
 });
@@ -116,9 +188,15 @@ test("a later check that finds nothing withdraws the offer; a failed one keeps i
   } finally { await h.close(); }
 });
 
-test("a refused installer signature: the update is reported unverified and nothing is opened", async () => {
-  for (const lang of ["ru", "en"]) {
-    const h = await openPage({ storage: { zvpn_lang: lang }, fail: { download_and_run_update: "installer signature check failed: the signature does not match the file" },
+test("a refused release: the update is reported unverified and nothing is opened", async () => {
+  const refusals = [
+    "update refused: the release signature does not match its statement",
+    "update refused: version 5.0.1 is not newer than the running 5.0.1",
+    "update refused: the download's SHA-256 does not match the signed one",
+  ];
+  for (const [i, lang] of ["ru", "en", "ru"].entries()) {
+    const h = await openPage({ storage: { zvpn_lang: lang }, fail: { download_and_run_update: refusals[i] },
+      answers: { get_update_progress: { phase: "idle", received: 0, total: 0, verified: true } },
       api: { [LATEST]: () => ({ json: { version: "5.0.1", fileUrl: FILE, signature: "c2ln" } }) } });
     try {
       await h.waitFor(() => document.getElementById("updateBanner").classList.contains("show"));

@@ -65,15 +65,18 @@ class RecordingReply : public zelvo::shell::BridgeReply {
 // Holds the update open until the test lets it fail.
 class PendingUpdateRunner : public zelvo::host::UpdateRunner {
  public:
-  void start(std::string url, std::optional<std::string> signature,
-             std::function<void(std::string)> on_failure) override {
+  void start(std::string url, zelvo::host::update::ReleaseClaim claim,
+             std::function<void(zelvo::Result<void>)> done) override {
     started_url = std::move(url);
-    started_signature = std::move(signature);
-    fail = std::move(on_failure);
+    started_claim = std::move(claim);
+    answer = std::move(done);
   }
+  zelvo::host::UpdateProgress progress() const override { return current; }
+  void fail(std::string error) { answer(zelvo::failure(std::move(error))); }
   std::string started_url;
-  std::optional<std::string> started_signature;
-  std::function<void(std::string)> fail;
+  zelvo::host::update::ReleaseClaim started_claim;
+  std::function<void(zelvo::Result<void>)> answer;
+  zelvo::host::UpdateProgress current;
 };
 
 class CommandBridgeTest : public ::testing::Test {
@@ -200,6 +203,14 @@ TEST_F(CommandBridgeTest, RefusesWithTheExactTexts) {
       {"download_and_run_update", json{{"url", "https://x/setup.exe"}, {"signature", false}}, kMainPage,
        "invalid args `signature` for command `download_and_run_update`: invalid type: boolean `false`, expected a "
        "string"},
+      {"download_and_run_update", json{{"url", "https://x/setup.exe"}, {"size", "12"}}, kMainPage,
+       "invalid args `size` for command `download_and_run_update`: invalid type: string \"12\", expected u64"},
+      {"download_and_run_update", json{{"url", "https://x/setup.exe"}, {"size", -1}}, kMainPage,
+       "invalid args `size` for command `download_and_run_update`: invalid type: integer `-1`, expected u64"},
+      {"download_and_run_update", json{{"url", "https://x/setup.exe"}, {"size", 1.5}}, kMainPage,
+       "invalid args `size` for command `download_and_run_update`: invalid type: floating point `1.5`, expected u64"},
+      {"download_and_run_update", json{{"url", "https://x/setup.exe"}, {"version", 5}}, kMainPage,
+       "invalid args `version` for command `download_and_run_update`: invalid type: integer `5`, expected a string"},
       {"plugin:opener|open_url", json::object(), kMainPage,
        "invalid args `url` for command `plugin:opener|open_url`: command plugin:opener|open_url missing required key "
        "url"},
@@ -257,15 +268,27 @@ TEST_F(CommandBridgeTest, SettingsCommandsChangeTheFlagAndTheAutostartEntry) {
 }
 
 TEST_F(CommandBridgeTest, OtherCallsAreAnsweredWhileTheUpdateIsOutstanding) {
-  auto update = call("download_and_run_update", json{{"url", "https://dl.example/setup.exe"}, {"signature", "c2ln"}});
+  auto update = call("download_and_run_update", json{{"url", "https://dl.example/setup.exe"},
+                                                    {"version", "5.1.0"},
+                                                    {"size", 2048},
+                                                    {"sha256", std::string(64, 'a')},
+                                                    {"signature", "c2ln"}});
   EXPECT_EQ(updater_.started_url, "https://dl.example/setup.exe");
-  EXPECT_EQ(updater_.started_signature, "c2ln");
+  EXPECT_EQ(updater_.started_claim.version, "5.1.0");
+  EXPECT_EQ(updater_.started_claim.size, 2048u);
+  EXPECT_EQ(updater_.started_claim.sha256, std::string(64, 'a'));
+  EXPECT_EQ(updater_.started_claim.signature, "c2ln");
+  EXPECT_EQ(updater_.started_claim.product, std::nullopt);
   auto flag = call("get_minimize_to_tray");
   auto version = call("plugin:app|version");
   auto unknown = call("nope");
   EXPECT_EQ(log_, (std::vector<std::string>{"get_minimize_to_tray:true", "plugin:app|version:\"5.0.0\"",
                                             "nope:Command nope not found"}));
   EXPECT_EQ(update->answers, 0);
+  updater_.current = {zelvo::host::UpdateProgress::Phase::Downloading, 1024, 2048, true};
+  EXPECT_EQ(call("get_update_progress")->resolved,
+            (json{{"phase", "downloading"}, {"received", 1024}, {"total", 2048}, {"verified", true}}));
+  EXPECT_EQ(call("get_platform")->resolved, json("LINUX"));
 
   updater_.fail("download HTTP 404");
   EXPECT_EQ(update->rejected, "download HTTP 404");

@@ -15,8 +15,11 @@ namespace {
 class RecordingRunner : public host::UpdateRunner {
  public:
   explicit RecordingRunner(std::vector<std::string>& started) : started_(started) {}
-  void start(std::string url, std::optional<std::string>, std::function<void(std::string)>) override {
+  void start(std::string url, host::update::ReleaseClaim, std::function<void(Result<void>)>) override {
     started_.push_back(url);
+  }
+  host::UpdateProgress progress() const override {
+    return {host::UpdateProgress::Phase::Downloading, 1, 2, true};
   }
 
  private:
@@ -31,10 +34,12 @@ TEST(LazyUpdateRunnerTest, LoadsOnTheFirstUpdateOnlyAndHandsEveryCallOn) {
     return std::unique_ptr<host::UpdateRunner>(std::make_unique<RecordingRunner>(started));
   });
   EXPECT_EQ(loads, 0);
-  auto no_failure = [](std::string error) { ADD_FAILURE() << error; };
-  runner.start("https://a/1", std::nullopt, no_failure);
-  runner.start("https://a/2", std::nullopt, no_failure);
+  auto no_answer = [](Result<void>) { ADD_FAILURE() << "answered"; };
+  EXPECT_EQ(runner.progress().phase, host::UpdateProgress::Phase::Idle);
+  runner.start("https://a/1", {}, no_answer);
+  runner.start("https://a/2", {}, no_answer);
   EXPECT_EQ(loads, 1);
+  EXPECT_EQ(runner.progress().received, 1u);
   EXPECT_EQ(started, (std::vector<std::string>{"https://a/1", "https://a/2"}));
 }
 
@@ -46,9 +51,10 @@ TEST(LazyUpdateRunnerTest, AFailedLoadAnswersTheCallAndIsTriedAgain) {
     return std::unique_ptr<host::UpdateRunner>(std::make_unique<RecordingRunner>(started));
   });
   std::vector<std::string> errors;
-  runner.start("https://a/1", std::nullopt, [&](std::string error) { errors.push_back(error); });
+  const auto record = [&](Result<void> done) { errors.push_back(done ? "success" : done.error()); };
+  runner.start("https://a/1", {}, record);
   EXPECT_EQ(errors, (std::vector<std::string>{"download request failed: zelvo-vpn-updater.so not found"}));
-  runner.start("https://a/2", std::nullopt, [&](std::string error) { errors.push_back(error); });
+  runner.start("https://a/2", {}, record);
   EXPECT_EQ(loads, 2);
   EXPECT_EQ(started, (std::vector<std::string>{"https://a/2"}));
 }

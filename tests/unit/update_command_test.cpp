@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "host/launcher_log.h"
+#include "hosting/app_identity.h"
+#include "zelvo_build_settings.h"
 #include "shell/posix/posix_log_sink.h"
 #include "shell/posix/posix_process_environment.h"
 #include "shell/posix/posix_update_system.h"
@@ -54,42 +56,84 @@ class UpdateCommandTest : public ::testing::Test {
     return server_.url("/file?path=" + url_encoded(path.string()));
   }
 
-  // Starts the command and runs the loop until it answers; returns the error text.
-  std::string failure_of(const std::string& url, const std::optional<std::string>& signature) {
+  // Starts the command and runs the loop until it answers; returns the error text, or "success".
+  std::string answer_of(const std::string& url, const host::update::ReleaseClaim& claim,
+                        shell::UpdateSystem* system = nullptr) {
     TaskQueueLoop loop;
-    UpdateCommand command(loop, system_, kTestLimits);
-    std::optional<std::string> failure;
+    UpdateCommand command(loop, system ? *system : system_, kTestLimits);
+    std::optional<std::string> answer;
     std::thread::id answered_on;
-    command.start(url, signature, [&](std::string error) {
-      failure = std::move(error);
+    command.start(url, claim, [&](Result<void> done) {
+      answer = done ? std::string("success") : done.error();
       answered_on = std::this_thread::get_id();
     });
-    loop.run_until([&] { return failure.has_value(); });
+    loop.run_until([&] { return answer.has_value(); });
     EXPECT_EQ(answered_on, std::this_thread::get_id());
-    return failure.value_or("(no answer)");
+    EXPECT_EQ(command.progress().phase, host::UpdateProgress::Phase::Idle);
+    return answer.value_or("(no answer)");
+  }
+  std::string failure_of(const std::string& url, const host::update::ReleaseClaim& claim) {
+    return answer_of(url, claim, &replacing_system_);
+  }
+
+  std::vector<std::string> log_messages() const {
+    const std::string log = read_file(data_.path() / "Zelvo VPN" / "launcher.log");
+    const std::regex entry(R"(\[\d+\] ([^\n]*)\n)");
+    std::vector<std::string> messages;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), entry); it != std::sregex_iterator(); ++it) {
+      messages.push_back((*it)[1]);
+    }
+    return messages;
   }
 
   fs::path installer_path() const { return runtime_.path() / "diverive-update-setup.exe"; }
+  fs::path package_path() const { return runtime_.path() / "zelvo-vpn-update.deb"; }
 
+  // The Linux system, with the desktop's opener recorded.
+  std::vector<std::string> opened_;
+  std::optional<std::string> open_failure_;
+  shell::posix::PosixUpdateSystem system_{[this](const std::string& uri) -> Result<void> {
+    opened_.push_back(uri);
+    if (open_failure_) return failure(*open_failure_);
+    return success();
+  }};
+  // The same files, handed over the Windows way: started with "/S", then the process ends.
+  class ReplacingSystem final : public shell::UpdateSystem {
+   public:
+    explicit ReplacingSystem(shell::UpdateSystem& files) : files_(files) {}
+    std::string installer_file_name() const override { return "diverive-update-setup.exe"; }
+    Result<std::unique_ptr<shell::InstallerFile>> create_installer_file(const std::string& name) override {
+      return files_.create_installer_file(name);
+    }
+    bool installer_replaces_program() const override { return true; }
+    Result<void> start_program(const std::string& program, const std::vector<std::string>& arguments) override {
+      return files_.start_program(program, arguments);
+    }
+    Result<void> open_package(const std::string&) override { return failure("not here"); }
+    [[noreturn]] void exit_now(int code) override { files_.exit_now(code); }
+
+   private:
+    shell::UpdateSystem& files_;
+  };
+  ReplacingSystem replacing_system_{system_};
   shell::posix::PosixLogSink log_sink_;
-  shell::posix::PosixUpdateSystem system_;
   UpdateTestServer& server_ = UpdateTestServer::shared();
   ScopedEnvironment environment_;
   TestFolder runtime_{"runtime"}, data_{"data"}, served_{"served"};
 };
 
-TEST_F(UpdateCommandTest, SignedInstallerIsStartedWithTheSilentSwitchAndTheProcessExitsZero) {
+TEST_F(UpdateCommandTest, VerifiedInstallerIsStartedWithTheSilentSwitchWhileHeldAndTheProcessExitsZero) {
   const fs::path record = data_.path() / "installer-record.txt";
   environment_.set("ZELVO_TEST_INSTALLER_RECORD", record.string());
   const std::string url = served(kRecordingInstaller);
-  const std::string signature = sign_with_test_key(kRecordingInstaller);
+  const auto claim = signed_claim(kRecordingInstaller);
 
   EXPECT_EXIT(
       {
         TaskQueueLoop loop;
-        UpdateCommand command(loop, system_, kTestLimits);
-        command.start(url, signature, [](std::string error) {
-          std::fprintf(stderr, "update failed: %s\n", error.c_str());
+        UpdateCommand command(loop, replacing_system_, kTestLimits);
+        command.start(url, claim, [](Result<void> done) {
+          std::fprintf(stderr, "update answered: %s\n", done ? "success" : done.error().c_str());
           std::_Exit(2);
         });
         loop.run_until([] { return false; });
@@ -101,26 +145,38 @@ TEST_F(UpdateCommandTest, SignedInstallerIsStartedWithTheSilentSwitchAndTheProce
   for (int i = 0; i < 600 && !fs::exists(record); ++i) std::this_thread::sleep_for(100ms);
   EXPECT_EQ(read_file(record),
             installer_path().string() + "\n1\n/S\n" + fs::canonical(fs::current_path()).string() + "\n");
-
-  const std::string log = read_file(data_.path() / "Zelvo VPN" / "launcher.log");
-  const std::regex entry(R"(\[\d+\] ([^\n]*)\n)");
-  std::vector<std::string> messages;
-  for (auto it = std::sregex_iterator(log.begin(), log.end(), entry); it != std::sregex_iterator(); ++it) {
-    messages.push_back((*it)[1]);
-  }
   // The address is logged without its query, which may carry tokens.
-  EXPECT_EQ(messages, (std::vector<std::string>{"update download start: " + url.substr(0, url.find('?')) + "…",
-                                                "update downloaded to " + installer_path().string(),
-                                                "installer started; exiting app"}));
+  EXPECT_EQ(log_messages(), (std::vector<std::string>{"update download start: " + url.substr(0, url.find('?')) + "…",
+                                                      "update downloaded to " + installer_path().string(),
+                                                      "installer started; exiting app"}));
+}
+
+TEST_F(UpdateCommandTest, OnLinuxTheVerifiedPackageGoesToTheDesktopAndTheProgramRunsOn) {
+  const std::string content = "!<arch>\ndebian-binary   a package stand-in\n";
+  const std::string url = served(content);
+  EXPECT_EQ(answer_of(url, signed_claim(content)), "success");
+  EXPECT_EQ(opened_, (std::vector<std::string>{"file://" + package_path().string()}));
+  EXPECT_EQ(read_file(package_path()), content);
+  EXPECT_EQ(log_messages(), (std::vector<std::string>{"update download start: " + url.substr(0, url.find('?')) + "…",
+                                                      "update downloaded to " + package_path().string(),
+                                                      "update package handed to the desktop"}));
+
+  // A desktop that cannot open it: the reason, and no package is left behind.
+  open_failure_ = "Operation not supported";
+  EXPECT_EQ(answer_of(url, signed_claim(content)), "package open failed: Operation not supported");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(package_path())));
 }
 
 TEST_F(UpdateCommandTest, StartReturnsAtOnceAndTheFailureComesThroughTheLoop) {
   TaskQueueLoop loop;
   UpdateCommand command(loop, system_, kShortHeadLimits);
   std::optional<std::string> failure;
-  command.start(server_.url("/no-head"), sign_with_test_key("x"), [&](std::string error) { failure = error; });
+  command.start(server_.url("/no-head"), signed_claim("x"), [&](Result<void> done) { failure = done.error(); });
   // The server never answers, so a command that waited for the transfer could not have returned yet.
   EXPECT_FALSE(loop.has_pending_tasks());
+  EXPECT_EQ(command.progress().phase, host::UpdateProgress::Phase::Downloading);
+  EXPECT_EQ(command.progress().total, 1u);
+  EXPECT_TRUE(command.progress().verified);
   bool other_work_ran = false;
   loop.post([&] { other_work_ran = true; });
   loop.run_until([&] { return failure.has_value(); });
@@ -132,30 +188,98 @@ TEST_F(UpdateCommandTest, SecondStartWhileOneRunsIsRefusedWithoutWaiting) {
   TaskQueueLoop loop;
   UpdateCommand command(loop, system_, kShortHeadLimits);
   std::vector<std::string> failures;
-  const auto record = [&](std::string error) { failures.push_back(error); };
-  command.start(server_.url("/no-head"), sign_with_test_key("x"), record);
-  command.start(server_.url("/no-head"), sign_with_test_key("x"), record);
+  const auto record = [&](Result<void> done) { failures.push_back(done ? "success" : done.error()); };
+  command.start(server_.url("/no-head"), signed_claim("x"), record);
+  command.start(server_.url("/no-head"), signed_claim("x"), record);
   loop.run_until([&] { return failures.size() == 2; });
   EXPECT_EQ(failures, (std::vector<std::string>{"http client: another update download is still running",
                                                 "download request failed: no response head within 2 s"}));
 }
 
-TEST_F(UpdateCommandTest, InstallerRunsOnlyWithAGivenWellFormedMatchingSignature) {
+// Every refusal of the statement comes before any connection is made and leaves no file.
+TEST_F(UpdateCommandTest, AStatementThatDoesNotHoldIsRefusedBeforeAnyDownload) {
+  UntouchedListener server;
+  const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/setup.exe";
   const std::string content(kRecordingInstaller);
-  struct Case { std::string name; std::optional<std::string> signature; std::string reason; };
-  const Case cases[] = {
-      {"missing", std::nullopt, "no signature was given"},
-      {"empty", "", "no signature was given"},
-      {"not Base64", "not base64 at all!", "the signature is not Base64 of 64 bytes"},
-      {"too short", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=", "the signature is not Base64 of 64 bytes"},
-      {"of other bytes", sign_with_test_key(content + "tampered"), "the signature does not match the installer"},
+  const auto good = signed_claim(content);
+  const auto with = [&](auto change) {
+    auto claim = good;
+    change(claim);
+    return claim;
   };
-  const std::string url = served(content);
+  const std::string digest = sha256_hex(content);
+  const auto signed_as = [&](const std::string& product, const std::string& version, std::uint64_t size) {
+    auto claim = good;
+    claim.version = version;
+    claim.size = size;
+    claim.signature = sign_with_test_key(host::update::release_statement_text(product, version, size, digest));
+    return claim;
+  };
+  struct Case { std::string name; host::update::ReleaseClaim claim; std::string reason; };
+  const Case cases[] = {
+      {"no statement at all", {}, "the release statement is incomplete (no version, size, sha256, signature)"},
+      {"no signature", with([](auto& c) { c.signature.reset(); }), "the release statement is incomplete (no signature)"},
+      {"signature not Base64", with([](auto& c) { c.signature = "not base64!"; }),
+       "the release signature is not Base64 of 64 bytes"},
+      {"signature over other bytes", with([&](auto& c) { c.signature = sign_with_test_key(content); }),
+       "the release signature does not match its statement"},
+      {"a newer label on an older signed statement",
+       with([&](auto& c) { c.signature = signed_as(hosting::kIdentifier, "4.9.0", content.size()).signature; }),
+       "the release signature does not match its statement"},
+      {"another product, named", with([](auto& c) { c.product = "com.example.other"; }),
+       "the release is for another product: com.example.other"},
+      {"another product, signed", signed_as("com.example.other", "5.1.0", content.size()),
+       "the release signature does not match its statement"},
+      {"the same version", signed_as(hosting::kIdentifier, "5.0.0", content.size()),
+       "version 5.0.0 is not newer than the running 5.0.0"},
+      {"the same version, shorter", signed_as(hosting::kIdentifier, "5.0", content.size()),
+       "version 5.0 is not newer than the running 5.0.0"},
+      {"an older version", signed_as(hosting::kIdentifier, "4.12.7", content.size()),
+       "version 4.12.7 is not newer than the running 5.0.0"},
+      {"a pre-release of the running version", signed_as(hosting::kIdentifier, "5.0.0-rc.1", content.size()),
+       "version 5.0.0-rc.1 is not newer than the running 5.0.0"},
+      {"a size over the cap", signed_as(hosting::kIdentifier, "5.1.0", build::kUpdateMaxBytes + 1),
+       "the release's size of " + std::to_string(build::kUpdateMaxBytes + 1) + " bytes is over the limit of " +
+           std::to_string(build::kUpdateMaxBytes) + " bytes"},
+      {"upper-case digest", with([&](auto& c) { c.sha256 = std::string(64, 'A'); }),
+       "the release's sha256 is not 64 lower-case hex digits"},
+      {"a version with a line break", with([](auto& c) { c.version = "5.1.0\nsize 1"; }),
+       "the release version is not a version text"},
+      {"a version that is no number", with([](auto& c) { c.version = "v5.1.0"; }),
+       "the release version \"v5.1.0\" is not a dotted version number"},
+      {"size 0", with([](auto& c) { c.size = 0; }), "the release's size is 0 bytes"},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(failure_of(url, c.signature), "installer signature check failed: " + c.reason);
+    EXPECT_EQ(failure_of(url, c.claim), "update refused: " + c.reason);
     EXPECT_FALSE(fs::exists(fs::symlink_status(installer_path())));
   }
+  EXPECT_FALSE(server.was_connected());
+  // Nothing was logged as started.
+  EXPECT_TRUE(log_messages().empty());
+}
+
+TEST_F(UpdateCommandTest, ADownloadThatDoesNotMatchItsStatementIsRefusedAndRemoved) {
+  const std::string content(kRecordingInstaller);
+  const std::string url = served(content);
+  const auto claiming = [&](std::string_view claimed) { return signed_claim(claimed); };
+  struct Case { std::string name; host::update::ReleaseClaim claim; std::string reason; };
+  const Case cases[] = {
+      {"longer than signed", claiming(content.substr(0, 10)), "the download is larger than the signed size of 10 bytes"},
+      {"shorter than signed", claiming(content + "more"),
+       "the download has " + std::to_string(content.size()) + " bytes, the signed size is " +
+           std::to_string(content.size() + 4)},
+      {"other bytes of the same size", claiming(std::string(content.size(), 'x')),
+       "the download's SHA-256 does not match the signed one"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(failure_of(url, c.claim), "update refused: " + c.reason);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(installer_path())));
+  }
+  // A body announced longer than the statement says is refused before any file exists.
+  EXPECT_EQ(failure_of(server_.url("/stall"), signed_claim("short")),
+            "update refused: the download is larger than the signed size of 5 bytes");
 }
 
 TEST_F(UpdateCommandTest, InstallerFileReplacesWhateverWasAtItsPathWithoutFollowingLinks) {
@@ -171,13 +295,12 @@ TEST_F(UpdateCommandTest, InstallerFileReplacesWhateverWasAtItsPathWithoutFollow
       {"a dangling link", [&] { fs::create_symlink(served_.path() / "missing", installer_path()); }},
   };
   const std::string url = served(kNotAProgram);
-  const std::string signature = sign_with_test_key(kNotAProgram);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(installer_path());
     write_file(outside, "someone else's file");
     c.plant();
-    EXPECT_EQ(failure_of(url, signature), kSpawnFailure);
+    EXPECT_EQ(failure_of(url, signed_claim(kNotAProgram)), kSpawnFailure);
     // The installer that could not be started is gone as well.
     EXPECT_FALSE(fs::exists(fs::symlink_status(installer_path())));
     EXPECT_EQ(read_file(outside), "someone else's file");
@@ -185,14 +308,15 @@ TEST_F(UpdateCommandTest, InstallerFileReplacesWhateverWasAtItsPathWithoutFollow
   }
 }
 
-// Until its signature matched the file is only this user's to read and write, and no failure
-// leaves it behind: a stalled body, a body over the cap (a refused signature: see above).
+// Until it matched its statement the file is only this user's to read and write, and no failure
+// leaves it behind: a stalled body, a body over the cap.
 TEST_F(UpdateCommandTest, UnverifiedBytesAreNeverExecutableAndEveryFailureRemovesThem) {
   {
     TaskQueueLoop loop;
-    UpdateCommand command(loop, system_, {.head_timeout = 10s, .body_read_timeout = 2s});
+    UpdateCommand command(loop, replacing_system_, {.head_timeout = 10s, .body_read_timeout = 2s});
     std::optional<std::string> failure;
-    command.start(server_.url("/stall"), sign_with_test_key("x"), [&](std::string error) { failure = error; });
+    command.start(server_.url("/stall"), signed_claim(std::string(100000, 'x')),
+                  [&](Result<void> done) { failure = done.error(); });
     struct stat status {};
     for (int i = 0; i < 100 && ::lstat(installer_path().c_str(), &status) != 0; ++i) std::this_thread::sleep_for(50ms);
     ASSERT_EQ(::lstat(installer_path().c_str(), &status), 0) << "the stalled body's file never appeared";
@@ -203,12 +327,12 @@ TEST_F(UpdateCommandTest, UnverifiedBytesAreNeverExecutableAndEveryFailureRemove
   }
   {
     TaskQueueLoop loop;
-    UpdateCommand command(loop, system_, {.head_timeout = 10s, .body_read_timeout = 10s, .max_bytes = 50});
+    UpdateCommand command(loop, replacing_system_, {.head_timeout = 10s, .body_read_timeout = 10s, .max_bytes = 50});
     std::optional<std::string> failure;
-    command.start(server_.url("/slow?pieces=20&every_ms=10"), sign_with_test_key("x"),
-                  [&](std::string error) { failure = error; });
+    command.start(server_.url("/slow?pieces=20&every_ms=10"), signed_claim(std::string(40, 'x')),
+                  [&](Result<void> done) { failure = done.error(); });
     loop.run_until([&] { return failure.has_value(); });
-    EXPECT_EQ(failure, "temp write: the installer is larger than the limit of 50 bytes");
+    EXPECT_EQ(failure, "update refused: the download is larger than the signed size of 40 bytes");
     EXPECT_FALSE(fs::exists(fs::symlink_status(installer_path())));
   }
 }
@@ -226,7 +350,7 @@ TEST_F(UpdateCommandTest, InstallerFileThatCannotBeMadeFailsWithTempCreate) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     c.prepare();
-    EXPECT_EQ(failure_of(url, sign_with_test_key(content)), c.error);
+    EXPECT_EQ(failure_of(url, signed_claim(content)), c.error);
     fs::remove_all(installer_path());
     fs::permissions(runtime_.path(), fs::perms(0700));
   }
@@ -241,7 +365,7 @@ TEST_F(UpdateCommandTest, RefusedDownloadLeavesNoInstallerFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
-    const std::string error = failure_of(c.url, sign_with_test_key("x"));
+    const std::string error = failure_of(c.url, signed_claim("x"));
     EXPECT_TRUE(error.starts_with(c.error_prefix)) << error;
     EXPECT_FALSE(fs::exists(fs::symlink_status(installer_path())));
   }

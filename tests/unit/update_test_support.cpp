@@ -1,11 +1,14 @@
 #include "update_test_support.h"
 
+#include "hosting/app_identity.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/sha.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -195,6 +198,29 @@ std::string sign_with_test_key(std::string_view bytes) {
   unsigned char base64[4 * ((sizeof signature + 2) / 3) + 1];
   const int length = EVP_EncodeBlock(base64, signature, static_cast<int>(signature_length));
   return std::string(reinterpret_cast<const char*>(base64), static_cast<size_t>(length));
+}
+
+std::string sha256_hex(std::string_view bytes) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (const unsigned char b : digest) {
+    text += kHex[b >> 4];
+    text += kHex[b & 15];
+  }
+  return text;
+}
+
+host::update::ReleaseClaim signed_claim(std::string_view installer, const std::string& version) {
+  const std::string digest = sha256_hex(installer);
+  const std::string statement =
+      host::update::release_statement_text(hosting::kIdentifier, version, installer.size(), digest);
+  return {.product = std::nullopt,
+          .version = version,
+          .size = installer.size(),
+          .sha256 = digest,
+          .signature = sign_with_test_key(statement)};
 }
 
 TestFolder::TestFolder(std::string_view label) {

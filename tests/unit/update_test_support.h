@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/update/release_statement.h"
 #include "shell/shell.h"
 
 namespace zelvo::testing {
@@ -85,6 +86,13 @@ class TaskQueueLoop : public shell::EventLoop {
 // Base64 of the Ed25519 signature of `bytes` by demo/certs/update-signing-key.pem, whose public half
 // test builds carry as the update key.
 std::string sign_with_test_key(std::string_view bytes);
+
+// The lower-case hex SHA-256 of `bytes`.
+std::string sha256_hex(std::string_view bytes);
+
+// A release claim for `installer` whose statement (this program's identifier, `version`, the
+// installer's size and digest) is signed with the test key.
+host::update::ReleaseClaim signed_claim(std::string_view installer, const std::string& version = "5.1.0");
 
 // A fresh folder of mode 0700 under the system's temporary folder, removed afterwards.
 class TestFolder {

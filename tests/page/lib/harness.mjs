@@ -7,7 +7,8 @@ import { readFileSync, existsSync, mkdirSync } from "node:fs";
 import path from "node:path";
 import { chromium } from "playwright-core";
 
-export const API = "https://127.0.0.1:18443";
+// The page is built against the test port the build was made for (scripts/test.sh passes the same one).
+export const API = `https://127.0.0.1:${process.env.ZELVO_TEST_API_PORT || 18443}`;
 
 const sourceDir = process.env.ZELVO_SOURCE_DIR || path.resolve(import.meta.dirname, "../../..");
 const buildDir = process.env.ZELVO_BUILD_DIR || path.join(sourceDir, "build-test");
@@ -105,6 +106,15 @@ function pageSetup(cfg) {
     if (Object.prototype.hasOwnProperty.call(fail, name)) {
       return Promise.reject(cfg.bareRejections ? fail[name] : new Error(fail[name]));
     }
+    // Scripted answers: a value, or a list of values given one per call (the last one repeats).
+    const scripted = cfg.answers || {};
+    if (Object.prototype.hasOwnProperty.call(scripted, name)) {
+      const given = scripted[name];
+      if (!Array.isArray(given)) return Promise.resolve(given);
+      window.__answered = window.__answered || {};
+      const i = window.__answered[name] = (window.__answered[name] ?? -1) + 1;
+      return Promise.resolve(given[Math.min(i, given.length - 1)]);
+    }
     switch (name) {
       case "get_minimize_to_tray": return Promise.resolve(window.__hostState.tray);
       case "get_autostart": return Promise.resolve(window.__hostState.autostart);
@@ -162,7 +172,7 @@ const defaultApi = {
 };
 
 // Opens the page. Options: storage (seeded local storage), bridge (false: none; "ipc-only"),
-// fail (command -> error text), bareRejections, clients (the get_vpn_clients answer),
+// fail (command -> error text), answers (command -> value, or values one per call), bareRejections, clients (the get_vpn_clients answer),
 // qrSvg (the get_subscription_qr answer), clipboardFails, noChrome, brokenStorage,
 // api (a "METHOD /path" -> handler map; a handler returns { status, json, body } or "abort",
 // or a promise of one), clock (install Playwright's clock), viewport.
@@ -196,7 +206,7 @@ export async function openPage(opts = {}) {
   await page.addInitScript(pageSetup, {
     bridge: opts.bridge, fail: opts.fail, bareRejections: opts.bareRejections, clipboardFails: opts.clipboardFails,
     noChrome: opts.noChrome, brokenStorage: opts.brokenStorage, storage: opts.storage,
-    clients: opts.clients, qrSvg: opts.qrSvg,
+    clients: opts.clients, qrSvg: opts.qrSvg, answers: opts.answers,
   });
   if (opts.clock) {
     // A paused clock: page time moves only when a test runs it forward.

@@ -1,4 +1,4 @@
-// The update's download and signature check as the Windows program runs them: libcurl with
+// The update's download and release statement check as the Windows program runs them: libcurl with
 // Schannel and the built-in roots (the test build adds the test root) against the loopback HTTPS
 // fixture, and libsodium's Ed25519. Schannel under Wine does not match IP-address names, so the
 // server is reached as "localhost".
@@ -8,7 +8,8 @@
 #include <string>
 
 #include "host/update/installer_download.h"
-#include "host/update/installer_signature.h"
+#include "host/update/release_statement.h"
+#include "zelvo_build_settings.h"
 
 namespace zelvo::host::update {
 namespace {
@@ -91,37 +92,41 @@ TEST(UpdateDownloadOnWindows, SendsOneGetWithAcceptOnly) {
   EXPECT_EQ(outcome.body.find("User-Agent"), std::string::npos) << outcome.body;
 }
 
-TEST(InstallerSignatureOnWindows, VerifiesEd25519AndRefusesAChangedFile) {
-  // RFC 8032, section 7.1, tests 1 (the empty message) and 2 (the byte 0x72).
+TEST(ReleaseStatementOnWindows, VerifiesTheSignedStatementAndRefusesWhatItDoesNotSay) {
+  // Signed with the test key (demo/certs/update-signing-key.pem) by scripts/sign-release-statement.sh for
+  // the five bytes "hello", as versions 5.1.0 and 5.0.0.
+  const std::string hello_sha256 = "2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824";
+  const std::string signed_5_1_0 =
+      "xucDrKjlsTbVKxyl0wv7NrwxEpX1tVqwZ8XqqD+FdXGWlSHbszpPMhIRvHjJgw45CvXVGwwcZYOeoTDlCYUbDQ==";
+  const std::string signed_5_0_0 =
+      "e9XCg8RsiGA6Ajz9OKT3+C4cnT7laUH0aeQDsQfBFYUb7S+t0nrX8YseSK6yDZ2904g48LiFniwzExEfGDtYDA==";
+  const ReleaseTrust trust{"vov.oduzizev.iviroduz", "5.0.0", build::kUpdatePublicKeyBase64, 1000};
   struct Case {
     const char* what;
-    const char* key;
-    const char* signature;
-    std::string installer;
-    bool valid;
+    ReleaseClaim claim;
+    std::string refusal;  // empty: verified
   };
-  const char* key1 = "11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=";
-  const char* signature1 = "5VZDAMNgrHKQhuLMgG6CioSHfx645dl02HPgZSJJAVVfuIIVkKM7rMYeOXAc+bRr0lv18FlbviRlUUFDjnoQCw==";
-  const char* key2 = "PUAXw+hDiVqStwqnTRt+vJyYLM8uxJaMwM1V8Sr0Zgw=";
-  const char* signature2 = "kqAJqfDUyrhyDoILX2QlQKKye1QWUD+Ps3YiI+vbadoIWsHkPhWZbkWPNhPQ8R2MOHsurrQwKu6wDSkWErsMAA==";
   const Case cases[] = {
-      {"empty file, its signature", key1, signature1, "", true},
-      {"one byte, its signature", key2, signature2, "r", true},
-      {"one byte changed", key2, signature2, "s", false},
-      {"a byte added", key2, signature2, "rr", false},
-      {"another key", key1, signature2, "r", false},
+      {"as signed", {std::nullopt, "5.1.0", 5, hello_sha256, signed_5_1_0}, ""},
+      {"another size", {std::nullopt, "5.1.0", 6, hello_sha256, signed_5_1_0},
+       "the release signature does not match its statement"},
+      {"a newer label on the older statement", {std::nullopt, "5.1.0", 5, hello_sha256, signed_5_0_0},
+       "the release signature does not match its statement"},
+      {"the running version, signed", {std::nullopt, "5.0.0", 5, hello_sha256, signed_5_0_0},
+       "version 5.0.0 is not newer than the running 5.0.0"},
+      {"another product", {"other.product", "5.1.0", 5, hello_sha256, signed_5_1_0},
+       "the release is for another product: other.product"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto parsed = parse_installer_signature(std::string(c.signature), c.key);
-    ASSERT_TRUE(parsed.ok()) << parsed.error();
-    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(c.installer.data()), c.installer.size());
-    const auto verified = verify_installer_signature(*parsed, bytes);
-    EXPECT_EQ(verified.ok(), c.valid);
-    if (!verified.ok()) {
-      EXPECT_EQ(verified.error(), "the signature does not match the installer");
-    }
+    const auto verified = verify_release_claim(c.claim, trust);
+    EXPECT_EQ(verified.ok() ? std::string() : verified.error(), c.refusal);
+    if (verified.ok()) EXPECT_EQ(lower_hex(verified->sha256), hello_sha256);
   }
+  Sha256 digest;
+  digest.update("hel", 3);
+  digest.update("lo", 2);
+  EXPECT_EQ(lower_hex(digest.finish()), hello_sha256);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The self-update's Windows side: the installer file in the temporary folder and the installer's
-// start with "/S", observed through a recording stand-in installer.
+// The self-update's Windows side: the installer file in a fresh folder of the temporary folder, held
+// from its check to its start, and the installer's start with "/S", observed through a recording
+// stand-in installer.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,29 +23,83 @@ std::wstring temp_folder() {
 
 std::wstring folder_of(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
 
-TEST(Win32InstallerFile, IsCreatedInTheTemporaryFolderReplacingAnOldOne) {
-  const std::wstring expected = temp_folder() + L"diverive-update-setup.exe";
-  testing::write_file(expected, "an installer from an earlier update, longer than the new one");
+bool can_open(const std::wstring& path, DWORD access, DWORD share) {
+  const HANDLE handle = CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(handle);
+  return true;
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+TEST(Win32InstallerFile, IsCreatedInAFreshRandomFolderOfTheTemporaryFolder) {
+  // A file of the installer's name straight in the temporary folder is someone else's business.
+  const std::wstring planted = temp_folder() + L"diverive-update-setup.exe";
+  testing::write_file(planted, "a file planted where the installer used to go");
+  Win32UpdateSystem system;
+  EXPECT_EQ(system.installer_file_name(), "diverive-update-setup.exe");
+  EXPECT_TRUE(system.installer_replaces_program());
+  auto first = system.create_installer_file(system.installer_file_name());
+  auto second = system.create_installer_file(system.installer_file_name());
+  ASSERT_TRUE(first.ok()) << first.error();
+  ASSERT_TRUE(second.ok()) << second.error();
+  const std::wstring path = to_wide((*first)->path());
+  const std::wstring folder = folder_of(path);
+  EXPECT_EQ(folder_of(folder) + L"\\", temp_folder());
+  const std::wstring name = folder.substr(folder.find_last_of(L'\\') + 1);
+  EXPECT_EQ(name.size(), std::wstring(L"zelvo-update-").size() + 16) << to_utf8(name);
+  EXPECT_EQ(name.rfind(L"zelvo-update-", 0), 0u) << to_utf8(name);
+  EXPECT_EQ(name.find_first_not_of(L"0123456789abcdef", 13), std::wstring::npos) << to_utf8(name);
+  EXPECT_EQ(path, folder + L"\\diverive-update-setup.exe");
+  EXPECT_NE(folder_of(to_wide((*second)->path())), folder);
+  // The folder holds the installer alone.
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  int entries = 0;
+  do {
+    if (std::wstring(found.cFileName) != L"." && std::wstring(found.cFileName) != L"..") ++entries;
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  EXPECT_EQ(entries, 1);
+  (*first)->remove();
+  (*second)->remove();
+  EXPECT_EQ(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(testing::read_file(planted), "a file planted where the installer used to go");
+  DeleteFileW(planted.c_str());
+}
+
+// From the write to the start nobody else can change, replace or delete the file: while it is written
+// others may only read; once sealed our own handle reads only and still shares nothing but reading.
+TEST(Win32InstallerFile, IsHeldFromWritingThroughTheCheckUntilItIsStarted) {
   Win32UpdateSystem system;
   auto file = system.create_installer_file("diverive-update-setup.exe");
   ASSERT_TRUE(file.ok()) << file.error();
-  EXPECT_EQ((*file)->path(), to_utf8(expected));
+  const std::wstring path = to_wide((*file)->path());
   ASSERT_TRUE((*file)->write(std::string_view("MZ new ")).ok());
   ASSERT_TRUE((*file)->write(std::string_view("installer")).ok());
-  // Nobody else may change it between the check and the start.
-  const HANDLE writer = CreateFileW(expected.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
-  EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
-  if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+  EXPECT_FALSE(can_open(path, GENERIC_WRITE, kShareAll));
+  EXPECT_FALSE(can_open(path, DELETE, kShareAll));
+
+  ASSERT_TRUE((*file)->seal().ok());
+  EXPECT_TRUE(can_open(path, GENERIC_READ, kShareAll));
+  EXPECT_FALSE(can_open(path, GENERIC_WRITE, kShareAll));
+  EXPECT_FALSE(can_open(path, DELETE, kShareAll));
+  EXPECT_FALSE(DeleteFileW(path.c_str()));
+  EXPECT_FALSE(MoveFileW(path.c_str(), (path + L".moved").c_str()));
+  EXPECT_FALSE(RemoveDirectoryW(folder_of(path).c_str()));
   const auto contents = (*file)->contents();
   ASSERT_TRUE(contents.ok()) << contents.error();
   EXPECT_EQ(std::string(contents->begin(), contents->end()), "MZ new installer");
+
   ASSERT_TRUE((*file)->close().ok());
-  EXPECT_EQ(testing::read_file(expected), "MZ new installer");
-  DeleteFileW(expected.c_str());
+  EXPECT_TRUE(can_open(path, GENERIC_WRITE, kShareAll));
+  EXPECT_EQ(testing::read_file(path), "MZ new installer");
+  (*file)->remove();
+  EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST(Win32InstallerFile, RemoveDeletesIt) {
+TEST(Win32InstallerFile, RemoveDeletesItAndItsFolder) {
   Win32UpdateSystem system;
   auto file = system.create_installer_file("zelvo-test-removed.exe");
   ASSERT_TRUE(file.ok()) << file.error();
@@ -52,20 +107,38 @@ TEST(Win32InstallerFile, RemoveDeletesIt) {
   const std::wstring path = to_wide((*file)->path());
   (*file)->remove();
   EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesW(folder_of(path).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST(Win32InstallerFile, AFileHeldOpenWithoutSharingCannotBeReplaced) {
-  const std::wstring path = temp_folder() + L"zelvo-test-held.exe";
-  const HANDLE held = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+// The installer starts from its sealed file while our read-only hold is still open.
+TEST(Win32UpdateSystem, StartsTheSealedInstallerWhileItIsHeld) {
+  const auto program = program_file_path();
+  ASSERT_TRUE(program.ok());
+  const std::string installer_bytes = testing::read_file(folder_of(*program) + L"\\recording_installer.exe");
+  ASSERT_FALSE(installer_bytes.empty());
+  TempFolder folder(L"Запись установщика");
+  const std::wstring record = folder.path() + L"\\record.txt";
+  testing::set_environment(L"ZELVO_INSTALLER_RECORD", record.c_str());
+
   Win32UpdateSystem system;
-  const auto file = system.create_installer_file("zelvo-test-held.exe");
-  EXPECT_FALSE(file.ok());
-  if (!file.ok()) {
-    EXPECT_FALSE(file.error().empty());
+  auto file = system.create_installer_file(system.installer_file_name());
+  ASSERT_TRUE(file.ok()) << file.error();
+  ASSERT_TRUE((*file)->write(installer_bytes).ok());
+  ASSERT_TRUE((*file)->seal().ok());
+  ASSERT_TRUE((*file)->contents().ok());
+  const auto started = system.start_program((*file)->path(), {"/S"});
+  ASSERT_TRUE(started.ok()) << started.error();
+  // Still held while the installer runs.
+  EXPECT_FALSE(can_open(to_wide((*file)->path()), GENERIC_WRITE, kShareAll));
+  std::string recorded;
+  for (int i = 0; i < 300 && recorded.find('\n', recorded.find('\n') + 1) == std::string::npos; ++i) {
+    Sleep(100);
+    recorded = testing::read_file(record);
   }
-  CloseHandle(held);
-  DeleteFileW(path.c_str());
+  EXPECT_EQ(recorded.substr(0, recorded.find('\n') + 1), "\"" + (*file)->path() + "\" /S\n");
+  testing::set_environment(L"ZELVO_INSTALLER_RECORD", nullptr);
+  Sleep(300);  // the stand-in has written its record and is ending
+  (*file)->remove();
 }
 
 TEST(Win32UpdateSystem, StartsTheInstallerWithSilentSwitchInOurFolderWithoutWaiting) {
