@@ -4,9 +4,9 @@
 # ${ZELVO_PACKAGE_BUILD_DIR:-build-windows-release} and writes into OUT_DIR:
 #   zelvo-vpn-<version>-setup.exe           the installer (NSIS; the program stripped)
 #   zelvo-vpn-<version>-setup.exe.sha256    its SHA-256
-#   zelvo-vpn-<version>-release.txt         its release statement
-#   zelvo-vpn-<version>-release.sig/.json   the statement's Ed25519 signature, and what the service
-#                                           publishes (with the signing key only)
+#   zelvo-vpn-<version>-setup.exe.statement.txt   its release statement
+#   zelvo-vpn-<version>-setup.exe.statement.json  the signed statement the service publishes (with the
+#                                                 signing key only)
 # The signing key (--signing-key, or ZELVO_RELEASE_SIGNING_KEY) is the releaser's own Ed25519 private key
 # in PEM form, kept outside the repository. Its public half is built into the program as the key that
 # update statements must be signed with, unless -DZELVO_UPDATE_PUBLIC_KEY=... names another.

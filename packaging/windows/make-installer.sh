@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # packaging/windows/make-installer.sh BUILD_DIR OUT_DIR [SIGNING_KEY]: packs a Windows build folder
 # (zelvo-vpn.exe, WebView2Loader.dll, release-facts.txt) into OUT_DIR:
-#   zelvo-vpn-<version>-setup.exe           the NSIS installer (the program stripped of its symbols)
-#   zelvo-vpn-<version>-setup.exe.sha256    its SHA-256, in sha256sum's format
-#   zelvo-vpn-<version>-release.txt         the release statement (the exact bytes that are signed)
-#   zelvo-vpn-<version>-release.sig         Base64 of its Ed25519 signature   (only with SIGNING_KEY)
-#   zelvo-vpn-<version>-release.json        version, size, sha256, signature: what the service publishes
-#                                           beside the installer's URL        (only with SIGNING_KEY)
+#   zelvo-vpn-<version>-setup.exe                  the NSIS installer (the program stripped of its symbols)
+#   zelvo-vpn-<version>-setup.exe.sha256           its SHA-256, in sha256sum's format
+#   zelvo-vpn-<version>-setup.exe.statement.txt    its release statement, the exact bytes that are signed
+#   zelvo-vpn-<version>-setup.exe.statement.json   product, version, size, sha256, signature, statement:
+#                                                  what the service publishes beside the installer's URL
+#                                                  (only with SIGNING_KEY, by scripts/sign-release-statement.sh)
 # SIGNING_KEY is a PEM Ed25519 private key file. Prints the installer's path as its last line.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+repo="$(cd "$here/../.." && pwd)"
 build_dir="${1:?usage: make-installer.sh BUILD_DIR OUT_DIR [SIGNING_KEY]}"
 out_dir="${2:?usage: make-installer.sh BUILD_DIR OUT_DIR [SIGNING_KEY]}"
 signing_key="${3:-}"
@@ -47,18 +48,19 @@ sha256="$(sha256sum "$installer" | cut -d' ' -f1)"
 size="$(stat -c %s "$installer")"
 (cd "$out_dir" && sha256sum "$base-setup.exe" > "$base-setup.exe.sha256")
 
-# The statement: what is installed, named so that a signature cannot be moved to another product,
-# version or file. UTF-8, LF line ends, exactly these five lines.
-statement="$out_dir/$base-release.txt"
-printf 'zelvo-vpn-release 1\nproduct %s\nversion %s\nsize %s\nsha256 %s\n' \
-  "$identifier" "$version" "$size" "$sha256" > "$statement"
-rm -f "$out_dir/$base-release.sig" "$out_dir/$base-release.json"
+# The statement names what is installed, so that a signature cannot be moved to another product,
+# version or file (docs/update-protocol.md).
+statement="$installer.statement.txt"
+rm -f "$installer.statement.json"
 if [[ -n "$signing_key" ]]; then
-  signature="$(openssl pkeyutl -sign -rawin -inkey "$signing_key" -in "$statement" | base64 -w0)"
-  printf '%s\n' "$signature" > "$out_dir/$base-release.sig"
-  printf '{"version":"%s","size":%s,"sha256":"%s","signature":"%s"}\n' \
-    "$version" "$size" "$sha256" "$signature" > "$out_dir/$base-release.json"
+  bash "$repo/scripts/sign-release-statement.sh" --key "$signing_key" --installer "$installer" --version "$version" \
+    --product "$identifier" --out "$installer.statement.json"
+  node -e 'const fs = require("fs");
+    fs.writeFileSync(process.argv[2], JSON.parse(fs.readFileSync(process.argv[1], "utf8")).statement);' \
+    "$installer.statement.json" "$statement"
 else
+  printf 'zelvo-vpn-release 1\nproduct %s\nversion %s\nsize %s\nsha256 %s\n' \
+    "$identifier" "$version" "$size" "$sha256" > "$statement"
   echo "make-installer: no signing key given: $statement is not signed" >&2
 fi
 echo "$installer"

@@ -72,7 +72,8 @@ installer_a="$(bash "$repo/packaging/windows/make-installer.sh" "$build_a" "$scr
 installer_b="$(bash "$repo/packaging/windows/make-installer.sh" "$build_b" "$scratch/out" "$signing_key" | tail -n1)"
 check "the installer of B is named after its version" test "$(basename "$installer_b")" == "zelvo-vpn-$version_b-setup.exe"
 check "the SHA-256 file matches the installer" bash -c "cd '$scratch/out' && sha256sum -c --quiet zelvo-vpn-$version_b-setup.exe.sha256"
-check "the release statement names the product, version, size and digest" test "$(cat "$scratch/out/zelvo-vpn-$version_b-release.txt")" == \
+statement="$installer_b.statement.txt"
+check "the release statement names the product, version, size and digest" test "$(cat "$statement")" == \
 "zelvo-vpn-release 1
 product vov.oduzizev.iviroduz
 version $version_b
@@ -80,9 +81,10 @@ size $(stat -c %s "$installer_b")
 sha256 $(sha256sum "$installer_b" | cut -d' ' -f1)"
 check "the statement's signature verifies with the update key" bash -c "
   openssl pkey -in '$signing_key' -pubout -out '$scratch/update-key.pub' &&
-  base64 -d '$scratch/out/zelvo-vpn-$version_b-release.sig' > '$scratch/statement.sig' &&
-  openssl pkeyutl -verify -pubin -inkey '$scratch/update-key.pub' -rawin \
-    -in '$scratch/out/zelvo-vpn-$version_b-release.txt' -sigfile '$scratch/statement.sig' >/dev/null"
+  node -e 'process.stdout.write(Buffer.from(require(process.argv[1]).signature, \"base64\"))' \
+    '$installer_b.statement.json' > '$scratch/statement.sig' &&
+  openssl pkeyutl -verify -pubin -inkey '$scratch/update-key.pub' -rawin -in '$statement' \
+    -sigfile '$scratch/statement.sig' >/dev/null"
 
 probe="$build_a/win32-tests/program_probe.exe"
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\vov.oduzizev.iviroduz'
@@ -201,9 +203,11 @@ check "the installed program's version block reads B" \
 check "the uninstall entry's DisplayVersion reads B" test "$(reg_value "$uninstall_key" DisplayVersion)" == "$version_b"
 entries="$(sed -E 's/^\[[0-9]+\] //' "$log" 2>/dev/null || true)"
 url="$(node -e 'process.stdout.write(JSON.parse(process.argv[1]).url)' "$args")"
-temp_installer="$(wine cmd /c 'echo %TEMP%' 2>/dev/null | tr -d '\r')\\diverive-update-setup.exe"
-check "the log has the three update lines, then the new launcher's start" contains "$entries" "update download start: $url
-update downloaded to $temp_installer
+temp="$(wine cmd /c 'echo %TEMP%' 2>/dev/null | tr -d '\r')"
+# The installer is saved in a new folder of its own under the temporary folder, named at random.
+check "the log has the three update lines, then the new launcher's start" \
+  contains "$(sed -E 's/zelvo-update-[0-9a-f]{16}/zelvo-update-RANDOM/' <<<"$entries")" "update download start: $url
+update downloaded to $temp\\zelvo-update-RANDOM\\diverive-update-setup.exe
 installer started; exiting app
 cwd set to $win_programs
 launcher starting"
@@ -222,7 +226,8 @@ rc=0
   >"$scratch/b.out" 2>&1 || rc=$?
 answer="$(tr -d '\r' <"$scratch/b.out")"
 check "the launcher refuses A's release (was $rc: $answer)" test "$rc" -eq 3
-check "the refusal names the version" contains "$answer" "host call download_and_run_update failed: "
+check "the refusal says why" contains "$answer" \
+  "host call download_and_run_update failed: update refused: version $version_a is not newer than the running $version_b"
 check "nothing was downloaded" test "$(downloads)" == 0
 check "the installed program is still B" \
   test "$(wine "$probe" file-version "$win_programs\\zelvo-vpn.exe" 2>/dev/null)" == "$version_b $version_b $version_b.0"
