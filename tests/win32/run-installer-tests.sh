@@ -197,6 +197,7 @@ check "it downloaded the installer once" test "$(downloads)" == 1
 # the sign that it was started.
 box="$(timeout 150 wine "$probe" report-box 120 | tr -d '\r')" || true
 check "B's installer started the new launcher" contains "$box" "Zelvo VPN failed to start:"
+check "the new launcher ended after its report" wine "$probe" instance-gone vov.oduzizev.iviroduz 60
 for _ in $(seq 60); do contains "$(reg_value "$uninstall_key" DisplayVersion)" "$version_b" && break; sleep 0.5; done
 check "the installed program's version block reads B" \
   test "$(wine "$probe" file-version "$win_programs\\zelvo-vpn.exe" 2>/dev/null)" == "$version_b $version_b $version_b.0"

@@ -7,6 +7,7 @@
 //   program_probe main-window SECONDS       waits for the main window and prints its state:
 //                                          "<client width>x<client height> centred|off-centre visible|hidden"
 //   program_probe close-main SECONDS        asks the main window to close (WM_CLOSE), then prints its state
+//   program_probe instance-gone IDENTIFIER SECONDS   waits until no launcher holds its instance mutex
 //   program_probe file-version PATH         prints the file's version block: "<FileVersion> <ProductVersion>
 //                                          <fixed file version a.b.c.d>"
 //   program_probe pose-as-first IDENTIFIER FILE SECONDS   another program holding the launcher's
@@ -175,6 +176,16 @@ int wmain(int argc, wchar_t** argv) {
   if (mode == L"main-window" && argc == 3) return main_window_state(_wtoi(argv[2]));
   if (mode == L"close-main" && argc == 3) return close_main(_wtoi(argv[2]));
   if (mode == L"file-version" && argc == 3) return file_version(argv[2]);
+  if (mode == L"instance-gone" && argc == 4) {
+    const std::wstring mutex_name = std::wstring(argv[2]) + L"-sim";
+    const auto running = [&mutex_name]() -> HWND {
+      const HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, mutex_name.c_str());
+      if (!mutex) return reinterpret_cast<HWND>(1);  // any non-null handle ends the wait
+      CloseHandle(mutex);
+      return nullptr;
+    };
+    return wait_for(running, _wtoi(argv[3])) ? 0 : 1;
+  }
   if (mode == L"pose-as-first" && argc == 5) return pose_as_first(argv[2], argv[3], _wtoi(argv[4]));
   if (mode == L"wait-window" && argc == 5) {
     const std::wstring class_name = argv[2], title = argv[3];
