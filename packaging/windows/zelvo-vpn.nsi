@@ -179,10 +179,11 @@ Function ${PREFIX}WaitForLauncherToEnd
         Return
       ${EndIf}
     ${Else}
-      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(LauncherRunning)" IDRETRY +3
-      StrCpy $0 0
-      Exch $0
-      Return
+      ${If} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(LauncherRunning)" IDCANCEL`
+        StrCpy $0 0
+        Exch $0
+        Return
+      ${EndIf}
     ${EndIf}
     Call ${PREFIX}LauncherRunning
     Pop $0
@@ -272,8 +273,9 @@ Section "-Program"
     Push "the Microsoft Edge WebView2 Runtime is not installed; the launcher needs it: ${WEBVIEW2_DOWNLOAD}"
     Call AppendToSetupLog
     ${IfNot} ${Silent}
-      MessageBox MB_YESNO|MB_ICONINFORMATION "$(WebView2Missing)" IDNO +2
-      ExecShell "open" "${WEBVIEW2_DOWNLOAD}"
+      ${If} ${Cmd} `MessageBox MB_YESNO|MB_ICONINFORMATION "$(WebView2Missing)" IDYES`
+        ExecShell "open" "${WEBVIEW2_DOWNLOAD}"
+      ${EndIf}
     ${EndIf}
   ${EndIf}
 
