@@ -61,8 +61,9 @@ version_b="$major.$minor.$((patch + 1))"
 mapfile -t options < <(sed -n -E 's/^(ZELVO_(TESTING|API_BASE|WEBVIEW2_LOADER_SHA256|EXTRA_ROOT_CA|TRUSTED_DEV_CERT|UPDATE_PUBLIC_KEY)):[A-Z]+=(.*)$/-D\1=\3/p' \
   "$build_a/CMakeCache.txt")
 echo "== version $version_b of the program ($build_b)"
-# Only the program; a compiler cache, if any, sees the same sources as in the first build.
-CCACHE_BASEDIR="$repo" ZELVO_BUILD_TARGETS=zelvo-vpn \
+# Only the program. A compiler cache, if any, finds the first build's objects: paths relative to the
+# clone, and the build folder's name left out of what it hashes (debug info names it).
+CCACHE_BASEDIR="$repo" CCACHE_NOHASHDIR=1 ZELVO_BUILD_TARGETS=zelvo-vpn \
   bash "$repo/scripts/build-windows.sh" "$build_b" "${options[@]}" -DZELVO_VERSION_OVERRIDE="$version_b"
 # The web view's loader is the first build's (same tree, same SDK).
 cp "$build_a/WebView2Loader.dll" "$build_b/"
