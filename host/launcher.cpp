@@ -13,6 +13,7 @@
 #include "host/log_text.h"
 #include "host/run_secrets.h"
 #include "host/system_settings.h"
+#include "host/test_host_call.h"
 #include "host/tray_handlers.h"
 #include "host/tray_state.h"
 #include "host/vpn_client_commands.h"
@@ -229,6 +230,8 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
         return handle_close_request(*minimize_to_tray, desktop.tray_host_present(), desktop);
       });
     show_main_window_at_start(desktop, quiet, desktop.tray_host_present());
+    if (auto call = test_host_call_requested(argc, argv))
+      desktop.post([call = std::move(*call), &commands, &desktop] { run_test_host_call(call, commands, desktop); });
     return success();
   });
   if (const Result<void> outcome = desktop.run_outcome(); !outcome) return report_failure(outcome.error());

@@ -16,4 +16,7 @@ if [[ -f "$build_dir/CMakeCache.txt" ]] && ! grep -qx "ZELVO_WIN_DEPS_PREFIX:[A-
 fi
 cmake -S "$repo" -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
   -DZELVO_WIN_DEPS_PREFIX="$prefix" -DZELVO_WEBVIEW2_SDK_DIR="$webview2_sdk" -DZELVO_BACKEND=win32 "$@" >/dev/null
-cmake --build "$build_dir" -j "${ZELVO_JOBS:-2}"
+# ZELVO_BUILD_TARGETS (space-separated) builds only those targets.
+targets=()
+for target in ${ZELVO_BUILD_TARGETS:-}; do targets+=(--target "$target"); done
+cmake --build "$build_dir" -j "${ZELVO_JOBS:-2}" "${targets[@]}"

@@ -11,6 +11,8 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix libpng-dev dpkg-dev autoconf automake libtool wine wine64
   # the WebView2 SDK package check (scripts/fetch-webview2-sdk.sh; dotnet itself is not a Debian package)
   unzip
+  # the Windows installer (makensis)
+  nsis
   # Linux shell
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libx11-dev
   # host

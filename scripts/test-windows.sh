@@ -8,7 +8,9 @@
 #      WebView2Loader.dll (Microsoft's, pinned by default): the start-up failure report for each
 #      missing piece of WebView2, the hand-over of a second launch, the tray's quit;
 #   4. the WebView2 handlers, loader checks and the view on stand-in objects
-#      (tests/win32/run-webview2-tests.sh).
+#      (tests/win32/run-webview2-tests.sh);
+#   5. the installer and the whole self-update from one installed version to the next, and the
+#      uninstaller (tests/win32/run-installer-tests.sh, under Xvfb).
 # Wine must not hide a crash: winedbg is disabled, so a crashing program ends with a failure code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -149,7 +151,8 @@ if [[ -n "${program_tests_only:-}" ]]; then
 fi
 
 echo "== windows build ($build)"
-bash scripts/build-windows.sh "$build" -DZELVO_TESTING=ON -DZELVO_API_BASE="https://127.0.0.1:${port}"
+bash scripts/build-windows.sh "$build" -DZELVO_TESTING=ON -DZELVO_API_BASE="https://127.0.0.1:${port}" \
+  -DZELVO_VERSION_OVERRIDE=
 file "$build/zelvo-vpn.exe" | grep -q 'PE32+ executable (GUI) x86-64' || { echo "zelvo-vpn.exe is not a 64-bit GUI program"; exit 1; }
 if x86_64-w64-mingw32-objdump -p "$build/zelvo-vpn.exe" | grep -E 'DLL Name: (libstdc|libgcc|libwinpthread)'; then
   echo "zelvo-vpn.exe needs MinGW DLLs"; exit 1
@@ -175,4 +178,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --program-tests "$build"
 
 echo "== WebView2 suites under Wine"
 bash tests/win32/run-webview2-tests.sh "$build/webview2"
+
+echo "== installer and update suites under Wine"
+ZELVO_TEST_API_PORT="$port" xvfb-run -a -s "-screen 0 1280x1024x24" bash tests/win32/run-installer-tests.sh "$build"
 echo "== all Windows suites passed"

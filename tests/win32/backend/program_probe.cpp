@@ -7,6 +7,9 @@
 //   program_probe main-window SECONDS       waits for the main window and prints its state:
 //                                          "<client width>x<client height> centred|off-centre visible|hidden"
 //   program_probe close-main SECONDS        asks the main window to close (WM_CLOSE), then prints its state
+//   program_probe instance-gone IDENTIFIER SECONDS   waits until no launcher holds its instance mutex
+//   program_probe file-version PATH         prints the file's version block: "<FileVersion> <ProductVersion>
+//                                          <fixed file version a.b.c.d>"
 //   program_probe pose-as-first IDENTIFIER FILE SECONDS   another program holding the launcher's
 //                                          instance names (mutex and window); writes every
 //                                          WM_COPYDATA it gets to FILE; ends after SECONDS
@@ -101,6 +104,31 @@ int close_main(int seconds) {
   return 0;
 }
 
+// The version block as Explorer shows it: the US English strings and the fixed numbers.
+int file_version(const wchar_t* path) {
+  const DWORD size = GetFileVersionInfoSizeW(path, nullptr);
+  if (size == 0) return 1;
+  std::wstring block(size / sizeof(wchar_t) + 1, L'\0');
+  if (!GetFileVersionInfoW(path, 0, size, block.data())) return 1;
+  const auto text = [&block](const wchar_t* name) -> std::wstring {
+    void* value = nullptr;
+    UINT length = 0;
+    const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    if (!VerQueryValueW(block.data(), key.c_str(), &value, &length) || length == 0) return L"-";
+    return static_cast<const wchar_t*>(value);
+  };
+  void* fixed_value = nullptr;
+  UINT fixed_length = 0;
+  if (!VerQueryValueW(block.data(), L"\\", &fixed_value, &fixed_length) || fixed_length < sizeof(VS_FIXEDFILEINFO))
+    return 1;
+  const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(fixed_value);
+  print_utf8(text(L"FileVersion") + L" " + text(L"ProductVersion") + L" " +
+             std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." + std::to_wstring(LOWORD(fixed->dwFileVersionMS)) +
+             L"." + std::to_wstring(HIWORD(fixed->dwFileVersionLS)) + L"." +
+             std::to_wstring(LOWORD(fixed->dwFileVersionLS)));
+  return 0;
+}
+
 std::wstring g_received_file;
 
 LRESULT CALLBACK posing_window(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -147,6 +175,17 @@ int wmain(int argc, wchar_t** argv) {
   if (mode == L"tray-quit" && argc == 3) return tray_quit(_wtoi(argv[2]));
   if (mode == L"main-window" && argc == 3) return main_window_state(_wtoi(argv[2]));
   if (mode == L"close-main" && argc == 3) return close_main(_wtoi(argv[2]));
+  if (mode == L"file-version" && argc == 3) return file_version(argv[2]);
+  if (mode == L"instance-gone" && argc == 4) {
+    const std::wstring mutex_name = std::wstring(argv[2]) + L"-sim";
+    const auto running = [&mutex_name]() -> HWND {
+      const HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, mutex_name.c_str());
+      if (!mutex) return reinterpret_cast<HWND>(1);  // any non-null handle ends the wait
+      CloseHandle(mutex);
+      return nullptr;
+    };
+    return wait_for(running, _wtoi(argv[3])) ? 0 : 1;
+  }
   if (mode == L"pose-as-first" && argc == 5) return pose_as_first(argv[2], argv[3], _wtoi(argv[4]));
   if (mode == L"wait-window" && argc == 5) {
     const std::wstring class_name = argv[2], title = argv[3];

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# packaging/windows/make-installer.sh BUILD_DIR OUT_DIR [SIGNING_KEY]: packs a Windows build folder
+# (zelvo-vpn.exe, WebView2Loader.dll, release-facts.txt) into OUT_DIR:
+#   zelvo-vpn-<version>-setup.exe                  the NSIS installer (the program stripped of its symbols)
+#   zelvo-vpn-<version>-setup.exe.sha256           its SHA-256, in sha256sum's format
+#   zelvo-vpn-<version>-setup.exe.statement.txt    its release statement, the exact bytes that are signed
+#   zelvo-vpn-<version>-setup.exe.statement.json   product, version, size, sha256, signature, statement:
+#                                                  what the service publishes beside the installer's URL
+#                                                  (only with SIGNING_KEY, by scripts/sign-release-statement.sh)
+# SIGNING_KEY is a PEM Ed25519 private key file. Prints the installer's path as its last line.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+repo="$(cd "$here/../.." && pwd)"
+build_dir="${1:?usage: make-installer.sh BUILD_DIR OUT_DIR [SIGNING_KEY]}"
+out_dir="${2:?usage: make-installer.sh BUILD_DIR OUT_DIR [SIGNING_KEY]}"
+signing_key="${3:-}"
+
+fail() { echo "make-installer: $*" >&2; exit 1; }
+command -v makensis >/dev/null || fail "makensis is missing (Debian package nsis: bash scripts/install-deps.sh)"
+facts="$build_dir/release-facts.txt"
+[[ -f "$facts" ]] || fail "$facts is missing: not a configured build folder"
+fact() { sed -n "s/^$1=//p" "$facts"; }
+product_name="$(fact product_name)"
+identifier="$(fact identifier)"
+publisher="$(fact publisher)"
+version="$(fact version)"
+[[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "the build's version \"$version\" is not three dotted numbers"
+for file in zelvo-vpn.exe WebView2Loader.dll generated/zelvo-vpn.ico; do
+  [[ -f "$build_dir/$file" ]] || fail "$build_dir/$file is missing: build the Windows program first"
+done
+if [[ -n "$signing_key" && ! -r "$signing_key" ]]; then fail "cannot read the signing key $signing_key"; fi
+
+mkdir -p "$out_dir"
+out_dir="$(cd "$out_dir" && pwd)"
+stage="$(mktemp -d)"
+trap 'rm -rf "$stage"' EXIT
+x86_64-w64-mingw32-strip -o "$stage/zelvo-vpn.exe" "$build_dir/zelvo-vpn.exe"
+cp "$build_dir/WebView2Loader.dll" "$stage/"
+
+base="zelvo-vpn-$version"
+installer="$out_dir/$base-setup.exe"
+makensis -V2 -INPUTCHARSET UTF8 \
+  "-DPRODUCT_NAME=$product_name" "-DIDENTIFIER=$identifier" "-DPUBLISHER=$publisher" "-DVERSION=$version" \
+  "-DPROGRAM_DIR=$stage" "-DICON=$(cd "$build_dir" && pwd)/generated/zelvo-vpn.ico" "-DOUT_FILE=$installer" \
+  "$here/zelvo-vpn.nsi" >&2
+
+sha256="$(sha256sum "$installer" | cut -d' ' -f1)"
+size="$(stat -c %s "$installer")"
+(cd "$out_dir" && sha256sum "$base-setup.exe" > "$base-setup.exe.sha256")
+
+# The statement names what is installed, so that a signature cannot be moved to another product,
+# version or file (docs/update-protocol.md).
+statement="$installer.statement.txt"
+rm -f "$installer.statement.json"
+if [[ -n "$signing_key" ]]; then
+  bash "$repo/scripts/sign-release-statement.sh" --key "$signing_key" --installer "$installer" --version "$version" \
+    --product "$identifier" --out "$installer.statement.json"
+  node -e 'const fs = require("fs");
+    fs.writeFileSync(process.argv[2], JSON.parse(fs.readFileSync(process.argv[1], "utf8")).statement);' \
+    "$installer.statement.json" "$statement"
+else
+  printf 'zelvo-vpn-release 1\nproduct %s\nversion %s\nsize %s\nsha256 %s\n' \
+    "$identifier" "$version" "$size" "$sha256" > "$statement"
+  echo "make-installer: no signing key given: $statement is not signed" >&2
+fi
+echo "$installer"
