@@ -43,7 +43,7 @@ class DesktopStandIn : public shell::DesktopShell {
   void on_main_window_close(std::function<bool()>) override {}
   Result<void> add_tray(shell::TrayDeclaration) override { return zelvo::success(); }
   int run(std::function<Result<void>()>) override { return 0; }
-  const std::string* run_failure() const override { return nullptr; }
+  Result<void> run_outcome() const override { return zelvo::success(); }
   void request_exit(int) override {}
   void post(std::function<void()> task) override { task(); }
   shell::Window* find_window(const std::string& label) override { return label == "main" ? &window : nullptr; }
