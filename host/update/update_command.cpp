@@ -43,8 +43,10 @@ void UpdateCommand::start(std::string url, std::optional<std::string> signature,
     });
     return;
   }
-  // The address comes from the page: no user info, no query or fragment, no control characters.
-  log_line("update download start: " + url_for_log(url));
+  // The address comes from the page: no user info, no query or fragment, no control characters;
+  // read the way the downloader reads it, so the log names the host it contacts.
+  const std::string contacted = update::url_as_contacted(url);
+  log_line("update download start: " + url_for_log(contacted.empty() ? url : contacted));
   // The previous worker, if any, has posted its answer and is only returning.
   if (worker_.joinable()) worker_.join();
   worker_ = std::jthread([this, url = std::move(url), signature = std::move(signature),
