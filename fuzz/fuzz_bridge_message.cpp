@@ -1,16 +1,29 @@
-// The page's way in: one message through the whole bridge (reading, key, capability, dispatch,
-// argument reading). Every answer must be one JSON object naming its call.
+// The page's way in, past the key: the fuzzer chooses the command and its arguments, and the message
+// is built with this run's key, so every call reaches the bridge's reading, capability check and
+// dispatch, and the real host commands behind it (settings, VPN clients and the QR code through
+// libqrencode, the update's own checks of its arguments) over in-memory platforms. Every answer
+// must be one JSON object naming its call.
+#include <fuzzer/FuzzedDataProvider.h>
+
 #include <nlohmann/json.hpp>
 
-#include <chrono>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
-#include "hosting/command_arguments.h"
+#include "host/host_commands.h"
+#include "host/system_settings.h"
+#include "host/update/installer_download.h"
+#include "host/update/installer_signature.h"
+#include "host/update/update_runner.h"
+#include "host/vpn_client_commands.h"
 #include "hosting/command_bridge.h"
 #include "hosting/platform_operations.h"
+#include "zelvo_build_settings.h"
 
 namespace {
 
@@ -49,7 +62,7 @@ class OneWindow : public shell::WindowLookup {
   StillWindow window_;
 };
 
-class NoOpener : public shell::SystemUrlOpener {
+class CheckingOpener : public shell::SystemUrlOpener {
  public:
   Result<void> open_url(const std::string& url) override {
     // What reaches the desktop is never raw text with spaces or control characters.
@@ -58,49 +71,140 @@ class NoOpener : public shell::SystemUrlOpener {
     return success();
   }
   Result<void> reveal_item(const std::string&) override { return success(); }
-  bool has_handler_for_scheme(const std::string&) override { return false; }
+  bool has_handler_for_scheme(const std::string& scheme) override { return scheme == "hiddify"; }
 };
 
-// The host's commands as far as their arguments go.
-class ArgumentReadingCommands : public hosting::HostCommandDispatcher {
+class MemoryAutostart : public shell::AutostartStore {
  public:
-  bool dispatch(const std::string& name, const nlohmann::json& args, hosting::CommandReply reply) override {
-    const hosting::CommandArguments arguments(name, args);
-    if (name == "get_minimize_to_tray" || name == "get_autostart") {
-      reply(hosting::CommandResult(true));
-    } else if (name == "set_minimize_to_tray" || name == "set_autostart") {
-      reply(hosting::CommandResult(arguments.required_bool("enabled")));
-    } else if (name == "download_and_run_update") {
-      const std::string url = arguments.required_string("url");
-      const auto signature = arguments.optional_string("signature");
-      reply(failure("download request failed: " + url.substr(0, 10) + (signature ? "s" : "")));
-    } else {
-      return false;
-    }
-    return true;
+  bool is_enabled() override { return !entry_.empty(); }
+  Result<void> enable(const std::string& program_path) override {
+    entry_ = program_path;
+    return success();
+  }
+  void disable() override { entry_.clear(); }
+
+ private:
+  std::string entry_;
+};
+
+// The update's own checks of its arguments (the signature's form, the address as the downloader
+// reads it), answered at once instead of downloading.
+class CheckingUpdateRunner : public host::UpdateRunner {
+ public:
+  void start(std::string url, std::optional<std::string> signature,
+             std::function<void(std::string error)> on_failure) override {
+    const auto parsed = host::update::parse_installer_signature(signature, build::kUpdatePublicKeyBase64);
+    if (!parsed) return on_failure("installer signature check failed: " + parsed.error());
+    if (host::update::url_as_contacted(url).empty()) return on_failure("download request failed: not a URL");
+    on_failure("download request failed: not downloaded while fuzzing");
   }
 };
 
 class CheckedReply : public shell::BridgeReply {
  public:
+  explicit CheckedReply(bool may_be_large) : may_be_large_(may_be_large) {}
   void send(std::string answer_json) override {
     const nlohmann::json answer = nlohmann::json::parse(answer_json, nullptr, false);
     if (!answer.is_object() || !answer.contains("id") || !answer.contains("ok")) std::abort();
-    if (answer_json.size() > 64 * 1024) std::abort();  // error texts quote bounded prefixes only
+    // Error texts quote bounded prefixes only; a QR code's picture is the one large answer.
+    if (answer_json.size() > 64 * 1024 && !(may_be_large_ && answer["ok"] == true)) std::abort();
   }
+
+ private:
+  bool may_be_large_;
 };
+
+constexpr std::string_view kNames[] = {
+    "get_minimize_to_tray", "set_minimize_to_tray", "get_autostart", "set_autostart", "download_and_run_update",
+    "get_vpn_clients", "get_subscription_qr", "plugin:opener|open_url", "plugin:opener|reveal_item_in_dir",
+    "plugin:window|title", "plugin:window|get_all_windows", "plugin:window|internal_toggle_maximize",
+    "plugin:app|version", "plugin:event|emit", "plugin:nothing|here",
+};
+constexpr std::string_view kKeys[] = {"enabled", "url", "signature", "text", "with", "path", "label",
+                                      "version", "size", "sha256", "event", "payload"};
+
+nlohmann::json fuzzed_value(FuzzedDataProvider& in, int depth);
+
+nlohmann::json fuzzed_object(FuzzedDataProvider& in, int depth) {
+  nlohmann::json object = nlohmann::json::object();
+  const int count = in.ConsumeIntegralInRange(0, 4);
+  for (int i = 0; i < count; ++i) {
+    const std::string key = in.ConsumeBool() ? std::string(in.PickValueInArray(kKeys)) : in.ConsumeRandomLengthString(16);
+    object[key] = fuzzed_value(in, depth + 1);
+  }
+  return object;
+}
+
+nlohmann::json fuzzed_value(FuzzedDataProvider& in, int depth) {
+  switch (in.ConsumeIntegralInRange(0, depth >= 4 ? 5 : 7)) {
+    case 0:
+      return nullptr;
+    case 1:
+      return in.ConsumeBool();
+    case 2:
+      return in.ConsumeIntegral<std::int64_t>();
+    case 3:
+      return in.ConsumeFloatingPoint<double>();
+    case 4:
+    case 5:
+      return in.ConsumeRandomLengthString(2048);
+    case 6: {
+      nlohmann::json array = nlohmann::json::array();
+      const int count = in.ConsumeIntegralInRange(0, 4);
+      for (int i = 0; i < count; ++i) array.push_back(fuzzed_value(in, depth + 1));
+      return array;
+    }
+    default:
+      return fuzzed_object(in, depth);
+  }
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static OneWindow windows;
-  static NoOpener opener;
-  static ArgumentReadingCommands commands;
+  static CheckingOpener opener;
+  static MemoryAutostart autostart;
+  static host::SystemSettings settings(std::make_shared<std::atomic<bool>>(true), autostart,
+                                       []() -> Result<std::string> { return std::string("/usr/bin/zelvo-vpn"); });
+  static CheckingUpdateRunner updater;
+  static host::HostCommands host_commands(settings, &updater);
+  static host::VpnClientCommands commands(opener, host_commands, [](const std::string& line) {
+    // Only scheme names are logged, never a URL or a text from the page.
+    if (line.find("://") != std::string::npos) std::abort();
+  });
   static hosting::PlatformOperations operations(windows, opener);
   // A clock that never moves: one note on standard error for the whole run.
   static hosting::CommandBridge bridge(kRunKey, commands, operations,
                                        [] { return hosting::CommandBridge::Clock::time_point(); });
-  const std::string message(reinterpret_cast<const char*>(data), size);
-  bridge.handle(message, {"main", "zelvo://localhost"}, std::make_unique<CheckedReply>());
+
+  FuzzedDataProvider in(data, size);
+  nlohmann::json message = nlohmann::json::object();
+  message["id"] = in.ConsumeIntegralInRange(0, 7) == 0 ? fuzzed_value(in, 3) : nlohmann::json(in.ConsumeIntegral<std::uint32_t>());
+  message["key"] = kRunKey;
+  const std::string name = in.ConsumeIntegralInRange(0, 15) == 0 ? in.ConsumeRandomLengthString(40)
+                                                                  : std::string(in.PickValueInArray(kNames));
+  message["cmd"] = name;
+  std::string raw_args;
+  switch (in.ConsumeIntegralInRange(0, 7)) {
+    case 0:
+      break;  // no arguments at all
+    case 1:
+      message["args"] = fuzzed_value(in, 1);
+      break;
+    case 2:
+      // The arguments as raw text: escapes JSON cannot read (lone surrogates), deep nesting, junk.
+      raw_args = in.ConsumeRandomLengthString(4096);
+      break;
+    default:
+      message["args"] = fuzzed_object(in, 1);
+  }
+  // Bytes that are not UTF-8 become U+FFFD, as they would in the page's own strings.
+  std::string text = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (!raw_args.empty()) {
+    text.pop_back();
+    text += ",\"args\":" + raw_args + "}";
+  }
+  bridge.handle(text, {"main", "zelvo://localhost"}, std::make_unique<CheckedReply>(name == "get_subscription_qr"));
   return 0;
 }

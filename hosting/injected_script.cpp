@@ -2,6 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string>
+
+#include "hosting/bridge_message.h"
+
 namespace zelvo::hosting {
 
 namespace {
@@ -21,6 +25,16 @@ constexpr const char kScriptAfterKey[] = R"js(;
   var ErrorCtor = Error;
   var URLCtor = URL;
   var AnchorCtor = window.HTMLAnchorElement;
+  var objectKeys = Object.keys;
+  var isArray = Array.isArray;
+  var stringify = JSON.stringify;
+  var Encoder = window.TextEncoder;
+  var maxMessageBytes = )js";
+
+constexpr const char kScriptAfterMaxBytes[] = R"js(;
+  var maxMessageDepth = )js";
+
+constexpr const char kScriptAfterMaxDepth[] = R"js(;
   var post = )js";
 
 constexpr const char kScriptAfterPost[] = R"js(;
@@ -78,10 +92,48 @@ constexpr const char kScriptAfterListener[] = R"js(;
   }
   function failedPost(reason) { throw asError(reason); }
 
+  // What the host would refuse to read (too large, too deep) or could never receive (a function):
+  // such a call is refused here with the host's own text, since no answer would ever come for it.
+  // One walk without recursion; the exact size is measured only when a bound says it may be over.
+  function unreadable(message) {
+    var stack = [message, 1];
+    var bound = 0;
+    var values = 0;
+    while (stack.length) {
+      var depth = stack.pop();
+      var value = stack.pop();
+      var type = typeof value;
+      if (type === 'function' || type === 'symbol' || type === 'bigint')
+        return 'the message holds a value JSON cannot carry (a ' + type + ')';
+      // Each value written takes at least a byte: a walk this long is over the size cap (and a
+      // cycle ends here too, if not at the depth cap first).
+      if (++values > maxMessageBytes) return 'the message is larger than ' + (maxMessageBytes / 1048576) + ' MiB';
+      if (type === 'string') { bound += 6 * value.length + 3; continue; }
+      if (value === null || type !== 'object') { bound += 26; continue; }
+      if (depth > maxMessageDepth) return 'the message nests deeper than ' + maxMessageDepth + ' levels';
+      var keys = objectKeys(value);
+      var array = isArray(value);
+      bound += 2;
+      for (var i = 0; i < keys.length; i++) {
+        if (!array) bound += 6 * keys[i].length + 4;
+        stack.push(value[keys[i]], depth + 1);
+      }
+    }
+    if (bound > maxMessageBytes) {
+      var text;
+      try { text = stringify(message); } catch (e) { return 'the message is not JSON'; }
+      var bytes = Encoder ? new Encoder().encode(text).length : text.length;
+      if (bytes > maxMessageBytes) return 'the message is larger than ' + (maxMessageBytes / 1048576) + ' MiB';
+    }
+    return null;
+  }
+
   function invoke(cmd, args) {
     if (typeof post !== 'function') return PromiseCtor.reject(new ErrorCtor('the host bridge is not available'));
     var id = ++lastId;
     var message = { id: id, key: runKey, cmd: String(cmd), args: args === undefined || args === null ? {} : args };
+    var problem = unreadable(message);
+    if (problem !== null) return PromiseCtor.reject(new ErrorCtor('the call could not be read: ' + problem));
     if (!answersByListener) {
       var posted;
       try {
@@ -152,6 +204,10 @@ std::string injected_bridge_script(const std::string& run_key, const shell::Brid
   std::string script(kScriptBeforeKey);
   script += nlohmann::json(run_key).dump();
   script += kScriptAfterKey;
+  script += std::to_string(kMaxBridgeMessageBytes);
+  script += kScriptAfterMaxBytes;
+  script += std::to_string(kMaxBridgeMessageDepth);
+  script += kScriptAfterMaxDepth;
   script += transport.post_expression.empty() ? "null" : transport.post_expression;
   script += kScriptAfterPost;
   script += transport.answer_listener_expression.empty() ? "null" : transport.answer_listener_expression;

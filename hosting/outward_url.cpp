@@ -29,23 +29,46 @@ void append_percent_encoded_non_ascii(std::string& out, std::string_view text) {
   }
 }
 
-// "mailto:<to>?<field>=<value>&...": every field but attach and attachment, in order.
+// A field name as a mail program reads it: percent escapes decoded once.
+std::string decoded_field_name(std::string_view name) {
+  std::string decoded;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '%' && i + 2 < name.size() && hex_value(name[i + 1]) >= 0 && hex_value(name[i + 2]) >= 0) {
+      decoded.push_back(static_cast<char>(hex_value(name[i + 1]) * 16 + hex_value(name[i + 2])));
+      i += 2;
+    } else {
+      decoded.push_back(name[i]);
+    }
+  }
+  return decoded;
+}
+
+bool is_attachment_field(std::string_view field) {
+  const std::string name = decoded_field_name(field.substr(0, field.find('=')));
+  return same_ignoring_ascii_case(name, "attach") || same_ignoring_ascii_case(name, "attachment");
+}
+
+// "mailto:<to>?<field>=<value>&...": every field but attach and attachment, in order. Names are
+// judged decoded, and ";" counts as a separator too, since some mail programs split there.
 std::string without_attachments(std::string_view mailto) {
   const std::size_t question = mailto.find('?');
   if (question == std::string_view::npos) return std::string(mailto);
   std::string kept(mailto.substr(0, question));
   std::string_view fields = mailto.substr(question + 1);
   char separator = '?';
+  bool first = true;
   while (!fields.empty()) {
-    const std::size_t amp = fields.find('&');
-    const std::string_view field = fields.substr(0, amp);
-    fields = amp == std::string_view::npos ? std::string_view() : fields.substr(amp + 1);
-    const std::string_view name = field.substr(0, field.find('='));
-    if (same_ignoring_ascii_case(name, "attach") || same_ignoring_ascii_case(name, "attachment")) continue;
-    if (field.empty()) continue;
-    kept.push_back(separator);
-    kept.append(field);
-    separator = '&';
+    const std::size_t end = fields.find_first_of("&;");
+    const std::string_view field = fields.substr(0, end);
+    // A kept field after the first keeps the separator that preceded it in the original.
+    const char next = end == std::string_view::npos ? '&' : fields[end];
+    fields = end == std::string_view::npos ? std::string_view() : fields.substr(end + 1);
+    if (!field.empty() && !is_attachment_field(field)) {
+      kept.push_back(first ? '?' : separator);
+      kept.append(field);
+      first = false;
+    }
+    separator = next;
   }
   return kept;
 }

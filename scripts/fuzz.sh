@@ -2,7 +2,7 @@
 # scripts/fuzz.sh [--short SECONDS] [--runs N] [TARGET...]
 # Builds the libFuzzer targets in fuzz/ with clang and runs each one in turn, one process at low
 # priority: by default to 1,000,000 executions, with --short for a few seconds each (the test run).
-# Prints executions and findings per target; exits 1 when any target found something.
+# Prints executions, findings and coverage (cov/ft) per target; exits 1 when any target found something.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -18,7 +18,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 if [ "${#targets[@]}" -eq 0 ]; then
-  targets=(fuzz_bridge_message fuzz_asset_serving fuzz_instance_payload fuzz_outward_url fuzz_signature fuzz_json_reader)
+  targets=(fuzz_bridge_message fuzz_asset_serving fuzz_instance_payload fuzz_outward_url fuzz_signature fuzz_json_reader
+    fuzz_instance_socket fuzz_update_response fuzz_copy_data_payload)
 fi
 
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DZELVO_FUZZ=ON \
@@ -39,7 +40,9 @@ for target in "${targets[@]}"; do
     "$corpus" "$seeds" >"$log" 2>&1 || status=$?
   executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   found=$(find "$findings" -type f | wc -l)
-  echo "$target: ${executions:-?} executions, $found findings"
+  # The coverage reached: libFuzzer's last status line ("... cov: N ft: M ...").
+  coverage=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1)
+  echo "$target: ${executions:-?} executions, $found findings${coverage:+, $coverage}"
   if [ "$status" -ne 0 ] || [ "$found" -ne 0 ]; then
     failed=1
     tail -30 "$log"

@@ -138,9 +138,6 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 Result<void> configure(CURL* curl, const std::string& url, const DownloadLimits& limits, curl_slist* headers,
                        const ProxySettings& proxy, Transfer& transfer, char* error_buffer) {
-  // The roots are handed over as a blob that libcurl copies.
-  const std::string& roots = built_in_root_certificates_pem();
-  curl_blob roots_blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_COPY};
   const auto connect_timeout_ms = static_cast<long>(limits.head_timeout.count());
 
   const CURLcode results[] = {
@@ -154,8 +151,6 @@ Result<void> configure(CURL* curl, const std::string& url, const DownloadLimits&
       curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L),
       curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)),
       curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers),
-      curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &roots_blob),
-      curl_easy_setopt(curl, CURLOPT_PROXY_CAINFO_BLOB, &roots_blob),
       curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L),
       curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L),
       // An empty proxy turns off libcurl's own reading of the environment.
@@ -175,6 +170,18 @@ Result<void> configure(CURL* curl, const std::string& url, const DownloadLimits&
   for (const CURLcode result : results) {
     if (result != CURLE_OK) return failure(curl_easy_strerror(result));
   }
+  return success();
+}
+
+// The built-in roots are all the download trusts.
+Result<void> trust_built_in_roots(CURL* curl) {
+  // Handed over as a blob that libcurl copies.
+  const std::string& roots = built_in_root_certificates_pem();
+  curl_blob roots_blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_COPY};
+  for (const CURLoption option : {CURLOPT_CAINFO_BLOB, CURLOPT_PROXY_CAINFO_BLOB}) {
+    const CURLcode result = curl_easy_setopt(curl, option, &roots_blob);
+    if (result != CURLE_OK) return failure(curl_easy_strerror(result));
+  }
   // A CA folder exists only in some TLS back ends (not in Schannel, on Windows): where there is none,
   // there is nothing to turn off, and the roots above are all there is to trust.
   for (const CURLoption option : {CURLOPT_CAPATH, CURLOPT_PROXY_CAPATH}) {
@@ -184,14 +191,71 @@ Result<void> configure(CURL* curl, const std::string& url, const DownloadLimits&
   return success();
 }
 
+struct CurlUrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct CurlTextDeleter {
+  void operator()(char* text) const { curl_free(text); }
+};
+
+std::string url_part(CURLU* url, CURLUPart part) {
+  char* text = nullptr;
+  if (curl_url_get(url, part, &text, 0) != CURLUE_OK || !text) return {};
+  const std::unique_ptr<char, CurlTextDeleter> owned(text);
+  return text;
+}
+
 }  // namespace
 
 std::string too_large_text(std::uint64_t limit) {
   return "the installer is larger than the limit of " + std::to_string(limit) + " bytes";
 }
 
-Result<void> download_installer(const std::string& url, const DownloadLimits& limits, const DownloadSink& sink,
-                                std::stop_token stop) {
+std::string url_as_contacted(const std::string& url) {
+  const std::unique_ptr<CURLU, CurlUrlDeleter> parsed(curl_url());
+  // The flags the easy interface parses CURLOPT_URL with.
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME) !=
+                     CURLUE_OK)
+    return {};
+  const std::string host = url_part(parsed.get(), CURLUPART_HOST);
+  if (host.empty()) return {};
+  const std::string port = url_part(parsed.get(), CURLUPART_PORT);
+  const std::string query = url_part(parsed.get(), CURLUPART_QUERY);
+  const std::string fragment = url_part(parsed.get(), CURLUPART_FRAGMENT);
+  return url_part(parsed.get(), CURLUPART_SCHEME) + "://" + host + (port.empty() ? "" : ":" + port) +
+         url_part(parsed.get(), CURLUPART_PATH) + (query.empty() ? "" : "?" + query) +
+         (fragment.empty() ? "" : "#" + fragment);
+}
+
+namespace {
+
+#ifdef ZELVO_FUZZ_BUILD
+// The fuzzer's connections: already connected, so libcurl connects nothing itself.
+curl_socket_t open_given_connection(void* connect, curlsocktype, curl_sockaddr*) {
+  return (*static_cast<const std::function<int()>*>(connect))();
+}
+int already_connected(void*, curl_socket_t, curlsocktype) { return CURL_SOCKOPT_ALREADY_CONNECTED; }
+
+// Plain http to whatever `connect` gives, every host name meaning 127.0.0.1 (no name lookups).
+Result<void> use_given_connections(CURL* curl, const std::function<int()>& connect, curl_slist* connect_to) {
+  const CURLcode results[] = {
+      curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http"),
+      curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http"),
+      curl_easy_setopt(curl, CURLOPT_PROXY, ""),
+      curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connect_to),
+      curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, open_given_connection),
+      curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &connect),
+      curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, already_connected),
+  };
+  for (const CURLcode result : results) {
+    if (result != CURLE_OK) return failure(curl_easy_strerror(result));
+  }
+  return success();
+}
+#endif
+
+Result<void> run_download(const std::string& url, const DownloadLimits& limits, const DownloadSink& sink,
+                          std::stop_token stop, const std::function<int()>* connect) {
   static std::once_flag curl_ready;
   static CURLcode curl_init_result = CURLE_OK;
   std::call_once(curl_ready, [] { curl_init_result = curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -209,6 +273,19 @@ Result<void> download_installer(const std::string& url, const DownloadLimits& li
       !configured) {
     return failure("http client: " + configured.error());
   }
+  // The fuzzer's plain connections need no roots (and copying them would be most of its time).
+  if (!connect) {
+    if (auto trusted = trust_built_in_roots(curl.get()); !trusted) return failure("http client: " + trusted.error());
+  }
+#ifdef ZELVO_FUZZ_BUILD
+  const std::unique_ptr<curl_slist, CurlListDeleter> connect_to(curl_slist_append(nullptr, "::127.0.0.1:"));
+  if (connect) {
+    if (auto given = use_given_connections(curl.get(), *connect, connect_to.get()); !given)
+      return failure("http client: " + given.error());
+  }
+#else
+  (void)connect;
+#endif
 
   const CURLcode result = curl_easy_perform(curl.get());
   if (transfer.failure) return failure(std::move(*transfer.failure));
@@ -219,5 +296,19 @@ Result<void> download_installer(const std::string& url, const DownloadLimits& li
   if (!transfer.in_body) return failure("download request failed: the response ended before its head");
   return success();
 }
+
+}  // namespace
+
+Result<void> download_installer(const std::string& url, const DownloadLimits& limits, const DownloadSink& sink,
+                                std::stop_token stop) {
+  return run_download(url, limits, sink, std::move(stop), nullptr);
+}
+
+#ifdef ZELVO_FUZZ_BUILD
+Result<void> download_over_given_connections(const std::string& url, const DownloadLimits& limits,
+                                             const DownloadSink& sink, const std::function<int()>& connect) {
+  return run_download(url, limits, sink, {}, &connect);
+}
+#endif
 
 }  // namespace zelvo::host::update

@@ -35,6 +35,10 @@ struct DownloadSink {
   std::function<Result<void>(std::span<const char> piece)> write;
 };
 
+// `url` as libcurl reads it, "<scheme>://<host>[:<port>]<path>[?<query>][#<fragment>]": the host it
+// would contact, without user info; "" when libcurl refuses the address.
+std::string url_as_contacted(const std::string& url);
+
 // GETs `url` into `sink`: https only (also for every redirect, at most 10), HTTP/1.1, the single header
 // "Accept: */*", the built-in roots, the proxy of the environment. Fails with the error text with the
 // prefix of its stage: "http client: ", "download request failed: ",
@@ -46,5 +50,12 @@ std::string too_large_text(std::uint64_t limit);
 
 Result<void> download_installer(const std::string& url, const DownloadLimits& limits, const DownloadSink& sink,
                                 std::stop_token stop = {});
+
+#ifdef ZELVO_FUZZ_BUILD
+// Fuzzing builds only: download_installer's transfer and answer handling over plain http, each
+// connection the one `connect` returns (already connected), every host name meaning 127.0.0.1.
+Result<void> download_over_given_connections(const std::string& url, const DownloadLimits& limits,
+                                             const DownloadSink& sink, const std::function<int()>& connect);
+#endif
 
 }  // namespace zelvo::host::update

@@ -74,8 +74,10 @@ void UpdateCommand::start(std::string url, update::ReleaseClaim claim, Done done
   // Nothing is fetched for a statement that does not hold.
   auto verified = update::verify_release_claim(claim, trust_);
   if (!verified) return fail(std::move(done), kUpdateRefusedPrefix + verified.error());
-  // The address comes from the page: no user info, no query or fragment, no control characters.
-  log_line("update download start: " + url_for_log(url));
+  // The address comes from the page: no user info, no query or fragment, no control characters;
+  // read the way the downloader reads it, so the log names the host it contacts.
+  const std::string contacted = update::url_as_contacted(url);
+  log_line("update download start: " + url_for_log(contacted.empty() ? url : contacted));
   verified_ = true;
   total_ = verified->size;
   phase_ = Phase::Downloading;

@@ -163,8 +163,9 @@ gboolean GtkMainWindow::on_web_view_start_due(gpointer data) {
 Result<void> GtkMainWindow::start_web_view() {
   // Persistent website data: local storage (the session among it) lives under the profile folder
   // across restarts, so the folder is the user's alone before WebKit writes anything into it.
+  // A folder another user holds would receive the session: the start fails with the reason instead.
   if (auto made = posix::make_private_folder(hooks_.profile_folder); !made)
-    std::fprintf(stderr, "%s: the web view profile folder is not private: %s\n", app_.program, made.error().c_str());
+    return failure("the web view profile folder cannot be used: " + made.error());
   const std::string data_dir = hooks_.profile_folder;
   const std::string cache_dir = hooks_.profile_folder + "/cache";
   const GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(

@@ -9,7 +9,9 @@
 
 namespace zelvo::shell::posix {
 
-Result<std::string> PosixProcessEnvironment::program_path() {
+namespace {
+
+Result<std::string> read_program_path() {
   std::string buffer(256, '\0');
   while (true) {
     const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
@@ -22,6 +24,12 @@ Result<std::string> PosixProcessEnvironment::program_path() {
     buffer.resize(buffer.size() * 2);
   }
 }
+
+}  // namespace
+
+PosixProcessEnvironment::PosixProcessEnvironment() : program_path_(read_program_path()) {}
+
+Result<std::string> PosixProcessEnvironment::program_path() { return program_path_; }
 
 std::string PosixProcessEnvironment::working_folder() {
   std::string buffer(256, '\0');

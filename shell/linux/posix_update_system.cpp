@@ -32,7 +32,10 @@ PosixUpdateSystem::PosixUpdateSystem(OpenUri open_uri) : open_uri_(std::move(ope
 std::string PosixUpdateSystem::installer_file_name() const { return "zelvo-vpn-update.deb"; }
 
 Result<std::unique_ptr<InstallerFile>> PosixUpdateSystem::create_installer_file(const std::string& name) {
-  auto created = PosixInstallerFile::create(private_temp_folder_path(), name);
+  auto folder = open_private_temp_folder();
+  if (!folder) return failure(folder.error());
+  ::close(folder->fd);  // opened and judged again by the file itself
+  auto created = PosixInstallerFile::create(folder->path, name);
   if (!created) return failure(created.error());
   return std::unique_ptr<InstallerFile>(std::move(created).value());
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "shell/linux/owned_fd.h"
 #include "shell/linux/posix_errors.h"
@@ -20,14 +21,20 @@ Result<void> make_private_folder(const std::string& path) {
       return failure(step + ": " + errno_text(errno));
     if (slash == std::string::npos) break;
   }
-  const OwnedFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (folder.get() < 0) {
-    if (errno == ELOOP) return success();  // a link the user put there
-    return failure(path + ": " + errno_text(errno));
+  bool link = false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == ELOOP) {
+    // A link the user put there: its target is used as it is, if it is the user's.
+    link = true;
+    fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
+  const OwnedFd folder(fd);
+  if (folder.get() < 0) return failure(path + ": " + errno_text(errno));
   struct stat status {};
   if (::fstat(folder.get(), &status) != 0) return failure(path + ": " + errno_text(errno));
-  if (status.st_uid == ::geteuid() && (status.st_mode & 07777) != 0700 && ::fchmod(folder.get(), 0700) != 0)
+  if (status.st_uid != ::geteuid())
+    return failure(path + " belongs to another user (uid " + std::to_string(status.st_uid) + ")");
+  if (!link && (status.st_mode & 07777) != 0700 && ::fchmod(folder.get(), 0700) != 0)
     return failure(path + ": " + errno_text(errno));
   return success();
 }

@@ -13,10 +13,10 @@
 namespace zelvo::shell::posix {
 
 Result<std::string> write_private_temp_file(const std::string& name, std::string_view bytes) {
-  const std::string folder = private_temp_folder_path();
-  auto opened = open_private_folder(folder);
+  auto opened = open_private_temp_folder();
   if (!opened) return failure(opened.error());
-  const OwnedFd folder_fd(*opened);
+  const OwnedFd folder_fd(opened->fd);
+  const std::string& folder = opened->path;
   const std::string path = folder + "/" + name;
 
   // As for the installer: a planted link is removed, never followed, and O_EXCL refuses a new one.

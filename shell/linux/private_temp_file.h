@@ -8,7 +8,7 @@
 
 namespace zelvo::shell::posix {
 
-// Writes `bytes` as `name` in this user's private temporary folder (private_temp_folder_path: owned
+// Writes `bytes` as `name` in this user's private temporary folder (open_private_temp_folder: owned
 // by this user, mode 0700, not a link), replacing whatever was at the name without following a
 // link. The file is 0600. Returns its path.
 Result<std::string> write_private_temp_file(const std::string& name, std::string_view bytes);

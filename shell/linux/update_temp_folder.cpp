@@ -29,6 +29,35 @@ std::string private_temp_folder_path() {
   return base + "/zelvo-vpn-" + std::to_string(::geteuid());
 }
 
+std::string private_temp_folder_base() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime) return runtime;
+  const char* tmp = std::getenv("TMPDIR");
+  return (tmp && *tmp) ? tmp : "/tmp";
+}
+
+Result<PrivateFolder> open_private_temp_folder() {
+  const std::string fixed = private_temp_folder_path();
+  auto opened = open_private_folder(fixed);
+  if (opened) return PrivateFolder{*opened, fixed};
+
+  // The fixed name is not ours to use (another user made it first, or it is open to others): a
+  // folder of a name nobody can guess ahead, which mkdtemp makes 0700 and ours.
+  static std::string fresh;  // main thread only, like every caller
+  const std::string base = private_temp_folder_base();
+  if (!fresh.empty() && fresh.starts_with(base + "/")) {
+    if (auto again = open_private_folder(fresh)) return PrivateFolder{*again, fresh};
+  }
+  std::string pattern = base + "/zelvo-vpn-" + std::to_string(::geteuid()) + "-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr)
+    return failure(opened.error() + "; no private folder could be made under " + base + ": " + errno_text(errno));
+  auto made = open_private_folder(pattern);
+  if (!made) return failure(opened.error() + "; " + made.error());
+  std::fprintf(stderr, "zelvo-vpn: %s; using %s instead\n", opened.error().c_str(), pattern.c_str());
+  fresh = pattern;
+  return PrivateFolder{*made, fresh};
+}
+
 Result<int> open_private_folder(const std::string& folder) {
   const bool created = ::mkdir(folder.c_str(), 0700) == 0;
   if (!created && errno != EEXIST) return failure(folder + ": " + errno_text(errno));

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "shell/instance_copy_data.h"
 #include "shell/win32/win32_process_environment.h"
 #include "shell/win32/win32_text.h"
 #include "shell/win32/win32_window_class.h"
@@ -133,10 +134,9 @@ LRESULT CALLBACK NamedMutexInstanceGuard::window_procedure(HWND window, UINT mes
   auto* guard = window_owner<NamedMutexInstanceGuard>(window, message, lparam);
   if (message == WM_COPYDATA) {
     const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
-    if (guard && data && data->dwData == shell::kInstanceMessageTag && data->cbData <= shell::kMaxInstancePayloadSize &&
-        guard->on_hand_over_) {
-      std::string payload(static_cast<const char*>(data->lpData), data->cbData);
-      guard->on_hand_over_(std::move(payload));
+    if (guard && data && guard->on_hand_over_) {
+      if (auto payload = shell::copy_data_payload(data->dwData, data->cbData, data->lpData))
+        guard->on_hand_over_(std::move(*payload));
     }
     return TRUE;
   }

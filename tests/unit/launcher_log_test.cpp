@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -149,6 +151,54 @@ TEST_F(LauncherLogTest, FolderAndFileAreTheUsersAloneAndAnOlderReadableLogIsNarr
   log_line("again");
   EXPECT_EQ(mode(root_ / "data" / "Zelvo VPN"), 0700u);
   EXPECT_EQ(mode(root_ / "data" / "Zelvo VPN" / "launcher.log"), 0600u);
+}
+
+// A log place that is not this user's own is refused, and the entries go to standard error: a FIFO
+// at the name does not hold the start, another user's file or folder receives nothing.
+TEST_F(LauncherLogTest, ALogPlaceNotTheUsersOwnIsRefusedAndEntriesGoToStandardError) {
+  const uid_t other = ::geteuid() == 65534 ? 65533 : 65534;
+  const fs::path folder = root_ / "data" / "Zelvo VPN";
+  const fs::path log = folder / "launcher.log";
+  struct Case {
+    std::string name;
+    std::function<bool()> prepare;  // false: this user cannot set it up
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a FIFO at the log's name", [&] { return ::mkfifo(log.c_str(), 0600) == 0; }, log.string() + ": "},
+      {"a folder at the log's name", [&] { return fs::create_directory(log); }, log.string()},
+      {"another user's log file",
+       [&] {
+         std::ofstream(log) << "theirs\n";
+         return ::chown(log.c_str(), other, static_cast<gid_t>(-1)) == 0;
+       },
+       log.string() + " belongs to another user (uid " + std::to_string(other) + ")"},
+      {"another user's data folder",
+       [&] { return ::chown(folder.c_str(), other, static_cast<gid_t>(-1)) == 0; },
+       folder.string() + " belongs to another user (uid " + std::to_string(other) + ")"},
+  };
+  ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root_ / "data");
+    fs::create_directories(folder);
+    if (!c.prepare()) continue;
+    zelvo::shell::posix::PosixLogSink sink;
+    zelvo::host::start_log(sink, log_file_path(environment_));
+    ::testing::internal::CaptureStderr();
+    ::alarm(10);  // a blocking open ends the test instead of hanging it
+    log_line("first");
+    log_line("second");
+    ::alarm(0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("zelvo-vpn: the log file cannot be used: " + c.reason), std::string::npos) << err;
+    EXPECT_EQ(err.find("cannot be used", err.find("cannot be used") + 1), std::string::npos) << err;
+    EXPECT_TRUE(std::regex_search(err, std::regex(R"(\n\[\d+\] first\n\[\d+\] second\n$)"))) << err;
+    if (fs::is_regular_file(log)) EXPECT_EQ(read(log), "theirs\n");
+    EXPECT_FALSE(fs::exists(folder / "launcher.log") && fs::is_regular_file(folder / "launcher.log") &&
+                 read(folder / "launcher.log").find("first") != std::string::npos);
+  }
+  start_log();  // the fixture's own sink again
 }
 
 }  // namespace

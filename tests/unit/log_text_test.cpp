@@ -21,6 +21,12 @@ TEST(LogTextTest, OutsideTextCannotEndAnEntryOrForgeTheNext) {
       {"bad\xff byte", "bad\\xff byte"},
       {"C:\\Users\\u\\Zelvo VPN", "C:\\Users\\u\\Zelvo VPN"},  // Windows paths stay readable
       {"/run/user/1000/Обновление.exe", "/run/user/1000/Обновление.exe"},
+      // Separators some viewers break lines at, and controls that make a name read backwards.
+      {"a\u2028[1700000000] forged\u2029b", "a\\u2028[1700000000] forged\\u2029b"},
+      {"update\u202egnp.exe", "update\\u202egnp.exe"},
+      {"\u200e\u200f\u202a\u202b\u202c\u202d\u2066\u2067\u2068\u2069\u061c",
+       "\\u200e\\u200f\\u202a\\u202b\\u202c\\u202d\\u2066\\u2067\\u2068\\u2069\\u061c"},
+      {"\u2027 \u202f \u2065 \u206a", "\u2027 \u202f \u2065 \u206a"},  // neighbours stay
   };
   for (const auto& c : cases) EXPECT_EQ(escaped_for_log(c.text), c.logged);
 }
@@ -38,6 +44,26 @@ TEST(LogTextTest, UrlsLoseUserInfoQueryAndFragment) {
       {"not a url?x", "not a url…"},
   };
   for (const auto& c : cases) EXPECT_EQ(url_for_log(c.url), c.logged) << c.url;
+}
+
+TEST(LogTextTest, ALongUrlMakesABoundedLine) {
+  const std::string head = "https://dl.example/";
+  const struct {
+    std::string name, url, logged;
+  } cases[] = {
+      {"1 MiB path", head + std::string(1 << 20, 'a'), head + std::string(300 - head.size(), 'a') + "…"},
+      {"exactly the cap", head + std::string(300 - head.size(), 'b'), head + std::string(300 - head.size(), 'b')},
+      // An escape or a character is kept whole or left out whole.
+      {"escapes at the cut", head + std::string(300 - head.size() - 2, 'c') + "\n\n",
+       head + std::string(300 - head.size() - 2, 'c') + "\\n…"},
+      {"Cyrillic at the cut", head + std::string(300 - head.size() - 1, 'd') + "ж",
+       head + std::string(300 - head.size() - 1, 'd') + "…"},
+      {"cut and a query", head + std::string(400, 'e') + "?token=x", head + std::string(300 - head.size(), 'e') + "…"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(url_for_log(c.url), c.logged);
+  }
 }
 
 }  // namespace

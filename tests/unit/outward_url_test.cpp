@@ -22,6 +22,12 @@ TEST(OutwardUrlTest, HandsOverOneNormalisedUrl) {
       {"http://example.com", "http://example.com"},
       {"mailto:help@zelvovpn.com?subject=Hi&attach=/etc/passwd&body=x", "mailto:help@zelvovpn.com?subject=Hi&body=x"},
       {"mailto:a@b.c?Attachment=%2Fhome&ATTACH=x", "mailto:a@b.c"},
+      // A mail program decodes the field name and may split fields at ";" as well as "&".
+      {"mailto:a@b.c?%61ttach=/etc/passwd&subject=Hi", "mailto:a@b.c?subject=Hi"},
+      {"mailto:a@b.c?subject=Hi;attach=/etc/passwd", "mailto:a@b.c?subject=Hi"},
+      {"mailto:a@b.c?subject=Hi;%41TTACH%6dent=x;cc=d@e.f&%61%74%74%61%63%68=y", "mailto:a@b.c?subject=Hi;cc=d@e.f"},
+      {"mailto:a@b.c?subject=a%3Bb&body=x", "mailto:a@b.c?subject=a%3Bb&body=x"},
+      {"mailto:a@b.c?attachments=x&%2561ttach=y", "mailto:a@b.c?attachments=x&%2561ttach=y"},
       {"tel:+1-555-0100", "tel:+1-555-0100"},
       {"hiddify://import/https%3A%2F%2Fx%2Fsub#Zelvo", "hiddify://import/https%3A%2F%2Fx%2Fsub#Zelvo"},
   };

@@ -167,6 +167,26 @@ TEST_F(UpdateCommandTest, OnLinuxTheVerifiedPackageGoesToTheDesktopAndTheProgram
   EXPECT_FALSE(fs::exists(fs::symlink_status(package_path())));
 }
 
+// The log names the host the downloader contacts, as the downloader reads the address, in one
+// bounded line.
+TEST_F(UpdateCommandTest, TheLogNamesTheHostContactedInABoundedLine) {
+  const std::string long_path(4096, 'a');
+  const struct {
+    std::string url, logged;
+  } cases[] = {
+      {"https://%31%32%37.0.0.1:1/setup.exe", "https://127.0.0.1:1/setup.exe"},
+      {"https:///127.0.0.1:1/setup.exe?token=x", "https://127.0.0.1:1/setup.exe…"},
+      {"https://127.0.0.1:1/" + long_path, "https://127.0.0.1:1/" + std::string(300 - 20, 'a') + "…"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    fs::remove(data_.path() / "Zelvo VPN" / "launcher.log");
+    (void)failure_of(c.url, std::nullopt);
+    const std::string log = read_file(data_.path() / "Zelvo VPN" / "launcher.log");
+    EXPECT_TRUE(log.find("] update download start: " + c.logged + "\n") != std::string::npos) << log;
+  }
+}
+
 TEST_F(UpdateCommandTest, StartReturnsAtOnceAndTheFailureComesThroughTheLoop) {
   TaskQueueLoop loop;
   UpdateCommand command(loop, system_, kShortHeadLimits);

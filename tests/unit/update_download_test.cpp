@@ -66,6 +66,23 @@ class UpdateDownloadTest : public ::testing::Test {
   TestFolder folder_{"download"};
 };
 
+// The log names the host the downloader contacts, read by the downloader's own URL parser.
+TEST(UrlAsContactedTest, NamesTheHostTheDownloaderContacts) {
+  const struct {
+    std::string url, contacted;
+  } cases[] = {
+      {"https://dl.zelvovpn.com/setup.exe?token=x#f", "https://dl.zelvovpn.com/setup.exe?token=x#f"},
+      {"https://u:p@127.0.0.1:8443/a/../setup.exe", "https://127.0.0.1:8443/setup.exe"},
+      {"https://127.0.0.1:1\\@evil.example/i", "https://evil.example/i"},
+      {"https:///evil.example/x", "https://evil.example/x"},
+      {"https://%65vil.example/x", "https://evil.example/x"},
+      {"https://0x7f.1/x", "https://127.0.0.1/x"},
+      {"https://a@b@c/", ""},
+      {"https:\\\\evil.example/x", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(host::update::url_as_contacted(c.url), c.contacted) << c.url;
+}
+
 TEST_F(UpdateDownloadTest, StatusOutside2xxFailsWithTheStandardReasonAndOpensNothing) {
   struct Case { std::string path; std::string error; };
   const Case cases[] = {
