@@ -181,7 +181,7 @@ TEST_F(UpdateCommandTest, TheLogNamesTheHostContactedInABoundedLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
     fs::remove(data_.path() / "Zelvo VPN" / "launcher.log");
-    (void)failure_of(c.url, std::nullopt);
+    (void)failure_of(c.url, signed_claim("x"));
     const std::string log = read_file(data_.path() / "Zelvo VPN" / "launcher.log");
     EXPECT_TRUE(log.find("] update download start: " + c.logged + "\n") != std::string::npos) << log;
   }
