@@ -115,13 +115,24 @@ class CheckedReply : public shell::BridgeReply {
 };
 
 constexpr std::string_view kNames[] = {
-    "get_minimize_to_tray", "set_minimize_to_tray", "get_autostart", "set_autostart", "download_and_run_update",
-    "get_vpn_clients", "get_subscription_qr", "plugin:opener|open_url", "plugin:opener|reveal_item_in_dir",
-    "plugin:window|title", "plugin:window|get_all_windows", "plugin:window|internal_toggle_maximize",
-    "plugin:app|version", "plugin:event|emit", "plugin:nothing|here",
+    "get_minimize_to_tray",
+    "set_minimize_to_tray",
+    "get_autostart",
+    "set_autostart",
+    "download_and_run_update",
+    "get_vpn_clients",
+    "get_subscription_qr",
+    "plugin:opener|open_url",
+    "plugin:opener|reveal_item_in_dir",
+    "plugin:window|title",
+    "plugin:window|get_all_windows",
+    "plugin:window|internal_toggle_maximize",
+    "plugin:app|version",
+    "plugin:event|emit",
+    "plugin:nothing|here",
 };
-constexpr std::string_view kKeys[] = {"enabled", "url", "signature", "text", "with", "path", "label",
-                                      "version", "size", "sha256", "event", "payload"};
+constexpr std::string_view kKeys[] = {"enabled", "url",     "signature", "text",   "with",  "path",
+                                      "label",   "version", "size",      "sha256", "event", "payload"};
 
 nlohmann::json fuzzed_value(FuzzedDataProvider& in, int depth);
 
@@ -129,7 +140,8 @@ nlohmann::json fuzzed_object(FuzzedDataProvider& in, int depth) {
   nlohmann::json object = nlohmann::json::object();
   const int count = in.ConsumeIntegralInRange(0, 4);
   for (int i = 0; i < count; ++i) {
-    const std::string key = in.ConsumeBool() ? std::string(in.PickValueInArray(kKeys)) : in.ConsumeRandomLengthString(16);
+    const std::string key =
+        in.ConsumeBool() ? std::string(in.PickValueInArray(kKeys)) : in.ConsumeRandomLengthString(16);
     object[key] = fuzzed_value(in, depth + 1);
   }
   return object;
@@ -180,10 +192,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   FuzzedDataProvider in(data, size);
   nlohmann::json message = nlohmann::json::object();
-  message["id"] = in.ConsumeIntegralInRange(0, 7) == 0 ? fuzzed_value(in, 3) : nlohmann::json(in.ConsumeIntegral<std::uint32_t>());
+  message["id"] =
+      in.ConsumeIntegralInRange(0, 7) == 0 ? fuzzed_value(in, 3) : nlohmann::json(in.ConsumeIntegral<std::uint32_t>());
   message["key"] = kRunKey;
   const std::string name = in.ConsumeIntegralInRange(0, 15) == 0 ? in.ConsumeRandomLengthString(40)
-                                                                  : std::string(in.PickValueInArray(kNames));
+                                                                 : std::string(in.PickValueInArray(kNames));
   message["cmd"] = name;
   std::string raw_args;
   switch (in.ConsumeIntegralInRange(0, 7)) {

@@ -15,7 +15,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
-  const std::uintptr_t tag = in.ConsumeBool() ? zelvo::shell::kInstanceMessageTag : in.ConsumeIntegral<std::uintptr_t>();
+  const std::uintptr_t tag =
+      in.ConsumeBool() ? zelvo::shell::kInstanceMessageTag : in.ConsumeIntegral<std::uintptr_t>();
   const bool has_data = in.ConsumeIntegralInRange(0, 15) != 0;
   const bool claims_more = in.ConsumeIntegralInRange(0, 15) == 0;  // a cbData past the cap, never read
   const std::vector<std::uint8_t> bytes = in.ConsumeRemainingBytes<std::uint8_t>();

@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (compare_release_versions(*version, *running) != -compare_release_versions(*running, *version)) std::abort();
   }
 
-  ReleaseClaim claim{.product = line(4), .version = line(0), .size = std::nullopt, .sha256 = line(2),
-                     .signature = line(3)};
+  ReleaseClaim claim{
+      .product = line(4), .version = line(0), .size = std::nullopt, .sha256 = line(2), .signature = line(3)};
   if (lines.size() > 1 && !lines[1].empty() && lines[1].size() < 20 &&
       lines[1].find_first_not_of("0123456789") == std::string_view::npos) {
     claim.size = std::stoull(std::string(lines[1]));

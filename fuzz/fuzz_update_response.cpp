@@ -9,8 +9,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,8 +22,8 @@ using namespace zelvo;
 using namespace std::chrono_literals;
 
 constexpr std::string_view kNextAnswer = "\n--next--\n";
-constexpr std::string_view kPrefixes[] = {"http client: ", "download request failed: ", "download HTTP ", "temp create: ",
-                                          "temp write: "};
+constexpr std::string_view kPrefixes[] = {"http client: ", "download request failed: ", "download HTTP ",
+                                          "temp create: ", "temp write: "};
 
 struct Connections {
   std::vector<std::string_view> answers;

@@ -17,7 +17,8 @@ class HostCommands final : public hosting::HostCommandDispatcher {
   // get_minimize_to_tray, set_minimize_to_tray {enabled}, get_autostart, set_autostart {enabled},
   // download_and_run_update {url, version, size, sha256, signature, product?} (on Windows answers only
   //   on failure: on success the process ends; on Linux answers null once the package is opened);
-  // get_update_progress: {phase: "idle" | "downloading" | "installing", received, total, verified} (verified: the latest
+  // get_update_progress: {phase: "idle" | "downloading" | "installing", received, total, verified} (verified: the
+  // latest
   //   update's release statement verified, so its URL may be offered in the browser);
   // get_platform: the platform whose releases this build installs ("WINDOWS" or "LINUX").
   bool dispatch(const std::string& name, const nlohmann::json& args, hosting::CommandReply reply) override;

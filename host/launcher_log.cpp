@@ -34,9 +34,7 @@ std::string log_file_path(shell::ProcessEnvironment& environment) {
   return data_folder(environment) + environment.path_separator() + "launcher.log";
 }
 
-void start_log(shell::LogSink& sink, std::string file_path) {
-  log_target() = LogTarget{&sink, std::move(file_path)};
-}
+void start_log(shell::LogSink& sink, std::string file_path) { log_target() = LogTarget{&sink, std::move(file_path)}; }
 
 const std::string& log_file_path() { return log_target().file_path; }
 

@@ -32,8 +32,7 @@ void append_escape(std::string& out, unsigned char byte) {
 // viewers break lines at, and the bidirectional controls, which reorder what follows
 // ("\u202egnp.exe" shows as "exe.png").
 bool reorders_or_breaks_lines(char32_t c) {
-  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E) ||
-         (c >= 0x2066 && c <= 0x2069);
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 char32_t code_point_of(std::string_view sequence) {

@@ -23,9 +23,8 @@ Result<QrSvg> qr_code_svg(const std::string& text) {
     return failure("the text is longer than " + std::to_string(kQrMaxTextBytes) + " bytes");
 
   errno = 0;
-  std::unique_ptr<QRcode, QrcodeFree> code(QRcode_encodeData(static_cast<int>(text.size()),
-                                                              reinterpret_cast<const unsigned char*>(text.data()),
-                                                              0, QR_ECLEVEL_M));
+  std::unique_ptr<QRcode, QrcodeFree> code(QRcode_encodeData(
+      static_cast<int>(text.size()), reinterpret_cast<const unsigned char*>(text.data()), 0, QR_ECLEVEL_M));
   if (!code) return failure(std::string("the QR encoder failed: ") + (errno ? std::strerror(errno) : "unknown error"));
 
   const int width = code->width;

@@ -13,8 +13,8 @@ namespace zelvo::host {
 inline constexpr std::size_t kQrMaxTextBytes = 1024;
 
 struct QrSvg {
-  std::string svg;   // a standalone SVG document: black modules on white, 4 modules of quiet zone
-  int modules = 0;   // the code's width in modules, without the quiet zone
+  std::string svg;  // a standalone SVG document: black modules on white, 4 modules of quiet zone
+  int modules = 0;  // the code's width in modules, without the quiet zone
 };
 
 // The code of `text` as 8-bit data, error correction level M, the smallest version that holds it.

@@ -35,8 +35,10 @@ void run_test_host_call(const TestHostCall& call, hosting::HostCommandDispatcher
   if (args.is_discarded()) return end("not taken", "the arguments are not JSON", kNotTaken);
   try {
     const bool taken = commands.dispatch(name, args, [end](hosting::CommandResult result) {
-      if (result) end("answered", result->dump(), kAnswered);
-      else end("failed", result.error(), kFailed);
+      if (result)
+        end("answered", result->dump(), kAnswered);
+      else
+        end("failed", result.error(), kFailed);
     });
     if (!taken) end("not taken", "no host command has this name", kNotTaken);
   } catch (const std::exception& error) {

@@ -14,8 +14,7 @@ void handle_tray_menu_item(std::string_view item_id, shell::WindowLookup& window
 
 void handle_tray_pointer_event(const shell::TrayPointerEvent& event, shell::WindowLookup& windows) {
   using shell::TrayButton, shell::TrayButtonState, shell::TrayPointerKind;
-  if (event.kind == TrayPointerKind::Click && event.button == TrayButton::Left &&
-      event.state == TrayButtonState::Up) {
+  if (event.kind == TrayPointerKind::Click && event.button == TrayButton::Left && event.state == TrayButtonState::Up) {
     show_main_window(windows);
   }
 }

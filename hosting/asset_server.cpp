@@ -15,7 +15,6 @@
 namespace zelvo::hosting {
 namespace {
 
-
 struct Directive {
   std::string name;
   std::vector<std::string> sources;
@@ -42,7 +41,6 @@ std::vector<Directive> parse_policy(std::string_view policy) {
   }
   return directives;
 }
-
 
 }  // namespace
 
@@ -90,7 +88,8 @@ std::string sniffed_content_type(std::string_view bytes) {
   static constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
   std::string_view head = bytes;
   while (!head.empty() && std::isspace(static_cast<unsigned char>(head.front()))) head.remove_prefix(1);
-  if (starts_with_ignoring_ascii_case(head, "<!DOCTYPE html") || starts_with_ignoring_ascii_case(head, "<html")) return "text/html";
+  if (starts_with_ignoring_ascii_case(head, "<!DOCTYPE html") || starts_with_ignoring_ascii_case(head, "<html"))
+    return "text/html";
   if (bytes.substr(0, kPngSignature.size()) == kPngSignature) return "image/png";
   if (bytes.substr(0, 3) == "\xFF\xD8\xFF") return "image/jpeg";
   if (bytes.substr(0, 6) == "GIF87a" || bytes.substr(0, 6) == "GIF89a") return "image/gif";
@@ -102,10 +101,12 @@ std::string sniffed_content_type(std::string_view bytes) {
 std::string content_type_for(std::string_view bytes, std::string_view path) {
   if (std::string sniffed = sniffed_content_type(bytes); !sniffed.empty()) return sniffed;
 
-  struct ByExtension { std::string_view extension, type; };
+  struct ByExtension {
+    std::string_view extension, type;
+  };
   static constexpr ByExtension kTypes[] = {
-      {".html", "text/html"}, {".htm", "text/html"},        {".png", "image/png"},
-      {".js", "text/javascript"}, {".css", "text/css"},     {".svg", "image/svg+xml"},
+      {".html", "text/html"},        {".htm", "text/html"},    {".png", "image/png"},
+      {".js", "text/javascript"},    {".css", "text/css"},     {".svg", "image/svg+xml"},
       {".json", "application/json"}, {".ico", "image/x-icon"}, {".txt", "text/plain"},
   };
   for (const auto& entry : kTypes)
@@ -138,9 +139,12 @@ Result<std::string> brotli_decompress(std::span<const unsigned char> compressed)
 
 }  // namespace
 
-AssetServer::AssetServer(std::span<const EmbeddedAsset> assets, std::span<const InlineHash> hashes,
-                         std::string policy, std::string origin, NonceSource nonce_source)
-    : assets_(assets), hashes_(hashes), policy_(std::move(policy)), origin_(std::move(origin)),
+AssetServer::AssetServer(std::span<const EmbeddedAsset> assets, std::span<const InlineHash> hashes, std::string policy,
+                         std::string origin, NonceSource nonce_source)
+    : assets_(assets),
+      hashes_(hashes),
+      policy_(std::move(policy)),
+      origin_(std::move(origin)),
       nonce_source_(std::move(nonce_source)) {
   prepared_.reserve(assets_.size());
   for (const auto& asset : assets_) prepared_.push_back(prepare(asset));
@@ -160,7 +164,8 @@ AssetServer::Prepared AssetServer::prepare(const EmbeddedAsset& asset) const {
   prepared.size = body.size();
   prepared.sniffed_type = sniffed_content_type(body);
   const std::string_view placeholder = kScriptNoncePlaceholder;
-  for (size_t pos = body.find(placeholder); pos != std::string::npos; pos = body.find(placeholder, pos + placeholder.size()))
+  for (size_t pos = body.find(placeholder); pos != std::string::npos;
+       pos = body.find(placeholder, pos + placeholder.size()))
     ++prepared.nonce_placeholders;
   if (asset.key.ends_with(".html")) {
     // '\x01' stands for each nonce: no policy text holds that byte.
@@ -216,9 +221,8 @@ Result<AssetResponse> AssetServer::serve(std::string_view request) const {
     response.key = key;
     response.headers.reserve(3);
     response.headers.emplace_back("Access-Control-Allow-Origin", origin_);
-    response.headers.emplace_back("Content-Type", prepared.sniffed_type.empty()
-                                                      ? content_type_for(response.body, name)
-                                                      : prepared.sniffed_type);
+    response.headers.emplace_back(
+        "Content-Type", prepared.sniffed_type.empty() ? content_type_for(response.body, name) : prepared.sniffed_type);
     if (!prepared.policy_pieces.empty()) {
       // Each placeholder in the page gets a fresh nonce, and the policy names them in the same order.
       std::string policy = prepared.policy_pieces.front();

@@ -41,9 +41,9 @@ class AssetServer {
   // What serving a file needs that does not change between requests.
   struct Prepared {
     bool decodable = false;
-    std::size_t size = 0;               // decoded bytes
+    std::size_t size = 0;  // decoded bytes
     std::size_t nonce_placeholders = 0;
-    std::string sniffed_type;           // from the bytes; empty when only the name tells
+    std::string sniffed_type;                // from the bytes; empty when only the name tells
     std::vector<std::string> policy_pieces;  // HTML only: the policy, cut where each nonce goes
   };
 

@@ -19,18 +19,32 @@ std::string invalid_args_text(std::string_view key, std::string_view command, st
 std::string wrong_type_reason(const nlohmann::json& value, std::string_view expected) {
   std::string found;
   switch (value.type()) {
-    case nlohmann::json::value_t::null: found = "null"; break;
-    case nlohmann::json::value_t::boolean: found = std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`"; break;
+    case nlohmann::json::value_t::null:
+      found = "null";
+      break;
+    case nlohmann::json::value_t::boolean:
+      found = std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+      break;
     case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned: found = "integer `" + value.dump() + "`"; break;
-    case nlohmann::json::value_t::number_float: found = "floating point `" + value.dump() + "`"; break;
+    case nlohmann::json::value_t::number_unsigned:
+      found = "integer `" + value.dump() + "`";
+      break;
+    case nlohmann::json::value_t::number_float:
+      found = "floating point `" + value.dump() + "`";
+      break;
     case nlohmann::json::value_t::string:
       // A long text is quoted by its beginning only.
       found = "string " + nlohmann::json(bounded_prefix(value.get_ref<const std::string&>())).dump();
       break;
-    case nlohmann::json::value_t::array: found = "sequence"; break;
-    case nlohmann::json::value_t::object: found = "map"; break;
-    default: found = "value"; break;
+    case nlohmann::json::value_t::array:
+      found = "sequence";
+      break;
+    case nlohmann::json::value_t::object:
+      found = "map";
+      break;
+    default:
+      found = "value";
+      break;
   }
   std::string reason = "invalid type: ";
   reason.append(found).append(", expected ").append(expected);
@@ -75,7 +89,8 @@ std::optional<std::uint64_t> CommandArguments::optional_unsigned(std::string_vie
   auto found = args_->find(key);
   if (found == args_->end() || found->is_null()) return std::nullopt;
   if (found->is_number_unsigned()) return found->get<std::uint64_t>();
-  if (found->is_number_integer() && found->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(found->get<std::int64_t>());
+  if (found->is_number_integer() && found->get<std::int64_t>() >= 0)
+    return static_cast<std::uint64_t>(found->get<std::int64_t>());
   // A float that is a whole number (JSON does not tell 5 from 5.0) counts as that number.
   if (found->is_number_float()) {
     const double value = found->get<double>();

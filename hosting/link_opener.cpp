@@ -41,8 +41,6 @@ bool url_in_opener_scope(std::string_view url) {
   return false;
 }
 
-std::string not_allowed_to_open_text(std::string_view url) {
-  return "Not allowed to open url " + bounded_prefix(url);
-}
+std::string not_allowed_to_open_text(std::string_view url) { return "Not allowed to open url " + bounded_prefix(url); }
 
 }  // namespace zelvo::hosting

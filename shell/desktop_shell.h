@@ -29,8 +29,8 @@ struct WindowDeclaration {
   int width, height;          // inner size at creation
   int min_width, min_height;  // minimum inner size
   bool resizable, decorated, visible, focused, centred;
-  const char* app_origin;     // "<scheme>://<host>" the page is served under
-  const char* start_page;     // the page's URL on the app origin
+  const char* app_origin;  // "<scheme>://<host>" the page is served under
+  const char* start_page;  // the page's URL on the app origin
   // 0xRRGGBB: what the window and the view show until the page has drawn itself.
   std::uint32_t background_rgb = 0xFFFFFF;
 };

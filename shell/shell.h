@@ -9,8 +9,14 @@
 
 namespace zelvo::shell {
 
-struct Size { int width = 0; int height = 0; };
-struct Position { int x = 0; int y = 0; };
+struct Size {
+  int width = 0;
+  int height = 0;
+};
+struct Position {
+  int x = 0;
+  int y = 0;
+};
 
 // The main window. Every call is made on the main thread.
 class Window {

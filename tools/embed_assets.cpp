@@ -84,7 +84,10 @@ std::vector<std::string> inline_scripts(const std::string& html) {
   size_t pos = 0;
   while ((pos = lowered.find("<script", pos)) != std::string::npos) {
     const char after = pos + 7 < lowered.size() ? lowered[pos + 7] : '\0';
-    if (after != '>' && !std::isspace(static_cast<unsigned char>(after))) { pos += 7; continue; }
+    if (after != '>' && !std::isspace(static_cast<unsigned char>(after))) {
+      pos += 7;
+      continue;
+    }
     const size_t tag_end = lowered.find('>', pos);
     if (tag_end == std::string::npos) break;
     const std::string tag = lowered.substr(pos, tag_end - pos);
@@ -125,23 +128,33 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) throw std::runtime_error("missing value after " + arg);
         return argv[++i];
       };
-      if (arg == "--page") page = next();
-      else if (arg == "--file") files.emplace_back(next());
-      else if (arg == "--icon") icon = next();
-      else if (arg == "--out-dir") out_dir = next();
-      else if (arg == "--out-cpp") out_cpp = next();
+      if (arg == "--page")
+        page = next();
+      else if (arg == "--file")
+        files.emplace_back(next());
+      else if (arg == "--icon")
+        icon = next();
+      else if (arg == "--out-dir")
+        out_dir = next();
+      else if (arg == "--out-cpp")
+        out_cpp = next();
       else if (arg == "--define") {
         const std::string def = next();
         const size_t eq = def.find('=');
         if (eq == std::string::npos) throw std::runtime_error("--define needs NAME=value");
         defines[def.substr(0, eq)] = def.substr(eq + 1);
         check_constant_value(def.substr(0, eq), def.substr(eq + 1));
-      } else throw std::runtime_error("unknown argument " + arg);
+      } else
+        throw std::runtime_error("unknown argument " + arg);
     }
     if (page.empty() || icon.empty() || out_dir.empty() || out_cpp.empty())
-      throw std::runtime_error("usage: embed_assets --page F [--file F]... --icon F [--define N=V]... --out-dir D --out-cpp F");
+      throw std::runtime_error(
+          "usage: embed_assets --page F [--file F]... --icon F [--define N=V]... --out-dir D --out-cpp F");
 
-    struct Entry { std::string key; std::string bytes; };
+    struct Entry {
+      std::string key;
+      std::string bytes;
+    };
     std::vector<Entry> entries;
     const std::string html = substitute(read_file(page), defines);
     entries.push_back({"/" + page.filename().string(), html});
@@ -165,7 +178,8 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string, std::string>> hashes;
     for (const auto& e : entries) {
       if (e.key.size() < 5 || e.key.substr(e.key.size() - 5) != ".html") continue;
-      for (const auto& script : inline_scripts(e.bytes)) hashes.emplace_back(e.key, "'sha256-" + sha256_base64(script) + "'");
+      for (const auto& script : inline_scripts(e.bytes))
+        hashes.emplace_back(e.key, "'sha256-" + sha256_base64(script) + "'");
     }
     cpp << "const InlineHash kHashes[] = {\n";
     for (const auto& [key, source] : hashes)
@@ -174,7 +188,8 @@ int main(int argc, char** argv) {
     cpp << "};\n}  // namespace\n\n"
            "std::span<const EmbeddedAsset> embedded_assets() { return kAssets; }\n"
            "std::span<const InlineHash> embedded_inline_hashes() { return std::span<const InlineHash>(kHashes)"
-        << (hashes.empty() ? ".first(0)" : "") << "; }\n"
+        << (hashes.empty() ? ".first(0)" : "")
+        << "; }\n"
            "std::span<const unsigned char> default_window_icon_rgba() { return default_icon; }\n"
            "}  // namespace zelvo::hosting\n";
     write_file(out_cpp, cpp.str());

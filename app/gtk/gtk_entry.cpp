@@ -74,14 +74,15 @@ int main(int argc, char** argv) {
           .instance_guard = instance_guard,
           .autostart = autostart,
           // The downloader (libcurl, OpenSSL) is a module of its own, loaded when an update runs.
-          .make_updater = [&update_system, &environment](shell::EventLoop& loop) -> std::unique_ptr<host::UpdateRunner> {
+          .make_updater = [&update_system,
+                           &environment](shell::EventLoop& loop) -> std::unique_ptr<host::UpdateRunner> {
             return std::make_unique<host::LazyUpdateRunner>(
                 [&loop, &update_system, &environment]() -> Result<std::unique_ptr<host::UpdateRunner>> {
                   const Result<std::string> program = environment.program_path();
                   if (!program) return failure(program.error());
-                  const Result<void*> factory = posix::load_module_symbol(
-                      posix::program_module_paths(*program, posix::kUpdaterModuleFileName),
-                      posix::kUpdaterFactorySymbol);
+                  const Result<void*> factory =
+                      posix::load_module_symbol(posix::program_module_paths(*program, posix::kUpdaterModuleFileName),
+                                                posix::kUpdaterFactorySymbol);
                   if (!factory) return failure(factory.error());
                   using Make = host::UpdateRunner* (*)(shell::EventLoop&, shell::UpdateSystem&);
                   return std::unique_ptr<host::UpdateRunner>(reinterpret_cast<Make>(*factory)(loop, update_system));

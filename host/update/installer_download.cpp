@@ -214,8 +214,8 @@ std::string too_large_text(std::uint64_t limit) {
 std::string url_as_contacted(const std::string& url) {
   const std::unique_ptr<CURLU, CurlUrlDeleter> parsed(curl_url());
   // The flags the easy interface parses CURLOPT_URL with.
-  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME) !=
-                     CURLUE_OK)
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(),
+                              CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME) != CURLUE_OK)
     return {};
   const std::string host = url_part(parsed.get(), CURLUPART_HOST);
   if (host.empty()) return {};

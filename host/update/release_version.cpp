@@ -32,7 +32,9 @@ int compare_pre_release_part(const std::string& a, const std::string& b) {
   const bool b_numeric = is_digits(b);
   if (a_numeric && b_numeric) {
     // Leading zeros aside, a longer run of digits is the larger number.
-    const auto trimmed = [](const std::string& s) { return std::string_view(s).substr(std::min(s.find_first_not_of('0'), s.size())); };
+    const auto trimmed = [](const std::string& s) {
+      return std::string_view(s).substr(std::min(s.find_first_not_of('0'), s.size()));
+    };
     const auto ta = trimmed(a);
     const auto tb = trimmed(b);
     if (ta.size() != tb.size()) return ta.size() < tb.size() ? -1 : 1;

@@ -83,10 +83,8 @@ void UpdateCommand::start(std::string url, update::ReleaseClaim claim, Done done
   phase_ = Phase::Downloading;
   // The previous worker, if any, has posted its answer and is only returning.
   if (worker_.joinable()) worker_.join();
-  worker_ = std::jthread([this, url = std::move(url), release = std::move(verified).value(),
-                          done = std::move(done)](std::stop_token stop) mutable {
-    run(url, release, std::move(done), stop);
-  });
+  worker_ = std::jthread([this, url = std::move(url), release = std::move(verified).value(), done = std::move(done)](
+                             std::stop_token stop) mutable { run(url, release, std::move(done), stop); });
 }
 
 void UpdateCommand::fail(Done done, std::string error) {
@@ -140,7 +138,8 @@ void UpdateCommand::run(const std::string& url, const update::VerifiedRelease& r
     const std::string over = update::too_large_text(limits.max_bytes);
     if (limits.max_bytes == release.size &&
         (downloaded.error() == "download request failed: " + over || downloaded.error() == "temp write: " + over)) {
-      return fail(std::move(done), kUpdateRefusedPrefix + std::string("the download is larger than the signed size of ") +
+      return fail(std::move(done), kUpdateRefusedPrefix +
+                                       std::string("the download is larger than the signed size of ") +
                                        std::to_string(release.size) + " bytes");
     }
     return fail(std::move(done), downloaded.error());
@@ -152,7 +151,8 @@ void UpdateCommand::run(const std::string& url, const update::VerifiedRelease& r
   }
   if (digest.finish() != release.sha256) {
     discard();
-    return fail(std::move(done), kUpdateRefusedPrefix + std::string("the download's SHA-256 does not match the signed one"));
+    return fail(std::move(done),
+                kUpdateRefusedPrefix + std::string("the download's SHA-256 does not match the signed one"));
   }
 
   // Held from here until the hand-over, and checked again through the holding handle: what is
@@ -188,9 +188,8 @@ void UpdateCommand::run(const std::string& url, const update::VerifiedRelease& r
   }
 
   busy_ = false;
-  loop_.post([&system = system_, &phase = phase_, file, done = std::move(done)] {
-    hand_over(system, *file, phase, done);
-  });
+  loop_.post(
+      [&system = system_, &phase = phase_, file, done = std::move(done)] { hand_over(system, *file, phase, done); });
 }
 
 }  // namespace zelvo::host

@@ -21,9 +21,12 @@ struct UpdateProgress {
 
 inline const char* update_phase_name(UpdateProgress::Phase phase) {
   switch (phase) {
-    case UpdateProgress::Phase::Downloading: return "downloading";
-    case UpdateProgress::Phase::Installing: return "installing";
-    case UpdateProgress::Phase::Idle: break;
+    case UpdateProgress::Phase::Downloading:
+      return "downloading";
+    case UpdateProgress::Phase::Installing:
+      return "installing";
+    case UpdateProgress::Phase::Idle:
+      break;
   }
   return "idle";
 }

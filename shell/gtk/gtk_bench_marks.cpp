@@ -91,12 +91,15 @@ gboolean on_first_map(GtkWidget* window, GdkEvent*, gpointer) {
 
 }  // namespace
 
-void install_bench_window_mark(GtkWidget* window) { g_signal_connect(window, "map-event", G_CALLBACK(&on_first_map), nullptr); }
+void install_bench_window_mark(GtkWidget* window) {
+  g_signal_connect(window, "map-event", G_CALLBACK(&on_first_map), nullptr);
+}
 
 void install_bench_page_marks(WebKitUserContentManager* content, int bridge_delay_ms) {
   const std::string source = kMarkScriptBeforeDelay + std::to_string(bridge_delay_ms) + kMarkScriptAfterDelay;
   const WebKitUserScriptPtr script(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                                          nullptr));
   webkit_user_content_manager_add_script(content, script.get());
   g_signal_connect(content, (std::string("script-message-received::") + kMarkHandlerName).c_str(), G_CALLBACK(&on_mark),
                    nullptr);

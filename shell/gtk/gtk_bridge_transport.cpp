@@ -5,13 +5,16 @@ namespace zelvo::shell::gtk {
 BridgeTransport webkit_bridge_transport() {
   const std::string name = kBridgeHandlerName;
   return {
-      .post_expression = "(function () {\n"
-                         "    var handlers = window.webkit && window.webkit.messageHandlers;\n"
-                         "    var handler = handlers && handlers." + name + ";\n"
-                         "    if (!handler) return null;\n"
-                         "    // Bound now, before the page runs: a direct call, which the page cannot redirect.\n"
-                         "    return Function.prototype.bind.call(handler.postMessage, handler);\n"
-                         "  })()",
+      .post_expression =
+          "(function () {\n"
+          "    var handlers = window.webkit && window.webkit.messageHandlers;\n"
+          "    var handler = handlers && handlers." +
+          name +
+          ";\n"
+          "    if (!handler) return null;\n"
+          "    // Bound now, before the page runs: a direct call, which the page cannot redirect.\n"
+          "    return Function.prototype.bind.call(handler.postMessage, handler);\n"
+          "  })()",
       .answer_listener_expression = "null",
   };
 }

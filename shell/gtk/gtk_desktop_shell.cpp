@@ -108,7 +108,8 @@ Result<void> GtkDesktopShell::set_tray_menu() {
                        const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(entry), "zelvo-item-id"));
                        // The handler may replace the menu: it gets its own copy of the id.
                        const std::string item_id = id ? id : "";
-                       if (self->tray_ && self->tray_->on_menu_item && !item_id.empty()) self->tray_->on_menu_item(item_id);
+                       if (self->tray_ && self->tray_->on_menu_item && !item_id.empty())
+                         self->tray_->on_menu_item(item_id);
                      }),
                      this);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu.get()), entry);

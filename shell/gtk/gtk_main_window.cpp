@@ -1,8 +1,8 @@
 #include "shell/gtk/gtk_main_window.h"
 
 #include <gdk/gdkkeysyms.h>
-#include <malloc.h>
 #include <libsoup/soup.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstring>
@@ -50,10 +50,13 @@ class WebKitBridgeReply : public BridgeReply {
 // which in the tray is hours. Once the page has loaded and settled, that memory goes back to the system.
 constexpr guint kStartUpSettledMs = 2000;
 void release_start_up_memory_later() {
-  g_timeout_add(kStartUpSettledMs, +[](gpointer) -> gboolean {
-    malloc_trim(0);
-    return G_SOURCE_REMOVE;
-  }, nullptr);
+  g_timeout_add(
+      kStartUpSettledMs,
+      +[](gpointer) -> gboolean {
+        malloc_trim(0);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
 }
 
 std::string css_colour(std::uint32_t rgb) {
@@ -155,7 +158,8 @@ gboolean GtkMainWindow::on_web_view_start_due(gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
   self->view_start_ = 0;
   if (self->window_ && !self->view_ && !self->destroyed_) {
-    if (auto started = self->start_web_view(); !started && self->on_start_failure) self->on_start_failure(started.error());
+    if (auto started = self->start_web_view(); !started && self->on_start_failure)
+      self->on_start_failure(started.error());
   }
   return G_SOURCE_REMOVE;
 }
@@ -205,7 +209,7 @@ Result<void> GtkMainWindow::start_web_view() {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed_pages, nullptr));
   webkit_user_content_manager_add_script(content_manager_.get(), script.get());
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_.get(),
-                                                                             kBridgeHandlerName, nullptr))
+                                                                              kBridgeHandlerName, nullptr))
     return failure("the web view's script message handler could not be registered");
   g_signal_connect(content_manager_.get(), bridge_signal_name().c_str(), G_CALLBACK(&GtkMainWindow::on_bridge_message),
                    this);
@@ -260,9 +264,8 @@ void GtkMainWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer 
   // The body is handed over as it is, not copied: the bytes own it and free it with themselves.
   auto* body = new std::string(std::move(response->body));
   const gsize length = body->size();
-  const GBytesPtr bytes(g_bytes_new_with_free_func(body->data(), length, +[](gpointer owned) {
-    delete static_cast<std::string*>(owned);
-  }, body));
+  const GBytesPtr bytes(g_bytes_new_with_free_func(
+      body->data(), length, +[](gpointer owned) { delete static_cast<std::string*>(owned); }, body));
   const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
   const GObjectPtr<WebKitURISchemeResponse> owned_answer(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
@@ -352,8 +355,14 @@ gboolean GtkMainWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer) {
   // No zooming by keyboard.
   if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
   switch (event->keyval) {
-    case GDK_KEY_plus: case GDK_KEY_equal: case GDK_KEY_minus: case GDK_KEY_0:
-    case GDK_KEY_KP_Add: case GDK_KEY_KP_Subtract: case GDK_KEY_KP_0: case GDK_KEY_underscore:
+    case GDK_KEY_plus:
+    case GDK_KEY_equal:
+    case GDK_KEY_minus:
+    case GDK_KEY_0:
+    case GDK_KEY_KP_Add:
+    case GDK_KEY_KP_Subtract:
+    case GDK_KEY_KP_0:
+    case GDK_KEY_underscore:
       return TRUE;
     default:
       return FALSE;
@@ -367,7 +376,8 @@ gboolean GtkMainWindow::on_scroll(GtkWidget*, GdkEventScroll* event, gpointer) {
 
 void GtkMainWindow::on_zoom_changed(GObject*, GParamSpec*, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
-  if (self->view_ && webkit_web_view_get_zoom_level(self->view_) != 1.0) webkit_web_view_set_zoom_level(self->view_, 1.0);
+  if (self->view_ && webkit_web_view_get_zoom_level(self->view_) != 1.0)
+    webkit_web_view_set_zoom_level(self->view_, 1.0);
 }
 
 void GtkMainWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -389,7 +399,7 @@ gboolean GtkMainWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* u
 void GtkMainWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                               gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
-  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED            ? "crashed"
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
                     : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
                                                                          : "was terminated";
   if (!self->first_load_done_) {
@@ -421,15 +431,27 @@ void GtkMainWindow::on_view_close(WebKitWebView*, gpointer data) {
   if (self->on_automation_close) self->on_automation_close();
 }
 
-void GtkMainWindow::unminimize() { if (window_) gtk_window_deiconify(GTK_WINDOW(window_)); }
-void GtkMainWindow::show() { if (window_) gtk_widget_show(window_); }
-void GtkMainWindow::present() { if (window_) gtk_window_present(GTK_WINDOW(window_)); }
-void GtkMainWindow::hide() { if (window_) gtk_widget_hide(window_); }
-void GtkMainWindow::minimize() { if (window_) gtk_window_iconify(GTK_WINDOW(window_)); }
+void GtkMainWindow::unminimize() {
+  if (window_) gtk_window_deiconify(GTK_WINDOW(window_));
+}
+void GtkMainWindow::show() {
+  if (window_) gtk_widget_show(window_);
+}
+void GtkMainWindow::present() {
+  if (window_) gtk_window_present(GTK_WINDOW(window_));
+}
+void GtkMainWindow::hide() {
+  if (window_) gtk_widget_hide(window_);
+}
+void GtkMainWindow::minimize() {
+  if (window_) gtk_window_iconify(GTK_WINDOW(window_));
+}
 void GtkMainWindow::toggle_maximize() {
   if (!window_) return;
-  if (is_maximized()) gtk_window_unmaximize(GTK_WINDOW(window_));
-  else gtk_window_maximize(GTK_WINDOW(window_));
+  if (is_maximized())
+    gtk_window_unmaximize(GTK_WINDOW(window_));
+  else
+    gtk_window_maximize(GTK_WINDOW(window_));
 }
 
 std::string GtkMainWindow::title() const {

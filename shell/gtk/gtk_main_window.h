@@ -104,8 +104,8 @@ class GtkMainWindow : public Window {
   WindowDeclaration declaration_;
   std::string app_scheme_;  // the scheme part of the declaration's app origin
   WebViewHooks hooks_;
-  GtkWidget* window_ = nullptr;     // owned by GTK's toplevel list until destroyed
-  WebKitWebView* view_ = nullptr;   // owned by window_
+  GtkWidget* window_ = nullptr;    // owned by GTK's toplevel list until destroyed
+  WebKitWebView* view_ = nullptr;  // owned by window_
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitUserContentManager> content_manager_;
   std::unique_ptr<HiddenFootprint> hidden_footprint_;  // follows window_ while it lives

@@ -27,9 +27,9 @@ Result<void> DesktopNotifications::show(const std::string& title, const std::str
     if (!bus) return failure(std::string("no session bus: ") + (error ? error->message : "?"));
     bus_.reset(bus);
     // Only the notification service's own signals count: another client cannot fake a click.
-    subscription_ = g_dbus_connection_signal_subscribe(bus, kService, kService, nullptr, kPath, nullptr,
-                                                       G_DBUS_SIGNAL_FLAGS_NONE, &DesktopNotifications::on_signal,
-                                                       this, nullptr);
+    subscription_ =
+        g_dbus_connection_signal_subscribe(bus, kService, kService, nullptr, kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                           &DesktopNotifications::on_signal, this, nullptr);
   }
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
@@ -42,11 +42,11 @@ Result<void> DesktopNotifications::show(const std::string& title, const std::str
   g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string("zelvo-vpn"));
 
   GError* raw_error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus_.get(), kService, kPath, kService, "Notify",
-      g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0u, icon_.c_str(), title.c_str(), body.c_str(), &actions,
-                    &hints, -1),
-      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kNotifyTimeoutMs, nullptr, &raw_error);
+  GVariant* reply =
+      g_dbus_connection_call_sync(bus_.get(), kService, kPath, kService, "Notify",
+                                  g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0u, icon_.c_str(), title.c_str(),
+                                                body.c_str(), &actions, &hints, -1),
+                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kNotifyTimeoutMs, nullptr, &raw_error);
   const GErrorPtr error(raw_error);
   if (!reply) {
     if (error) g_dbus_error_strip_remote_error(error.get());

@@ -1,8 +1,8 @@
 #include "shell/gtk/gtk_tray_host.h"
 
+#include <X11/Xlib.h>
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
-#include <X11/Xlib.h>
 
 #include <string>
 
@@ -49,12 +49,12 @@ TrayHostWatch::TrayHostWatch() : cancellable_(g_cancellable_new()) {
       G_DBUS_CALL_FLAGS_NO_AUTO_START, kFirstAnswerTimeoutMs, nullptr, nullptr);
   watcher_has_host_ = host_registered_in(reply);
   // The watcher and its hosts come and go with the panel; each change is followed.
-  signal_subscription_ = g_dbus_connection_signal_subscribe(
-      bus, kWatcherName, kWatcherName, nullptr, kWatcherPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-      &TrayHostWatch::on_watcher_signal, this, nullptr);
+  signal_subscription_ =
+      g_dbus_connection_signal_subscribe(bus, kWatcherName, kWatcherName, nullptr, kWatcherPath, nullptr,
+                                         G_DBUS_SIGNAL_FLAGS_NONE, &TrayHostWatch::on_watcher_signal, this, nullptr);
   name_watch_ = g_bus_watch_name_on_connection(bus, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                               &TrayHostWatch::on_watcher_appeared,
-                                               &TrayHostWatch::on_watcher_vanished, this, nullptr);
+                                               &TrayHostWatch::on_watcher_appeared, &TrayHostWatch::on_watcher_vanished,
+                                               this, nullptr);
 }
 
 TrayHostWatch::~TrayHostWatch() {
@@ -83,8 +83,8 @@ void TrayHostWatch::on_watcher_signal(GDBusConnection*, const gchar*, const gcha
 void TrayHostWatch::read_host_registered() {
   if (!bus_) return;
   g_dbus_connection_call(bus_.get(), kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
-                         g_variant_new("(ss)", kWatcherName, "IsStatusNotifierHostRegistered"),
-                         G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, cancellable_.get(),
+                         g_variant_new("(ss)", kWatcherName, "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"),
+                         G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, cancellable_.get(),
                          &TrayHostWatch::on_host_registered_read, this);
 }
 

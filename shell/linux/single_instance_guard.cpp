@@ -1,16 +1,16 @@
 #include "shell/linux/single_instance_guard.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstdint>
-#include <optional>
-#include <cstddef>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 #include <algorithm>
 #include <utility>

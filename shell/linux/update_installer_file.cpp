@@ -55,7 +55,8 @@ Result<void> PosixInstallerFile::seal() {
   // The same file again, read-only: no descriptor of ours can write it any more, so it can be run.
   OwnedFd reader(::openat(folder_fd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (reader.get() < 0) return failure(errno_text(errno));
-  struct stat written {}, read_back {};
+  struct stat written {
+  }, read_back{};
   if (::fstat(fd_, &written) != 0 || ::fstat(reader.get(), &read_back) != 0) return failure(errno_text(errno));
   if (written.st_dev != read_back.st_dev || written.st_ino != read_back.st_ino) {
     return failure("the installer file was replaced while it was written");

@@ -1,13 +1,13 @@
 #include "shell/linux/xdg_autostart.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -38,7 +38,9 @@ std::string config_home() {
   return home.empty() ? std::string() : home + "/.config";
 }
 
-Failure step_failure(const char* step, int error_number) { return failure(std::string(step) + errno_text(error_number)); }
+Failure step_failure(const char* step, int error_number) {
+  return failure(std::string(step) + errno_text(error_number));
+}
 
 }  // namespace
 
@@ -55,11 +57,21 @@ std::string desktop_string_value(const std::string& text) {
   std::string value;
   for (char c : text) {
     switch (c) {
-      case '\\': value.append("\\\\"); break;
-      case '\n': value.append("\\n"); break;
-      case '\t': value.append("\\t"); break;
-      case '\r': value.append("\\r"); break;
-      default: value.push_back(c); break;
+      case '\\':
+        value.append("\\\\");
+        break;
+      case '\n':
+        value.append("\\n");
+        break;
+      case '\t':
+        value.append("\\t");
+        break;
+      case '\r':
+        value.append("\\r");
+        break;
+      default:
+        value.push_back(c);
+        break;
     }
   }
   return value;
@@ -89,10 +101,16 @@ std::string autostart_desktop_entry(const std::string& app_name, const std::stri
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Version=1.0\n"
-         "Name=" + app_name + "\n"
+         "Name=" +
+         app_name +
+         "\n"
          // The desktop skips the entry once the program is gone (a package removed without purge).
-         "TryExec=" + desktop_string_value(program_path) + "\n"
-         "Exec=" + desktop_exec_value(program_path) + " " + kQuietStartArgument + "\n"
+         "TryExec=" +
+         desktop_string_value(program_path) +
+         "\n"
+         "Exec=" +
+         desktop_exec_value(program_path) + " " + kQuietStartArgument +
+         "\n"
          "Terminal=false\n"
          "X-GNOME-Autostart-enabled=true\n";
 }

@@ -18,9 +18,11 @@ using GetBrowserVersionFunction = decltype(&::GetAvailableCoreWebView2BrowserVer
 inline constexpr char create_environment_export_name[] = "CreateCoreWebView2EnvironmentWithOptions";
 inline constexpr char browser_version_export_name[] = "GetAvailableCoreWebView2BrowserVersionString";
 
-#define ZELVO_WEBVIEW2_INTERFACE(name) \
-  template <>                          \
-  inline const IID& interface_id<::name>() { return IID_##name; }
+#define ZELVO_WEBVIEW2_INTERFACE(name)       \
+  template <>                                \
+  inline const IID& interface_id<::name>() { \
+    return IID_##name;                       \
+  }
 ZELVO_WEBVIEW2_INTERFACE(ICoreWebView2)
 ZELVO_WEBVIEW2_INTERFACE(ICoreWebView2_14)
 ZELVO_WEBVIEW2_INTERFACE(ICoreWebView2_19)

@@ -10,11 +10,11 @@
 #include <utility>
 
 #include "shell/win32/com_ptr.h"
-#include "shell/win32/webview2_sdk.h"
 #include "shell/win32/webview2_app_origin.h"
 #include "shell/win32/webview2_dev_certificate.h"
 #include "shell/win32/webview2_handlers.h"
 #include "shell/win32/webview2_resource_response.h"
+#include "shell/win32/webview2_sdk.h"
 #include "shell/win32/win32_text.h"
 
 namespace zelvo::win32 {
@@ -542,8 +542,8 @@ void State::recreate_after_browser_exit(const char* cause) {
     return;
   }
   ++recreations_in_a_row;
-  std::fprintf(stderr, "zelvo-vpn: %s; making the web view again (attempt %d of %d)\n", cause,
-               recreations_in_a_row, max_recreations_in_a_row);
+  std::fprintf(stderr, "zelvo-vpn: %s; making the web view again (attempt %d of %d)\n", cause, recreations_in_a_row,
+               max_recreations_in_a_row);
   drop_web_view();
   recreating = true;
   // From the loop: the failing control's own callback is still on the stack.

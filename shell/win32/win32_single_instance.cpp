@@ -98,8 +98,7 @@ shell::SingleInstanceGuard::Role NamedMutexInstanceGuard::acquire(std::string_vi
     // The command line goes only to this program run by this user; anything else holding the
     // names is not told and this launch runs on its own.
     if (const std::string reason = reason_not_to_hand_over(first); !reason.empty()) {
-      std::fprintf(stderr, "zelvo-vpn: not handing over to the window holding the instance name: %s\n",
-                   reason.c_str());
+      std::fprintf(stderr, "zelvo-vpn: not handing over to the window holding the instance name: %s\n", reason.c_str());
       return Role::RunAnyway;
     }
     COPYDATASTRUCT data{};

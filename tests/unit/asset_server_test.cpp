@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "hosting/app_config.h"
 #include "host/run_secrets.h"
+#include "hosting/app_config.h"
 #include "shell/linux/posix_random_source.h"
 
 using namespace zelvo::hosting;
@@ -29,15 +29,13 @@ std::string read_file(const std::string& path) {
 std::vector<unsigned char> compress(const std::string& bytes) {
   size_t size = BrotliEncoderMaxCompressedSize(bytes.size());
   std::vector<unsigned char> out(size);
-  BrotliEncoderCompress(5, 22, BROTLI_MODE_GENERIC, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()),
-                        &size, out.data());
+  BrotliEncoderCompress(5, 22, BROTLI_MODE_GENERIC, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()), &size,
+                        out.data());
   out.resize(size);
   return out;
 }
 
-AssetResponse page_of(zelvo::Result<AssetResponse> served) {
-  return std::move(served).value();
-}
+AssetResponse page_of(zelvo::Result<AssetResponse> served) { return std::move(served).value(); }
 
 // The program's own tables: the page as built and the logo.
 TEST(AssetServerTest, MapsRequestPathsToTheEmbeddedFiles) {
@@ -45,7 +43,11 @@ TEST(AssetServerTest, MapsRequestPathsToTheEmbeddedFiles) {
   const std::string page = read_file(std::string(ZELVO_BINARY_DIR) + "/page/index.html");
   const std::string logo = read_file(std::string(ZELVO_SOURCE_DIR) + "/page/logo.png");
   ASSERT_FALSE(page.empty());
-  struct Case { const char* request; const char* key; const char* type; };
+  struct Case {
+    const char* request;
+    const char* key;
+    const char* type;
+  };
   const Case cases[] = {
       {"/", "/index.html", "text/html"},
       {"", "/index.html", "text/html"},
@@ -115,8 +117,8 @@ TEST(AssetServerTest, LookupOrderFallbacksAndFailures) {
   const auto nested = compress("<!DOCTYPE html>nested");
   const auto broken = std::vector<unsigned char>{1, 2, 3, 4};
   const auto data = compress("{\"a\":1}");
-  const EmbeddedAsset assets[] = {{"/about.html", about}, {"/docs/index.html", nested}, {"/bad.png", broken},
-                                  {"/data.json", data}};
+  const EmbeddedAsset assets[] = {
+      {"/about.html", about}, {"/docs/index.html", nested}, {"/bad.png", broken}, {"/data.json", data}};
   const AssetServer server(assets, {}, kContentSecurityPolicy, "zelvo://localhost", [] { return 1u; });
 
   EXPECT_EQ(page_of(server.serve("/about")).key, "/about.html");
@@ -131,7 +133,10 @@ TEST(AssetServerTest, LookupOrderFallbacksAndFailures) {
 }
 
 TEST(AssetServerTest, PercentDecodingReplacesInvalidUtf8) {
-  struct Case { const char* in; const char* out; };
+  struct Case {
+    const char* in;
+    const char* out;
+  };
   const Case cases[] = {
       {"/a%20b", "/a b"},
       {"/%D0%BA%D0%BE%D0%B4", "/\xD0\xBA\xD0\xBE\xD0\xB4"},

@@ -271,10 +271,10 @@ TEST_F(CommandBridgeTest, SettingsCommandsChangeTheFlagAndTheAutostartEntry) {
 
 TEST_F(CommandBridgeTest, OtherCallsAreAnsweredWhileTheUpdateIsOutstanding) {
   auto update = call("download_and_run_update", json{{"url", "https://dl.example/setup.exe"},
-                                                    {"version", "5.1.0"},
-                                                    {"size", 2048},
-                                                    {"sha256", std::string(64, 'a')},
-                                                    {"signature", "c2ln"}});
+                                                     {"version", "5.1.0"},
+                                                     {"size", 2048},
+                                                     {"sha256", std::string(64, 'a')},
+                                                     {"signature", "c2ln"}});
   EXPECT_EQ(updater_.started_url, "https://dl.example/setup.exe");
   EXPECT_EQ(updater_.started_claim.version, "5.1.0");
   EXPECT_EQ(updater_.started_claim.size, 2048u);
@@ -310,7 +310,8 @@ TEST_F(CommandBridgeTest, ACallWithTheKeyThatCannotBeReadIsRefusedWithWhy) {
       {"{\"id\":7," + key + ",\"cmd\":\"get_autostart\",\"args\":{\"x\":\"\\ud800\"}}", "not valid Unicode"},
       {"{\"id\":7," + key + ",\"cmd\":\"get_autostart\",\"args\":{\"x\":\"a\\udc00b\\ud83d\"}}", "not valid Unicode"},
       {"{\"id\":7," + key + ",\"cmd\":\"get_autostart\",\"args\":{\"x\":\"\xff\"}}", "not valid Unicode"},
-      {"{\"id\":7," + key + ",\"cmd\":\"get_autostart\",\"args\":" + std::string(100, '[') + std::string(100, ']') + "}",
+      {"{\"id\":7," + key + ",\"cmd\":\"get_autostart\",\"args\":" + std::string(100, '[') + std::string(100, ']') +
+           "}",
        "deeper than 64"},
   };
   for (const auto& c : cases) {
@@ -349,9 +350,9 @@ TEST_F(CommandBridgeTest, OversizedAndDeepMessagesAreDroppedAndLongValuesQuotedB
   EXPECT_NE(drop(std::string(100000, '[')).find("deeper than 64"), std::string::npos);
 
   const std::string long_text(100000, 'x');
-  for (const auto& responder : {call(long_text), call("plugin:" + long_text),
-                                call("set_autostart", json{{"enabled", long_text}}),
-                                call("plugin:opener|open_url", json{{"url", "ftp://" + long_text}})}) {
+  for (const auto& responder :
+       {call(long_text), call("plugin:" + long_text), call("set_autostart", json{{"enabled", long_text}}),
+        call("plugin:opener|open_url", json{{"url", "ftp://" + long_text}})}) {
     ASSERT_TRUE(responder->rejected);
     EXPECT_LT(responder->rejected->size(), 400u) << responder->rejected->substr(0, 80);
     EXPECT_NE(responder->rejected->find("xxx…"), std::string::npos) << responder->rejected->substr(0, 80);

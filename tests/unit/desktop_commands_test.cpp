@@ -124,8 +124,11 @@ TEST_F(DesktopCommandsTest, TrayStateSetsTooltipAndACopyItemWhileThereIsALink) {
       // No link (signed out, or none fetched yet): the copy item goes.
       {{{"tooltip", "Zelvo VPN — истекла"}, {"link", nullptr}}, "Zelvo VPN — истекла", kSpecifiedMenu, ""},
       // English labels; a line break in a tooltip becomes a space; an empty label keeps the old text.
-      {{{"tooltip", "Zelvo VPN\n— active"}, {"link", "https://sub.example/u/2"}, {"show_label", "Open Zelvo VPN"},
-        {"copy_label", "Copy subscription link"}, {"quit_label", ""}},
+      {{{"tooltip", "Zelvo VPN\n— active"},
+        {"link", "https://sub.example/u/2"},
+        {"show_label", "Open Zelvo VPN"},
+        {"copy_label", "Copy subscription link"},
+        {"quit_label", ""}},
        "Zelvo VPN — active",
        {{"copy_link", "Copy subscription link"}, {"show", "Open Zelvo VPN"}, {"quit", "Выйти"}},
        "https://sub.example/u/2"},
@@ -151,13 +154,16 @@ TEST_F(DesktopCommandsTest, RefusesWrongTypesAndOverlongTextsWithoutTouchingTheD
   };
   const Case cases[] = {
       {"set_tray_state", {{"tooltip", 5}}, "invalid args `tooltip` for command `set_tray_state`: "},
-      {"set_tray_state", {{"tooltip", std::string(513, 'x')}},
+      {"set_tray_state",
+       {{"tooltip", std::string(513, 'x')}},
        "invalid args `tooltip` for command `set_tray_state`: longer than 512 bytes"},
       {"copy_text", json::object(), "invalid args `text` for command `copy_text`: "},
-      {"copy_text", {{"text", std::string(64 * 1024 + 1, 'x')}},
+      {"copy_text",
+       {{"text", std::string(64 * 1024 + 1, 'x')}},
        "invalid args `text` for command `copy_text`: longer than 65536 bytes"},
       {"show_notification", {{"title", "t"}}, "invalid args `body` for command `show_notification`: "},
-      {"show_notification", {{"title", "t"}, {"body", std::string(2049, 'x')}},
+      {"show_notification",
+       {{"title", "t"}, {"body", std::string(2049, 'x')}},
        "invalid args `body` for command `show_notification`: longer than 2048 bytes"},
   };
   for (const Case& c : cases) {

@@ -187,16 +187,19 @@ const tick = () => new Promise((resolve) => setImmediate(resolve));
 // The two shapes a backend's transport takes: answers through the post's promise (WebKitGTK), or
 // through a message listener (WebView2).
 const zelvo::shell::BridgeTransport kPromiseTransport{
-    .post_expression = "(function () { var h = window.webkit.messageHandlers.zelvo, p = h.postMessage;"
-                       " return function (m) { return Reflect.apply(p, h, [m]); }; })()",
+    .post_expression =
+        "(function () { var h = window.webkit.messageHandlers.zelvo, p = h.postMessage;"
+        " return function (m) { return Reflect.apply(p, h, [m]); }; })()",
     .answer_listener_expression = "null",
 };
 const zelvo::shell::BridgeTransport kListenerTransport{
-    .post_expression = "(function () { var w = window.chrome.webview, p = w.postMessage;"
-                       " return function (m) { Reflect.apply(p, w, [m]); }; })()",
-    .answer_listener_expression = "(function () { var w = window.chrome.webview, add = w.addEventListener;"
-                                  " return function (deliver) { Reflect.apply(add, w, ['message',"
-                                  " function (e) { deliver(e.data); }]); }; })()",
+    .post_expression =
+        "(function () { var w = window.chrome.webview, p = w.postMessage;"
+        " return function (m) { Reflect.apply(p, w, [m]); }; })()",
+    .answer_listener_expression =
+        "(function () { var w = window.chrome.webview, add = w.addEventListener;"
+        " return function (deliver) { Reflect.apply(add, w, ['message',"
+        " function (e) { deliver(e.data); }]); }; })()",
 };
 
 TEST(InjectedScriptTest, DefinesTheBridgeAndRoutesOutwardLinkClicksInNode) {
@@ -208,8 +211,9 @@ TEST(InjectedScriptTest, DefinesTheBridgeAndRoutesOutwardLinkClicksInNode) {
   std::ofstream(dir / "listener.js") << zelvo::hosting::injected_bridge_script(key, kListenerTransport);
   std::ofstream(dir / "harness.js") << kHarness;
 
-  const auto run = zelvo::testing::run_node("'" + (dir / "harness.js").string() + "' '" + (dir / "promise.js").string() +
-                                            "' '" + (dir / "listener.js").string() + "' " + key);
+  const auto run =
+      zelvo::testing::run_node("'" + (dir / "harness.js").string() + "' '" + (dir / "promise.js").string() + "' '" +
+                               (dir / "listener.js").string() + "' " + key);
   fs::remove_all(dir);
   EXPECT_TRUE(run.exited_zero) << run.output;
   EXPECT_EQ(run.output, "ok\n");

@@ -22,7 +22,8 @@ TEST(InstanceMessageTest, PayloadJoinsFolderAndArgumentsWithBarsUnescaped) {
     InstanceMessage decoded;  // what the first instance reads back
   };
   const Case cases[] = {
-      {{"/home/u", {"/opt/zelvo/zelvo-vpn", "--flag"}}, "/home/u|/opt/zelvo/zelvo-vpn|--flag",
+      {{"/home/u", {"/opt/zelvo/zelvo-vpn", "--flag"}},
+       "/home/u|/opt/zelvo/zelvo-vpn|--flag",
        {"/home/u", {"/opt/zelvo/zelvo-vpn", "--flag"}}},
       {{"", {"/opt/zelvo/zelvo-vpn"}}, "|/opt/zelvo/zelvo-vpn", {"", {"/opt/zelvo/zelvo-vpn"}}},
       // "|" inside an argument is not escaped, so it splits there on the way back.
@@ -47,13 +48,17 @@ TEST(InstanceMessageTest, DecodingReplacesEachInvalidSequenceWithOneReplacementC
   const std::string fffd = "\xEF\xBF\xBD";
   const Case cases[] = {
       {"plain", "plain"},
-      {"a\xFF" "b", "a" + fffd + "b"},
-      {"\xC3", fffd},                        // cut at the end
-      {"\xE2\x82" "x", fffd + "x"},          // a truncated three-byte sequence is one replacement
-      {"\xC0\xAF", fffd + fffd},             // overlong: never valid lead bytes
-      {"\xED\xA0\x80", fffd + fffd + fffd},  // a surrogate: the second byte is out of range
+      {"a\xFF"
+       "b",
+       "a" + fffd + "b"},
+      {"\xC3", fffd},  // cut at the end
+      {"\xE2\x82"
+       "x",
+       fffd + "x"},                                     // a truncated three-byte sequence is one replacement
+      {"\xC0\xAF", fffd + fffd},                        // overlong: never valid lead bytes
+      {"\xED\xA0\x80", fffd + fffd + fffd},             // a surrogate: the second byte is out of range
       {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // above U+10FFFF
-      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},          // a valid four-byte sequence stays
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},         // a valid four-byte sequence stays
       {"\x80\x80", fffd + fffd},
   };
   for (const Case& c : cases) {

@@ -23,13 +23,48 @@ TEST(JsonReaderTest, AgreesWithTheFullParserOnValidAndInvalidTexts) {
       R"({"a":1,"a":{"b":[true,false,null]}})",
       R"("\u0000 in the middle")",
       "\"ключ 😀 ü\"",
-      "true", "null", " \t\r\n\"x\" \n",
+      "true",
+      "null",
+      " \t\r\n\"x\" \n",
       nested_arrays(kDepth),
       // invalid
-      "", " ", "{", "}", "[1,]", R"({"a":1,})", "01", "1.", ".5", "-", "+1", "1e", "1e+", "tru", "nul", "NaN",
-      "'a'", R"("abc)", "\"a\x01b\"", R"("\x")", R"("\u12")", R"("\ud800")", R"("\udc00x")", R"("\ud800\u0041")",
-      "\"\xc3\x28\"", "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\"\xc0\xaf\"", "\"\xff\"", "/*c*/1", "1 2",
-      R"({"a" 1})", "{a:1}", "[1e999]", "[-1e999]", R"({"a":1}x)", "\"\\",
+      "",
+      " ",
+      "{",
+      "}",
+      "[1,]",
+      R"({"a":1,})",
+      "01",
+      "1.",
+      ".5",
+      "-",
+      "+1",
+      "1e",
+      "1e+",
+      "tru",
+      "nul",
+      "NaN",
+      "'a'",
+      R"("abc)",
+      "\"a\x01b\"",
+      R"("\x")",
+      R"("\u12")",
+      R"("\ud800")",
+      R"("\udc00x")",
+      R"("\ud800\u0041")",
+      "\"\xc3\x28\"",
+      "\"\xed\xa0\x80\"",
+      "\"\xf4\x90\x80\x80\"",
+      "\"\xc0\xaf\"",
+      "\"\xff\"",
+      "/*c*/1",
+      "1 2",
+      R"({"a" 1})",
+      "{a:1}",
+      "[1e999]",
+      "[-1e999]",
+      R"({"a":1}x)",
+      "\"\\",
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
@@ -59,7 +94,9 @@ TEST(JsonReaderTest, ReadsAMegabyteStringWithEscapesAndCharactersSpreadThroughIt
   std::string expected;
   for (int i = 0; i < 50000; ++i) {
     text += "abcdefghij\\n\\u00e9ж😀";
-    expected += "abcdefghij\né" "ж😀";
+    expected +=
+        "abcdefghij\né"
+        "ж😀";
   }
   text += "\"}";
   const auto read = read_json(text, kDepth);

@@ -62,7 +62,11 @@ class LauncherLogTest : public ::testing::Test {
 };
 
 TEST_F(LauncherLogTest, DataFolderFallsBackFromXdgToHomeToWorkingFolder) {
-  struct Case { const char* xdg; const char* home; std::string folder; };
+  struct Case {
+    const char* xdg;
+    const char* home;
+    std::string folder;
+  };
   const Case cases[] = {
       {"/x/data", "/home/u", "/x/data/Zelvo VPN"},
       {nullptr, "/home/u", "/home/u/.local/share/Zelvo VPN"},
@@ -80,18 +84,20 @@ TEST_F(LauncherLogTest, DataFolderFallsBackFromXdgToHomeToWorkingFolder) {
 TEST_F(LauncherLogTest, AppendsWholeEntriesWithUnixSecondsAndCreatesTheFolder) {
   ::unsetenv("XDG_DATA_HOME");
   ::unsetenv("HOME");
-  const auto before = std::chrono::duration_cast<std::chrono::seconds>(
-                          std::chrono::system_clock::now().time_since_epoch()).count();
+  const auto before =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   start_log();
   log_line("launcher starting");
   log_line("Zelvo VPN failed to start:\nboom\n\nLog: x");
-  const auto after = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch()).count();
+  const auto after =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 
   const std::string text = read(root_ / "Zelvo VPN" / "launcher.log");
   std::smatch m;
-  ASSERT_TRUE(std::regex_match(text, m, std::regex(
-      R"(\[([1-9][0-9]*)\] launcher starting\n\[([1-9][0-9]*)\] Zelvo VPN failed to start:\nboom\n\nLog: x\n)")))
+  ASSERT_TRUE(std::regex_match(
+      text, m,
+      std::regex(
+          R"(\[([1-9][0-9]*)\] launcher starting\n\[([1-9][0-9]*)\] Zelvo VPN failed to start:\nboom\n\nLog: x\n)")))
       << text;
   for (int i : {1, 2}) {
     const long long stamp = std::stoll(m[i]);
@@ -173,8 +179,7 @@ TEST_F(LauncherLogTest, ALogPlaceNotTheUsersOwnIsRefusedAndEntriesGoToStandardEr
          return ::chown(log.c_str(), other, static_cast<gid_t>(-1)) == 0;
        },
        log.string() + " belongs to another user (uid " + std::to_string(other) + ")"},
-      {"another user's data folder",
-       [&] { return ::chown(folder.c_str(), other, static_cast<gid_t>(-1)) == 0; },
+      {"another user's data folder", [&] { return ::chown(folder.c_str(), other, static_cast<gid_t>(-1)) == 0; },
        folder.string() + " belongs to another user (uid " + std::to_string(other) + ")"},
   };
   ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);

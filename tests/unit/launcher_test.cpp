@@ -206,7 +206,7 @@ TEST_F(LauncherTest, AQuietStartMakesTheWindowHiddenOrMinimizedWithoutATrayHost)
     const char* argument;
     bool tray_host;
     bool declared_visible;
-    std::vector<std::string> calls;       // at start
+    std::vector<std::string> calls;        // at start
     std::vector<std::string> close_calls;  // on a close request
   };
   const Case cases[] = {

@@ -59,7 +59,12 @@ TEST(PrivateTempFileTest, AFolderNotOursToUseIsPassedOverForAFreshOne) {
     std::function<bool()> prepare;  // false: cannot be set up by this user
   };
   const Case cases[] = {
-      {"open to others", [&] { fs::create_directories(folder); fs::permissions(folder, fs::perms(0777)); return true; }},
+      {"open to others",
+       [&] {
+         fs::create_directories(folder);
+         fs::permissions(folder, fs::perms(0777));
+         return true;
+       }},
       {"a link to a private folder",
        [&] {
          fs::create_directories(tmp.path() / "elsewhere");

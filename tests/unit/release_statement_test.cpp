@@ -14,13 +14,26 @@ using host::update::compare_release_versions;
 using host::update::parse_release_version;
 
 TEST(ReleaseVersionTest, NumbersCompareAsNumbersAndAPreReleaseSortsBeforeItsRelease) {
-  struct Case { const char* a; const char* b; int order; };
+  struct Case {
+    const char* a;
+    const char* b;
+    int order;
+  };
   const Case cases[] = {
-      {"5.0.1", "5.0.0", 1},         {"5.0", "5.0.0", 0},          {"5", "5.0.0.0", 0},
-      {"5.10", "5.9", 1},            {"10.0.0", "9.99.99", 1},     {"5.0.0.1", "5.0.0", 1},
-      {"5.1.0-beta", "5.1.0", -1},   {"5.1.0-beta", "5.0.9", 1},   {"5.1.0-alpha", "5.1.0-beta", -1},
-      {"5.1.0-beta.2", "5.1.0-beta.10", -1}, {"5.1.0-1", "5.1.0-alpha", -1}, {"5.1.0-beta", "5.1.0-beta.1", -1},
-      {"5.1.0-rc.01", "5.1.0-rc.1", 0}, {"5.1-rc", "5.1.0-rc", 0},
+      {"5.0.1", "5.0.0", 1},
+      {"5.0", "5.0.0", 0},
+      {"5", "5.0.0.0", 0},
+      {"5.10", "5.9", 1},
+      {"10.0.0", "9.99.99", 1},
+      {"5.0.0.1", "5.0.0", 1},
+      {"5.1.0-beta", "5.1.0", -1},
+      {"5.1.0-beta", "5.0.9", 1},
+      {"5.1.0-alpha", "5.1.0-beta", -1},
+      {"5.1.0-beta.2", "5.1.0-beta.10", -1},
+      {"5.1.0-1", "5.1.0-alpha", -1},
+      {"5.1.0-beta", "5.1.0-beta.1", -1},
+      {"5.1.0-rc.01", "5.1.0-rc.1", 0},
+      {"5.1-rc", "5.1.0-rc", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " vs " + c.b);

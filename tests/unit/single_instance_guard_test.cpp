@@ -9,16 +9,16 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <list>
 #include <cstddef>
+#include <list>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "host/instance_message.h"
-#include "shell/linux/instance_frame.h"
 #include <cstdlib>
 #include <memory>
+#include "host/instance_message.h"
+#include "shell/linux/instance_frame.h"
 
 namespace {
 
@@ -107,7 +107,8 @@ TEST_F(SingleInstanceGuardTest, SecondLaunchHandsItsMessageOverAndGetsTheAcknowl
   std::atomic<bool> second_done{false};
   std::thread second_launch([&] {
     Guard second(name_, nullptr);
-    second_outcome = second.acquire(payload_of(second_message), [](std::string) { ADD_FAILURE() << "second got a hand-over"; });
+    second_outcome =
+        second.acquire(payload_of(second_message), [](std::string) { ADD_FAILURE() << "second got a hand-over"; });
     EXPECT_EQ(second.listening_fd(), -1);
     second_done = true;
   });

@@ -23,7 +23,8 @@ TEST(SystemSettingsTest, WithoutARegisteredFlagReadsTrueAndWritesNothing) {
 TEST(SystemSettingsTest, TurningAutostartOnWritesTheCurrentPathEachTime) {
   FakeAutostart autostart;
   std::string path = "/old/place/zelvo-vpn";
-  SystemSettings settings(std::make_shared<std::atomic<bool>>(true), autostart, [&] { return zelvo::Result<std::string>(path); });
+  SystemSettings settings(std::make_shared<std::atomic<bool>>(true), autostart,
+                          [&] { return zelvo::Result<std::string>(path); });
   EXPECT_EQ(zelvo::testing::error_of(settings.set_autostart(true)), std::nullopt);
   path = "/new/place/zelvo-vpn";
   EXPECT_EQ(zelvo::testing::error_of(settings.set_autostart(true)), std::nullopt);

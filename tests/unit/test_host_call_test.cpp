@@ -21,11 +21,18 @@ class ScriptedCommands : public hosting::HostCommandDispatcher {
   bool dispatch(const std::string& name, const nlohmann::json& args, hosting::CommandReply reply) override {
     calls.emplace_back(name, args);
     switch (behaviour_) {
-      case Behaviour::Answer: reply(hosting::CommandResult(nlohmann::json{{"ok", true}})); return true;
-      case Behaviour::Fail: reply(failure("the release is refused")); return true;
-      case Behaviour::NotMine: return false;
-      case Behaviour::Throw: throw hosting::InvalidArguments("invalid args `url` for command `x`");
-      case Behaviour::NeverAnswer: return true;
+      case Behaviour::Answer:
+        reply(hosting::CommandResult(nlohmann::json{{"ok", true}}));
+        return true;
+      case Behaviour::Fail:
+        reply(failure("the release is refused"));
+        return true;
+      case Behaviour::NotMine:
+        return false;
+      case Behaviour::Throw:
+        throw hosting::InvalidArguments("invalid args `url` for command `x`");
+      case Behaviour::NeverAnswer:
+        return true;
     }
     return true;
   }
@@ -43,14 +50,26 @@ TEST(TestHostCall, EachOutcomeEndsTheProgramWithItsCodeAndSaysWhy) {
     std::string said;
   };
   const std::vector<Case> cases = {
-      {"answered", Behaviour::Answer, R"({"url":"https://x"})", {0},
+      {"answered",
+       Behaviour::Answer,
+       R"({"url":"https://x"})",
+       {0},
        "host call some_command answered: {\"ok\":true}\n"},
       {"failed", Behaviour::Fail, "{}", {3}, "host call some_command failed: the release is refused\n"},
-      {"no such command", Behaviour::NotMine, "{}", {2},
+      {"no such command",
+       Behaviour::NotMine,
+       "{}",
+       {2},
        "host call some_command not taken: no host command has this name\n"},
-      {"arguments refused", Behaviour::Throw, "{}", {2},
+      {"arguments refused",
+       Behaviour::Throw,
+       "{}",
+       {2},
        "host call some_command not taken: invalid args `url` for command `x`\n"},
-      {"arguments not JSON", Behaviour::Answer, "{url:", {2},
+      {"arguments not JSON",
+       Behaviour::Answer,
+       "{url:",
+       {2},
        "host call some_command not taken: the arguments are not JSON\n"},
       // A command that ends the process itself never answers: nothing is said, nothing ends the loop.
       {"no answer", Behaviour::NeverAnswer, "{}", {}, ""},

@@ -8,7 +8,10 @@ namespace {
 using host::update::decode_base64;
 
 TEST(UpdateBase64Test, DecodesCanonicalPaddedBase64AndRejectsEverythingElse) {
-  struct Case { std::string text; std::optional<std::string> bytes; };
+  struct Case {
+    std::string text;
+    std::optional<std::string> bytes;
+  };
   const Case cases[] = {
       {"", std::string()},
       {"Zg==", std::string("f")},
@@ -16,13 +19,13 @@ TEST(UpdateBase64Test, DecodesCanonicalPaddedBase64AndRejectsEverythingElse) {
       {"Zm9v", std::string("foo")},
       {"+/+/", std::string("\xfb\xff\xbf")},
       {"AA==", std::string(1, '\0')},
-      {"Zg", std::nullopt},         // padding left out
-      {"Zm9v\n", std::nullopt},     // whitespace
-      {"Zm-v", std::nullopt},       // the URL-safe alphabet
-      {"Z===", std::nullopt},       // too much padding
-      {"Zg==Zm9v", std::nullopt},   // padding inside
-      {"Zh==", std::nullopt},       // spare bits set
-      {"Zm9=", std::nullopt},       // spare bits set
+      {"Zg", std::nullopt},        // padding left out
+      {"Zm9v\n", std::nullopt},    // whitespace
+      {"Zm-v", std::nullopt},      // the URL-safe alphabet
+      {"Z===", std::nullopt},      // too much padding
+      {"Zg==Zm9v", std::nullopt},  // padding inside
+      {"Zh==", std::nullopt},      // spare bits set
+      {"Zm9=", std::nullopt},      // spare bits set
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -12,11 +12,11 @@
 
 #include "host/launcher_log.h"
 #include "hosting/app_identity.h"
-#include "zelvo_build_settings.h"
 #include "shell/linux/posix_log_sink.h"
 #include "shell/linux/posix_process_environment.h"
 #include "shell/linux/posix_update_system.h"
 #include "update_test_support.h"
+#include "zelvo_build_settings.h"
 
 namespace zelvo::testing {
 namespace {
@@ -235,10 +235,15 @@ TEST_F(UpdateCommandTest, AStatementThatDoesNotHoldIsRefusedBeforeAnyDownload) {
     claim.signature = sign_with_test_key(host::update::release_statement_text(product, version, size, digest));
     return claim;
   };
-  struct Case { std::string name; host::update::ReleaseClaim claim; std::string reason; };
+  struct Case {
+    std::string name;
+    host::update::ReleaseClaim claim;
+    std::string reason;
+  };
   const Case cases[] = {
       {"no statement at all", {}, "the release statement is incomplete (no version, size, sha256, signature)"},
-      {"no signature", with([](auto& c) { c.signature.reset(); }), "the release statement is incomplete (no signature)"},
+      {"no signature", with([](auto& c) { c.signature.reset(); }),
+       "the release statement is incomplete (no signature)"},
       {"signature not Base64", with([](auto& c) { c.signature = "not base64!"; }),
        "the release signature is not Base64 of 64 bytes"},
       {"signature over other bytes", with([&](auto& c) { c.signature = sign_with_test_key(content); }),
@@ -283,9 +288,14 @@ TEST_F(UpdateCommandTest, ADownloadThatDoesNotMatchItsStatementIsRefusedAndRemov
   const std::string content(kRecordingInstaller);
   const std::string url = served(content);
   const auto claiming = [&](std::string_view claimed) { return signed_claim(claimed); };
-  struct Case { std::string name; host::update::ReleaseClaim claim; std::string reason; };
+  struct Case {
+    std::string name;
+    host::update::ReleaseClaim claim;
+    std::string reason;
+  };
   const Case cases[] = {
-      {"longer than signed", claiming(content.substr(0, 10)), "the download is larger than the signed size of 10 bytes"},
+      {"longer than signed", claiming(content.substr(0, 10)),
+       "the download is larger than the signed size of 10 bytes"},
       {"shorter than signed", claiming(content + "more"),
        "the download has " + std::to_string(content.size()) + " bytes, the signed size is " +
            std::to_string(content.size() + 4)},
@@ -304,10 +314,14 @@ TEST_F(UpdateCommandTest, ADownloadThatDoesNotMatchItsStatementIsRefusedAndRemov
 
 TEST_F(UpdateCommandTest, InstallerFileReplacesWhateverWasAtItsPathWithoutFollowingLinks) {
   const fs::path outside = served_.path() / "outside.txt";
-  struct Case { std::string name; std::function<void()> plant; };
+  struct Case {
+    std::string name;
+    std::function<void()> plant;
+  };
   const Case cases[] = {
       {"nothing", [] {}},
-      {"an old installer", [&] {
+      {"an old installer",
+       [&] {
          write_file(installer_path(), "an old installer that is longer than the new one ..................");
          fs::permissions(installer_path(), fs::perms(0644));
        }},
@@ -358,7 +372,11 @@ TEST_F(UpdateCommandTest, UnverifiedBytesAreNeverExecutableAndEveryFailureRemove
 }
 
 TEST_F(UpdateCommandTest, InstallerFileThatCannotBeMadeFailsWithTempCreate) {
-  struct Case { std::string name; std::function<void()> prepare; std::string error; };
+  struct Case {
+    std::string name;
+    std::function<void()> prepare;
+    std::string error;
+  };
   const Case cases[] = {
       {"a folder at the installer's path", [&] { fs::create_directory(installer_path()); },
        "temp create: Is a directory"},
@@ -378,7 +396,10 @@ TEST_F(UpdateCommandTest, InstallerFileThatCannotBeMadeFailsWithTempCreate) {
 
 TEST_F(UpdateCommandTest, RefusedDownloadLeavesNoInstallerFile) {
   UntouchedListener plain;
-  struct Case { std::string url; std::string error_prefix; };
+  struct Case {
+    std::string url;
+    std::string error_prefix;
+  };
   const Case cases[] = {
       {server_.url("/status/404"), "download HTTP 404 Not Found"},
       {"http://127.0.0.1:" + std::to_string(plain.port()) + "/setup.exe", "download request failed: "},

@@ -84,7 +84,10 @@ TEST(UrlAsContactedTest, NamesTheHostTheDownloaderContacts) {
 }
 
 TEST_F(UpdateDownloadTest, StatusOutside2xxFailsWithTheStandardReasonAndOpensNothing) {
-  struct Case { std::string path; std::string error; };
+  struct Case {
+    std::string path;
+    std::string error;
+  };
   const Case cases[] = {
       {"/status/404", "download HTTP 404 Not Found"},
       {"/status/404?reason=Gone%20Fishing", "download HTTP 404 Not Found"},  // the server's own phrase is not used
@@ -117,7 +120,10 @@ TEST_F(UpdateDownloadTest, BodyArrivesWholeInPiecesOfAtMost8192Bytes) {
 TEST_F(UpdateDownloadTest, OnlyHttpsIsFollowedAndAtMostTenRedirects) {
   UntouchedListener plain;
   const std::string plain_url = "http://127.0.0.1:" + std::to_string(plain.port()) + "/installer.exe";
-  struct Case { std::string url; bool succeeds; };
+  struct Case {
+    std::string url;
+    bool succeeds;
+  };
   const Case cases[] = {
       {server_.url("/redirect/10" + file_query("installer")), true},
       {server_.url("/redirect/11" + file_query("installer")), false},
@@ -143,9 +149,8 @@ TEST_F(UpdateDownloadTest, OnlyHttpsIsFollowedAndAtMostTenRedirects) {
 
 TEST_F(UpdateDownloadTest, ServerWhoseCertificateIsFromNoBuiltInRootIsRefused) {
   MemorySink memory;
-  const auto error = download("https://127.0.0.1:" + std::to_string(server_.untrusted_port()) + "/file" +
-                                  file_query("installer"),
-                              memory);
+  const auto error = download(
+      "https://127.0.0.1:" + std::to_string(server_.untrusted_port()) + "/file" + file_query("installer"), memory);
   ASSERT_TRUE(error);
   EXPECT_TRUE(error->starts_with("download request failed: ")) << *error;
   EXPECT_FALSE(memory.opened);
@@ -161,10 +166,16 @@ TEST_F(UpdateDownloadTest, StallsFailAtTheirStageWhileASlowSteadyBodyCompletes) 
   };
   // The slow body takes 5 s in all, longer than either limit, with a piece every 250 ms.
   const Case cases[] = {
-      {"/no-head", {.head_timeout = 2s, .body_read_timeout = 10s},
-       "download request failed: no response head within 2 s", false, 0},
+      {"/no-head",
+       {.head_timeout = 2s, .body_read_timeout = 10s},
+       "download request failed: no response head within 2 s",
+       false,
+       0},
       {"/stall", {.head_timeout = 10s, .body_read_timeout = 2s}, "temp write: no body data for 2 s", true, 1000},
-      {"/slow?pieces=20&every_ms=250", {.head_timeout = 3s, .body_read_timeout = 3s}, std::nullopt, true,
+      {"/slow?pieces=20&every_ms=250",
+       {.head_timeout = 3s, .body_read_timeout = 3s},
+       std::nullopt,
+       true,
        20 * std::string_view("slow piece\n").size()},
   };
   for (const auto& c : cases) {
@@ -185,18 +196,26 @@ TEST_F(UpdateDownloadTest, SizeCapAndOverallDeadlineEndTransfersThatWouldNotEnd)
   };
   const std::string hundred_bytes = file_query(std::string(100, 'x'));
   const Case cases[] = {
-      {"announced length over the cap", "/file" + hundred_bytes,
+      {"announced length over the cap",
+       "/file" + hundred_bytes,
        {.head_timeout = 10s, .body_read_timeout = 10s, .max_bytes = 99},
-       "download request failed: the installer is larger than the limit of 99 bytes", false},
-      {"unannounced body growing past the cap", "/slow?pieces=20&every_ms=10",
+       "download request failed: the installer is larger than the limit of 99 bytes",
+       false},
+      {"unannounced body growing past the cap",
+       "/slow?pieces=20&every_ms=10",
        {.head_timeout = 10s, .body_read_timeout = 10s, .max_bytes = 50},
-       "temp write: the installer is larger than the limit of 50 bytes", true},
-      {"a drip that never stalls", "/slow?pieces=40&every_ms=250",
+       "temp write: the installer is larger than the limit of 50 bytes",
+       true},
+      {"a drip that never stalls",
+       "/slow?pieces=40&every_ms=250",
        {.head_timeout = 10s, .body_read_timeout = 10s, .total_timeout = 2s},
-       "temp write: the download took longer than 2 s", true},
-      {"no head within the overall deadline", "/no-head",
+       "temp write: the download took longer than 2 s",
+       true},
+      {"no head within the overall deadline",
+       "/no-head",
        {.head_timeout = 10s, .body_read_timeout = 10s, .total_timeout = 1s},
-       "download request failed: the download took longer than 1 s", false},
+       "download request failed: the download took longer than 1 s",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -231,7 +250,10 @@ TEST_F(UpdateDownloadTest, RequestIsAPlainHttp11GetWithOnlyAcceptOfOurOwn) {
 }
 
 TEST_F(UpdateDownloadTest, SinkFailuresCarryTheirStagePrefix) {
-  struct Case { bool fail_open; std::string error; };
+  struct Case {
+    bool fail_open;
+    std::string error;
+  };
   const Case cases[] = {
       {true, "temp create: Permission denied"},
       {false, "temp write: No space left on device"},

@@ -18,7 +18,11 @@ using shell::posix::private_temp_folder_path;
 
 TEST(UpdateTempFolderTest, RuntimeFolderFirstThenAFolderOfTheUserUnderTmp) {
   const std::string own = "zelvo-vpn-" + std::to_string(::geteuid());
-  struct Case { const char* runtime; const char* tmpdir; std::string folder; };
+  struct Case {
+    const char* runtime;
+    const char* tmpdir;
+    std::string folder;
+  };
   const Case cases[] = {
       {"/run/user/1000", "/var/tmp", "/run/user/1000"},
       {nullptr, "/var/tmp", "/var/tmp/" + own},
@@ -56,10 +60,23 @@ TEST(UpdateTempFolderTest, FolderOthersCouldWriteToOrReplaceIsRefused) {
     std::string refusal;  // empty: accepted
   };
   const Case cases[] = {
-      {"ours 0700", [&] { fs::create_directory(folder); ::chmod(folder.c_str(), 0700); }, ""},
-      {"open to others", [&] { fs::create_directory(folder); ::chmod(folder.c_str(), 0755); },
+      {"ours 0700",
+       [&] {
+         fs::create_directory(folder);
+         ::chmod(folder.c_str(), 0700);
+       },
+       ""},
+      {"open to others",
+       [&] {
+         fs::create_directory(folder);
+         ::chmod(folder.c_str(), 0755);
+       },
        folder.string() + " has mode 0755, not 0700"},
-      {"group may enter", [&] { fs::create_directory(folder); ::chmod(folder.c_str(), 0710); },
+      {"group may enter",
+       [&] {
+         fs::create_directory(folder);
+         ::chmod(folder.c_str(), 0710);
+       },
        folder.string() + " has mode 0710, not 0700"},
       {"symbolic link to a private folder",
        [&] {
@@ -95,8 +112,7 @@ TEST(UpdateTempFolderTest, FolderOfAnotherUserIsRefused) {
   if (::chown(folder.c_str(), other, static_cast<gid_t>(-1)) != 0) GTEST_SKIP() << "only root can give a folder away";
   const auto opened = open_private_folder(folder.string());
   ASSERT_FALSE(opened.ok());
-  EXPECT_EQ(opened.error(), folder.string() + " belongs to another user (uid " +
-                                               std::to_string(other) + ")");
+  EXPECT_EQ(opened.error(), folder.string() + " belongs to another user (uid " + std::to_string(other) + ")");
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ void TaskQueueLoop::run_until(const std::function<bool()>& done) {
 
 std::string sign_with_test_key(std::string_view bytes) {
   std::unique_ptr<FILE, int (*)(FILE*)> pem(std::fopen(ZELVO_SOURCE_DIR "/demo/certs/update-signing-key.pem", "r"),
-                                           &std::fclose);
+                                            &std::fclose);
   if (!pem) throw std::runtime_error("no test signing key");
   std::unique_ptr<EVP_PKEY, void (*)(EVP_PKEY*)> key(PEM_read_PrivateKey(pem.get(), nullptr, nullptr, nullptr),
                                                      &EVP_PKEY_free);
@@ -191,8 +191,8 @@ std::string sign_with_test_key(std::string_view bytes) {
   unsigned char signature[64];
   size_t signature_length = sizeof signature;
   if (!key || !context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
-      EVP_DigestSign(context.get(), signature, &signature_length,
-                     reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) != 1) {
+      EVP_DigestSign(context.get(), signature, &signature_length, reinterpret_cast<const unsigned char*>(bytes.data()),
+                     bytes.size()) != 1) {
     throw std::runtime_error("signing failed");
   }
   unsigned char base64[4 * ((sizeof signature + 2) / 3) + 1];

@@ -48,13 +48,17 @@ TEST_F(VpnClientCommandsTest, AnswersWhichClientsHaveAHandlerAndLogsSchemesOnly)
     std::string line;
   };
   const Case cases[] = {
-      {{}, {{"hiddify", false}, {"v2rayn", false}, {"v2rayng", false}, {"clash", false}},
+      {{},
+       {{"hiddify", false}, {"v2rayn", false}, {"v2rayng", false}, {"clash", false}},
        "VPN clients: hiddify not installed, v2rayn not installed, v2rayng not installed, clash not installed"},
-      {{"hiddify"}, {{"hiddify", true}, {"v2rayn", false}, {"v2rayng", false}, {"clash", false}},
+      {{"hiddify"},
+       {{"hiddify", true}, {"v2rayn", false}, {"v2rayng", false}, {"clash", false}},
        "VPN clients: hiddify installed, v2rayn not installed, v2rayng not installed, clash not installed"},
-      {{"v2rayn", "v2rayng", "https"}, {{"hiddify", false}, {"v2rayn", true}, {"v2rayng", true}, {"clash", false}},
+      {{"v2rayn", "v2rayng", "https"},
+       {{"hiddify", false}, {"v2rayn", true}, {"v2rayng", true}, {"clash", false}},
        "VPN clients: hiddify not installed, v2rayn installed, v2rayng installed, clash not installed"},
-      {{"clash"}, {{"hiddify", false}, {"v2rayn", false}, {"v2rayng", false}, {"clash", true}},
+      {{"clash"},
+       {{"hiddify", false}, {"v2rayn", false}, {"v2rayng", false}, {"clash", true}},
        "VPN clients: hiddify not installed, v2rayn not installed, v2rayng not installed, clash installed"},
   };
   for (const auto& c : cases) {
@@ -84,7 +88,8 @@ TEST_F(VpnClientCommandsTest, QrCodeIsAnSvgSizedForTheTextAndNeverLogged) {
   ASSERT_TRUE(result && result->ok()) << (result ? result->error() : "no answer");
   const std::string svg = result->value().get<std::string>();
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(svg, m, std::regex(R"(^<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 (\d+) \1")")));
+  ASSERT_TRUE(
+      std::regex_search(svg, m, std::regex(R"(^<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 (\d+) \1")")));
   // 75 bytes at level M need version 5: 37 modules, plus 4 of quiet zone on each side.
   EXPECT_EQ(std::stoi(m[1]), 37 + 8);
   EXPECT_NE(svg.find("fill=\"#fff\""), std::string::npos);
@@ -99,7 +104,8 @@ TEST_F(VpnClientCommandsTest, QrCodeRefusesEmptyOverlongAndMissingText) {
   };
   const Case cases[] = {
       {{{"text", ""}}, "QR code failed: the text is empty"},
-      {{{"text", std::string(zelvo::host::kQrMaxTextBytes + 1, 'a')}}, "QR code failed: the text is longer than 1024 bytes"},
+      {{{"text", std::string(zelvo::host::kQrMaxTextBytes + 1, 'a')}},
+       "QR code failed: the text is longer than 1024 bytes"},
   };
   for (const auto& c : cases) {
     auto result = run("get_subscription_qr", c.args);

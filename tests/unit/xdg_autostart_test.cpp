@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "result_text.h"
 #include <unistd.h>
+#include "result_text.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -140,15 +140,18 @@ TEST_F(XdgAutostartTest, FailuresNameTheStepAndTheSystemReason) {
     EXPECT_EQ(zelvo::testing::error_of(autostart.enable("/p")), c.error);
     autostart.disable();  // never fails
   }
-  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "long"), fs::directory_iterator()), 0) << "a temporary file was left";
-  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "taken"), fs::directory_iterator()), 1) << "a temporary file was left";
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "long"), fs::directory_iterator()), 0)
+      << "a temporary file was left";
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "taken"), fs::directory_iterator()), 1)
+      << "a temporary file was left";
 
   if (::geteuid() == 0) return;  // file permissions do not stop root
   const fs::path locked = root_ / "locked";
   fs::create_directories(locked);
   fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
   XdgAutostart cannot_make_folder("Zelvo VPN", (locked / "autostart" / "DiverIVE.desktop").string());
-  EXPECT_EQ(zelvo::testing::error_of(cannot_make_folder.enable("/p")), "autostart folder create failed: Permission denied");
+  EXPECT_EQ(zelvo::testing::error_of(cannot_make_folder.enable("/p")),
+            "autostart folder create failed: Permission denied");
   XdgAutostart cannot_write("Zelvo VPN", (locked / "DiverIVE.desktop").string());
   EXPECT_EQ(zelvo::testing::error_of(cannot_write.enable("/p")), "autostart file write failed: Permission denied");
   fs::permissions(locked, fs::perms::owner_all);

@@ -28,9 +28,11 @@
 
 namespace zelvo::win32 {
 // The interfaces only the stand-ins answer for.
-#define ZELVO_TEST_INTERFACE(name) \
-  template <>                      \
-  inline const IID& interface_id<::name>() { return IID_##name; }
+#define ZELVO_TEST_INTERFACE(name)           \
+  template <>                                \
+  inline const IID& interface_id<::name>() { \
+    return IID_##name;                       \
+  }
 ZELVO_TEST_INTERFACE(ICoreWebView2WebResourceResponse)
 ZELVO_TEST_INTERFACE(ICoreWebView2WebResourceRequest)
 ZELVO_TEST_INTERFACE(ICoreWebView2NavigationStartingEventArgs)
@@ -165,14 +167,14 @@ class FakeSettings final : public FakeCom<FakeSettings, ICoreWebView2Settings> {
       answers.push_back(&interface_id<ICoreWebView2Settings3>());
       answers.push_back(&interface_id<ICoreWebView2Settings5>());
     }
-#define ZELVO_SETTING(Interface, name)                                                                   \
-  play(&Interface::put_##name, [](Interface* self, BOOL value) -> HRESULT {                            \
-    of(self).set[#name] = value;                                                                         \
-    return S_OK;                                                                                         \
-  });                                                                                                    \
-  play(&Interface::get_##name, [](Interface* self, BOOL* value) -> HRESULT {                           \
-    *value = of(self).set.count(#name) ? of(self).set[#name] : FALSE;                                    \
-    return S_OK;                                                                                         \
+#define ZELVO_SETTING(Interface, name)                                       \
+  play(&Interface::put_##name, [](Interface* self, BOOL value) -> HRESULT {  \
+    of(self).set[#name] = value;                                             \
+    return S_OK;                                                             \
+  });                                                                        \
+  play(&Interface::get_##name, [](Interface* self, BOOL* value) -> HRESULT { \
+    *value = of(self).set.count(#name) ? of(self).set[#name] : FALSE;        \
+    return S_OK;                                                             \
   });
     ZELVO_SETTING(ICoreWebView2Settings, IsScriptEnabled)
     ZELVO_SETTING(ICoreWebView2Settings, IsWebMessageEnabled)
@@ -219,44 +221,43 @@ class FakeWebView final : public FakeCom<FakeWebView, ICoreWebView2> {
       return S_OK;
     });
     play(&ICoreWebView2::add_NavigationStarting,
-         [](ICoreWebView2* self, ICoreWebView2NavigationStartingEventHandler* handler, EventRegistrationToken*)
-             -> HRESULT {
+         [](ICoreWebView2* self, ICoreWebView2NavigationStartingEventHandler* handler,
+            EventRegistrationToken*) -> HRESULT {
            of(self).navigation_starting = keep(handler);
            return S_OK;
          });
     play(&ICoreWebView2::add_FrameNavigationStarting,
-         [](ICoreWebView2* self, ICoreWebView2NavigationStartingEventHandler* handler, EventRegistrationToken*)
-             -> HRESULT {
+         [](ICoreWebView2* self, ICoreWebView2NavigationStartingEventHandler* handler,
+            EventRegistrationToken*) -> HRESULT {
            of(self).frame_navigation_starting = keep(handler);
            return S_OK;
          });
     play(&ICoreWebView2::add_NavigationCompleted,
-         [](ICoreWebView2* self, ICoreWebView2NavigationCompletedEventHandler* handler, EventRegistrationToken*)
-             -> HRESULT {
+         [](ICoreWebView2* self, ICoreWebView2NavigationCompletedEventHandler* handler,
+            EventRegistrationToken*) -> HRESULT {
            of(self).navigation_completed = keep(handler);
            return S_OK;
          });
     play(&ICoreWebView2::add_WebMessageReceived,
-         [](ICoreWebView2* self, ICoreWebView2WebMessageReceivedEventHandler* handler, EventRegistrationToken*)
-             -> HRESULT {
+         [](ICoreWebView2* self, ICoreWebView2WebMessageReceivedEventHandler* handler,
+            EventRegistrationToken*) -> HRESULT {
            of(self).web_message_received = keep(handler);
            return S_OK;
          });
     play(&ICoreWebView2::add_NewWindowRequested,
-         [](ICoreWebView2* self, ICoreWebView2NewWindowRequestedEventHandler* handler, EventRegistrationToken*)
-             -> HRESULT {
+         [](ICoreWebView2* self, ICoreWebView2NewWindowRequestedEventHandler* handler,
+            EventRegistrationToken*) -> HRESULT {
            of(self).new_window_requested = keep(handler);
            return S_OK;
          });
     play(&ICoreWebView2::add_ProcessFailed,
-         [](ICoreWebView2* self, ICoreWebView2ProcessFailedEventHandler* handler, EventRegistrationToken*)
-             -> HRESULT {
+         [](ICoreWebView2* self, ICoreWebView2ProcessFailedEventHandler* handler, EventRegistrationToken*) -> HRESULT {
            of(self).process_failed = keep(handler);
            return S_OK;
          });
     play(&ICoreWebView2::add_WebResourceRequested,
-         [](ICoreWebView2* self, ICoreWebView2WebResourceRequestedEventHandler* handler, EventRegistrationToken*)
-             -> HRESULT {
+         [](ICoreWebView2* self, ICoreWebView2WebResourceRequestedEventHandler* handler,
+            EventRegistrationToken*) -> HRESULT {
            of(self).web_resource_requested = keep(handler);
            return S_OK;
          });
@@ -326,15 +327,14 @@ class FakeController final : public FakeCom<FakeController, ICoreWebView2Control
       if (of(self).closes) ++*of(self).closes;
       return S_OK;
     });
-    play(&ICoreWebView2Controller::get_CoreWebView2,
-         [](ICoreWebView2Controller* self, ICoreWebView2** out) -> HRESULT {
-           *out = nullptr;
-           auto& web_view = of(self).web_view;
-           if (!web_view) return E_NOINTERFACE;
-           web_view->AddRef();
-           *out = web_view->com();
-           return S_OK;
-         });
+    play(&ICoreWebView2Controller::get_CoreWebView2, [](ICoreWebView2Controller* self, ICoreWebView2** out) -> HRESULT {
+      *out = nullptr;
+      auto& web_view = of(self).web_view;
+      if (!web_view) return E_NOINTERFACE;
+      web_view->AddRef();
+      *out = web_view->com();
+      return S_OK;
+    });
     play(&ICoreWebView2Controller4::put_AllowExternalDrop, [](ICoreWebView2Controller4* self, BOOL value) -> HRESULT {
       of(self).external_drop = value;
       return S_OK;
@@ -441,8 +441,7 @@ class FakeWebMessageArgs final : public FakeCom<FakeWebMessageArgs, ICoreWebView
   using Args = ICoreWebView2WebMessageReceivedEventArgs;
   FakeWebMessageArgs(std::wstring source, std::wstring json) : source(std::move(source)), json(std::move(json)) {
     play(&Args::get_Source, [](Args* self, LPWSTR* out) -> HRESULT { return give_text(of(self).source, out); });
-    play(&Args::get_WebMessageAsJson,
-         [](Args* self, LPWSTR* out) -> HRESULT { return give_text(of(self).json, out); });
+    play(&Args::get_WebMessageAsJson, [](Args* self, LPWSTR* out) -> HRESULT { return give_text(of(self).json, out); });
     play(&Args::TryGetWebMessageAsString, [](Args*, LPWSTR*) -> HRESULT { return E_INVALIDARG; });
   }
   std::wstring source, json;

@@ -26,8 +26,9 @@ struct CompletionHandler {
   const CompletionHandlerTable* table;
 };
 
-__declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
-    PCWSTR browser_folder, PCWSTR user_data_folder, void* options, CompletionHandler* handler) {
+__declspec(dllexport) HRESULT STDAPICALLTYPE
+    CreateCoreWebView2EnvironmentWithOptions(PCWSTR browser_folder, PCWSTR user_data_folder, void* options,
+                                             CompletionHandler* handler) {
   (void)browser_folder;
   (void)user_data_folder;
   (void)options;
@@ -41,8 +42,8 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOp
   return FAKE_LOADER_ANSWER;
 }
 
-__declspec(dllexport) HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(PCWSTR browser_folder,
-                                                                                        LPWSTR* version) {
+__declspec(dllexport) HRESULT STDAPICALLTYPE
+    GetAvailableCoreWebView2BrowserVersionString(PCWSTR browser_folder, LPWSTR* version) {
   (void)browser_folder;
   *version = NULL;
   char runtime[16] = "";

@@ -33,8 +33,7 @@ TEST(WebView2Handler, AnExceptionStaysInsideAndBecomesEFail) {
 }
 
 TEST(WebView2Handler, AnswersOnlyForIUnknownAndItsOwnInterface) {
-  auto handler = wv2::WebMessageReceivedHandler::make(
-      [](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*) {});
+  auto handler = wv2::WebMessageReceivedHandler::make([](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*) {});
   void* same = nullptr;
   ASSERT_EQ(handler->QueryInterface(IID_ICoreWebView2WebMessageReceivedEventHandler, &same), S_OK);
   EXPECT_EQ(same, handler.get());
@@ -46,8 +45,7 @@ TEST(WebView2Handler, AnswersOnlyForIUnknownAndItsOwnInterface) {
   static_cast<IUnknown*>(unknown)->Release();
 
   // Another callback's interface, a WebView2 object's interface and COM's agile marker.
-  for (const IID& other : {IID_ICoreWebView2NewWindowRequestedEventHandler, IID_ICoreWebView2,
-                           IID_IAgileObject}) {
+  for (const IID& other : {IID_ICoreWebView2NewWindowRequestedEventHandler, IID_ICoreWebView2, IID_IAgileObject}) {
     void* none = reinterpret_cast<void*>(1);
     EXPECT_EQ(handler->QueryInterface(other, &none), E_NOINTERFACE);
     EXPECT_EQ(none, nullptr);
@@ -71,8 +69,7 @@ TEST(WebView2Handler, TheCallableAndWhatItHoldsLiveUntilTheLastRelease) {
 }
 
 TEST(ComPtr, QueryGivesAnOwnedReferenceOrNothing) {
-  auto handler = wv2::NewWindowRequestedHandler::make(
-      [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*) {});
+  auto handler = wv2::NewWindowRequestedHandler::make([](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*) {});
   auto same = handler.query<ICoreWebView2NewWindowRequestedEventHandler>();
   ASSERT_TRUE(same);
   EXPECT_EQ(same.get(), handler.get());

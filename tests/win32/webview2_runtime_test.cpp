@@ -2,8 +2,8 @@
 // Runs under Wine in a fresh prefix: it writes the runtime's registry values itself and copies
 // the fake loaders (built beside this program) into scratch folders.
 // ZELVO_FAKE_LOADER_SHA256 holds the digest of fake_webview2_loader.dll, computed outside.
-#include "shell/win32/file_sha256.h"
 #include "shell/win32/webview2_runtime.h"
+#include "shell/win32/file_sha256.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,7 @@ using namespace zelvo::win32;
 
 namespace {
 
-constexpr wchar_t client_key[] =
-    L"SOFTWARE\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+constexpr wchar_t client_key[] = L"SOFTWARE\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
 
 struct Place {
   const char* name;
@@ -53,8 +52,8 @@ fs::path program_folder() {
 class ScratchFolder {
  public:
   ScratchFolder() {
-    path_ = fs::temp_directory_path() / (L"Зелво проверка " + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                         std::to_wstring(counter_++));
+    path_ = fs::temp_directory_path() /
+            (L"Зелво проверка " + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter_++));
     fs::create_directories(path_);
   }
   ~ScratchFolder() {

@@ -55,9 +55,9 @@ struct LoaderCall {
 std::function<HRESULT(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*)> g_loader_behaviour;
 std::vector<LoaderCall> g_loader_calls;
 
-HRESULT STDAPICALLTYPE
-fake_create_environment(PCWSTR browser_folder, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
-                        ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+HRESULT STDAPICALLTYPE fake_create_environment(PCWSTR browser_folder, PCWSTR user_data_folder,
+                                               ICoreWebView2EnvironmentOptions* options,
+                                               ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   g_loader_calls.push_back({user_data_folder ? user_data_folder : L"", browser_folder != nullptr, options != nullptr});
   return g_loader_behaviour(handler);
 }
@@ -114,8 +114,7 @@ struct FailureCase {
   std::string expected_start;
 };
 
-HRESULT environment_with(ControllerPlan plan,
-                         ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+HRESULT environment_with(ControllerPlan plan, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   const auto environment = make_fake<FakeEnvironment>(std::move(plan));
   handler->Invoke(S_OK, environment->com());
   return S_OK;
@@ -510,10 +509,10 @@ TEST_F(StartedViewTest, AfterTheFirstLoadARenderExitReloadsAndTheOtherKindsAreOn
   ASSERT_EQ(outcomes_.size(), 1u);
   fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
   EXPECT_EQ(web_view_->reloads, 1);
-  for (const auto kind : {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
-                          COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED,
-                          COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED,
-                          COREWEBVIEW2_PROCESS_FAILED_KIND_SANDBOX_HELPER_PROCESS_EXITED})
+  for (const auto kind :
+       {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
+        COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED,
+        COREWEBVIEW2_PROCESS_FAILED_KIND_SANDBOX_HELPER_PROCESS_EXITED})
     fail_process(kind);
   pump(100, false);
   EXPECT_EQ(web_view_->reloads, 1);
@@ -612,8 +611,8 @@ TEST_F(StartedViewTest, AHiddenViewAsksForLowMemoryAndGetsNormalBackWhenShown) {
   view->set_visible(true);
   EXPECT_EQ(web_view_->memory_levels,
             (std::vector<COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL>{COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL_NORMAL,
-                                                                  COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL_LOW,
-                                                                  COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL_NORMAL}));
+                                                                 COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL_LOW,
+                                                                 COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL_NORMAL}));
   EXPECT_EQ(controller_->visible, std::optional<BOOL>(TRUE));
   // Hidden, the page is not suspended: its bridge still answers.
   view->set_visible(false);

@@ -38,9 +38,9 @@ static GDBusConnection* bus;
 static guint32 last_id;
 static int names_wanted, names_owned;
 
-static void on_watcher_call(GDBusConnection* connection, const gchar* sender, const gchar* path,
-                            const gchar* interface, const gchar* method, GVariant* parameters,
-                            GDBusMethodInvocation* invocation, gpointer data) {
+static void on_watcher_call(GDBusConnection* connection, const gchar* sender, const gchar* path, const gchar* interface,
+                            const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+                            gpointer data) {
   (void)connection, (void)sender, (void)path, (void)interface, (void)parameters, (void)data, (void)method;
   g_dbus_method_invocation_return_value(invocation, NULL);
 }
@@ -122,7 +122,8 @@ int main(int argc, char** argv) {
   }
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--tray-host") == 0)
-      serve(kWatcherXml, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher", on_watcher_call, on_watcher_property);
+      serve(kWatcherXml, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher", on_watcher_call,
+            on_watcher_property);
     else if (strcmp(argv[i], "--notifications") == 0)
       serve(kNotificationsXml, "/org/freedesktop/Notifications", "org.freedesktop.Notifications", on_notifications_call,
             NULL);

@@ -31,7 +31,8 @@ int main(void) {
     int format;
     unsigned long count, after;
     unsigned char* data = NULL;
-    XGetWindowProperty(display, window, target, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count, &after, &data);
+    XGetWindowProperty(display, window, target, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count, &after,
+                       &data);
     if (data) {
       fwrite(data, 1, count, stdout);
       XFree(data);

@@ -146,13 +146,12 @@ TEST(NamedMutexInstanceGuard, AnotherProgramHoldingTheNamesIsNotToldTheCommandLi
   const auto program = program_file_path();
   ASSERT_TRUE(program);
   const std::wstring probe = program->substr(0, program->find_last_of(L"\\/") + 1) + L"program_probe.exe";
-  std::wstring command_line =
-      process_command_line(probe, {L"pose-as-first", to_wide(identifier), received, L"60"});
+  std::wstring command_line = process_command_line(probe, {L"pose-as-first", to_wide(identifier), received, L"60"});
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  ASSERT_TRUE(CreateProcessW(probe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                             &startup, &process))
+  ASSERT_TRUE(CreateProcessW(probe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                             &process))
       << system_error_text(GetLastError());
   CloseHandle(process.hThread);
   const std::wstring class_name = to_wide(identifier + "-sic"), title = to_wide(identifier + "-siw");

@@ -71,10 +71,7 @@ TEST_F(LauncherLogTest, WithoutAUsableLocalAppDataTheKnownFolderIsUsedNeverTheWo
     const char* name;
     const wchar_t* value;  // nullptr: unset
   } cases[] = {
-      {"unset", nullptr},
-      {"empty", L""},
-      {"relative", L"AppData\\Local"},
-      {"drive-relative", L"C:AppData"},
+      {"unset", nullptr},       {"empty", L""}, {"relative", L"AppData\\Local"}, {"drive-relative", L"C:AppData"},
       {"current folder", L"."},
   };
   for (const auto& c : cases) {

@@ -155,8 +155,8 @@ int pose_as_first(const std::wstring& identifier, const std::wstring& file, int 
   const std::wstring class_name = identifier + L"-sic";
   window_class.lpszClassName = class_name.c_str();
   RegisterClassW(&window_class);
-  const HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, class_name.c_str(), (identifier + L"-siw").c_str(), WS_POPUP,
-                                      0, 0, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  const HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, class_name.c_str(), (identifier + L"-siw").c_str(), WS_POPUP, 0,
+                                      0, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!mutex || !window) return 1;
   const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
   while (GetTickCount64() < end) {

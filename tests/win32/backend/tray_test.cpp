@@ -37,8 +37,8 @@ TEST(Win32TrayTest, BalloonIsShownAndItsClickRunsTheHandlerOnce) {
                   {{"copy_link", "Копировать ссылку подписки"}, {"show", "Открыть Zelvo VPN"}, {"quit", "Выйти"}});
 
   int clicks = 0;
-  const auto shown = (*tray)->show_balloon("Zelvo VPN", "Подписка закончится через 3 дня (18.12.2026).",
-                                           [&clicks] { ++clicks; });
+  const auto shown =
+      (*tray)->show_balloon("Zelvo VPN", "Подписка закончится через 3 дня (18.12.2026).", [&clicks] { ++clicks; });
   ASSERT_TRUE(shown.ok()) << shown.error();
   // What the shell sends when the user clicks the balloon (the icon's callback, classic form).
   PostMessageW((*tray)->window(), zelvo::win32::kTrayIconMessage, zelvo::win32::kTrayIconId, NIN_BALLOONUSERCLICK);

@@ -108,13 +108,17 @@ TEST(ReleaseStatementOnWindows, VerifiesTheSignedStatementAndRefusesWhatItDoesNo
   };
   const Case cases[] = {
       {"as signed", {std::nullopt, "5.1.0", 5, hello_sha256, signed_5_1_0}, ""},
-      {"another size", {std::nullopt, "5.1.0", 6, hello_sha256, signed_5_1_0},
+      {"another size",
+       {std::nullopt, "5.1.0", 6, hello_sha256, signed_5_1_0},
        "the release signature does not match its statement"},
-      {"a newer label on the older statement", {std::nullopt, "5.1.0", 5, hello_sha256, signed_5_0_0},
+      {"a newer label on the older statement",
+       {std::nullopt, "5.1.0", 5, hello_sha256, signed_5_0_0},
        "the release signature does not match its statement"},
-      {"the running version, signed", {std::nullopt, "5.0.0", 5, hello_sha256, signed_5_0_0},
+      {"the running version, signed",
+       {std::nullopt, "5.0.0", 5, hello_sha256, signed_5_0_0},
        "version 5.0.0 is not newer than the running 5.0.0"},
-      {"another product", {"other.product", "5.1.0", 5, hello_sha256, signed_5_1_0},
+      {"another product",
+       {"other.product", "5.1.0", 5, hello_sha256, signed_5_1_0},
        "the release is for another product: other.product"},
   };
   for (const auto& c : cases) {
