@@ -18,9 +18,10 @@
 #include "host/host_commands.h"
 #include "host/system_settings.h"
 #include "host/update/installer_download.h"
-#include "host/update/installer_signature.h"
+#include "host/update/release_statement.h"
 #include "host/update/update_runner.h"
 #include "host/vpn_client_commands.h"
+#include "hosting/app_identity.h"
 #include "hosting/command_bridge.h"
 #include "hosting/platform_operations.h"
 #include "zelvo_build_settings.h"
@@ -87,17 +88,19 @@ class MemoryAutostart : public shell::AutostartStore {
   std::string entry_;
 };
 
-// The update's own checks of its arguments (the signature's form, the address as the downloader
+// The update's own checks of its arguments (the release statement, the address as the downloader
 // reads it), answered at once instead of downloading.
 class CheckingUpdateRunner : public host::UpdateRunner {
  public:
-  void start(std::string url, std::optional<std::string> signature,
-             std::function<void(std::string error)> on_failure) override {
-    const auto parsed = host::update::parse_installer_signature(signature, build::kUpdatePublicKeyBase64);
-    if (!parsed) return on_failure("installer signature check failed: " + parsed.error());
-    if (host::update::url_as_contacted(url).empty()) return on_failure("download request failed: not a URL");
-    on_failure("download request failed: not downloaded while fuzzing");
+  void start(std::string url, host::update::ReleaseClaim claim, std::function<void(Result<void>)> done) override {
+    const host::update::ReleaseTrust trust{hosting::kIdentifier, hosting::kVersion, build::kUpdatePublicKeyBase64,
+                                           build::kUpdateMaxBytes};
+    if (auto verified = host::update::verify_release_claim(claim, trust); !verified)
+      return done(failure("update refused: " + verified.error()));
+    if (host::update::url_as_contacted(url).empty()) return done(failure("download request failed: not a URL"));
+    done(failure("download request failed: not downloaded while fuzzing"));
   }
+  host::UpdateProgress progress() const override { return {}; }
 };
 
 class CheckedReply : public shell::BridgeReply {

@@ -16,6 +16,7 @@
 #include "host/update/update_runner.h"
 #include "hosting/app_identity.h"
 #include "hosting/platform_operations.h"
+#include "zelvo_build_settings.h"
 
 namespace {
 
@@ -290,7 +291,7 @@ TEST_F(CommandBridgeTest, OtherCallsAreAnsweredWhileTheUpdateIsOutstanding) {
   updater_.current = {zelvo::host::UpdateProgress::Phase::Downloading, 1024, 2048, true};
   EXPECT_EQ(call("get_update_progress")->resolved,
             (json{{"phase", "downloading"}, {"received", 1024}, {"total", 2048}, {"verified", true}}));
-  EXPECT_EQ(call("get_platform")->resolved, json("LINUX"));
+  EXPECT_EQ(call("get_platform")->resolved, json(zelvo::build::kReleasePlatform));
 
   updater_.fail("download HTTP 404");
   EXPECT_EQ(update->rejected, "download HTTP 404");
