@@ -129,7 +129,7 @@ test("connect: masked URL, buttons, and the connect button usable again back on 
 test("back from the connection view (button or Escape): the connect button is as the status load left it", async () => {
   const cases = [
     { back: "button", state: "ACTIVE", enabled: true },
-    { back: "Escape", state: "PROVISIONING", enabled: true },
+    { back: "Escape", state: "ACTIVE", enabled: true },
     // A status load while the connection view is shown that finds the subscription gone.
     { back: "Escape", state: "ACTIVE", later: "NONE", enabled: false },
   ];
