@@ -15,6 +15,17 @@ const [buildDir, roundsText, hiddenText] = process.argv.slice(2);
 const rounds = Number(roundsText ?? 5);
 const hiddenSeconds = Number(hiddenText ?? 60);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// A panel that shows tray icons on this session bus: closing the launcher then hides it behind its
+// icon, as on a desktop with a tray (with no tray host it would only be minimized).
+const trayHost = spawn(join(buildDir, 'test-tools', 'fake_desktop_services'), ['--tray-host'],
+  { stdio: ['pipe', 'pipe', 'ignore'] });
+await new Promise((resolve, reject) => {
+  let said = '';
+  trayHost.stdout.on('data', (d) => { said += d; if (said.includes('ready')) resolve(); });
+  trayHost.on('exit', () => reject(new Error('the stand-in tray host did not start')));
+});
+process.on('exit', () => trayHost.kill());
 // The page times the bridge this long after boot, after the memory sample at 5 s.
 const bridgeDelayMs = 6000;
 // After the bridge timing, the shown window idles this long before its footprint is taken and it is hidden.
@@ -215,3 +226,4 @@ console.log(`\nhost's own share of a bridge call (CommandBridge::handle, median 
 const bare = (name) => format(stats(results[name].map((r) => r.bareSmall)), 3);
 console.log(`bare handler round trip (reads the message, answers a constant), min / median / max: ` +
   `in the launcher's window ${bare('launcher')} ms; in the reference ${bare('reference')} ms`);
+trayHost.kill();

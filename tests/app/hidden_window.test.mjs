@@ -6,7 +6,7 @@ import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import {
   makeUserHome, removeUserHome, startApp, waitFor, waitForWindow, windowGeometry, requestClose, screenshot, sleep,
-  distinctColours,
+  distinctColours, startDesktopServices,
 } from './lib/harness.mjs';
 import { WebDriverSession } from './lib/webdriver.mjs';
 import { startDemo } from './lib/demo.mjs';
@@ -15,11 +15,15 @@ const run = promisify(execFile);
 
 let home;
 let demo;
+// A panel that shows tray icons: closing then hides the window behind its icon.
+let desktopServices;
 before(async () => {
   home = makeUserHome('hidden');
   demo = await startDemo();
+  desktopServices = await startDesktopServices('--tray-host');
 });
 after(async () => {
+  await desktopServices?.stop();
   await demo?.stop();
   removeUserHome(home);
 });

@@ -1,7 +1,7 @@
 // Signing in with a login key from the demo service in the real launcher window.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { waitFor, findWindows, screenshot } from './lib/harness.mjs';
+import { waitFor, findWindows, screenshot, makeUserHome, removeUserHome } from './lib/harness.mjs';
 import { WebDriverSession } from './lib/webdriver.mjs';
 import { useHomeAndDemo } from './lib/demo.mjs';
 
