@@ -6,7 +6,7 @@ import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import {
   makeUserHome, removeUserHome, startApp, waitFor, waitForWindow, windowGeometry, requestClose, screenshot, sleep,
-  distinctColours, startDesktopServices,
+  distinctColours, startDesktopServices, activeView, signInWithKey,
 } from './lib/harness.mjs';
 import { WebDriverSession } from './lib/webdriver.mjs';
 import { startDemo } from './lib/demo.mjs';
@@ -27,8 +27,6 @@ after(async () => {
   await demo?.stop();
   removeUserHome(home);
 });
-
-const activeView = (session) => session.execute('return document.querySelector(".view.active")?.id ?? null;');
 
 // Pixels that differ between two screenshots of the same window, outside `skip` (a rectangle of
 // the view that animates by itself: x, y, width, height). A page drawn again after hiding may
@@ -55,12 +53,7 @@ test('hidden in the tray the page keeps running; shown again it is the same view
   const session = await WebDriverSession.start(home);
   try {
     // A signed-in dashboard, the state the launcher spends its hidden life in.
-    await waitFor('the welcome view', async () => (await activeView(session)) === 'view-idle');
-    await session.execute('document.getElementById("keyLoginIdleBtn").click();');
-    await waitFor('the login view', async () => (await activeView(session)) === 'view-login');
-    await session.execute(`const input = document.getElementById("loginKeyInput");
-      input.value = "zelk_demo_active"; document.getElementById("loginKeyBtn").click();`);
-    await waitFor('the dashboard', async () => (await activeView(session)) === 'view-dashboard');
+    await signInWithKey(session, 'zelk_demo_active');
     await session.waitForText('vpnState', (t) => t !== '—');
     await session.waitForText('vpnRegion', (t) => t !== '—');
     // Page state a reload would lose, a timer and a request loop the page runs for itself; no focus,

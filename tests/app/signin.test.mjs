@@ -1,7 +1,7 @@
 // Signing in with a login key from the demo service in the real launcher window.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { waitFor, findWindows, screenshot, makeUserHome, removeUserHome } from './lib/harness.mjs';
+import { waitFor, findWindows, screenshot, makeUserHome, removeUserHome, activeView, signInWithKey } from './lib/harness.mjs';
 import { WebDriverSession } from './lib/webdriver.mjs';
 import { useHomeAndDemo } from './lib/demo.mjs';
 
@@ -9,17 +9,10 @@ let home;
 let demo;
 useHomeAndDemo('signin', (made) => ({ home, demo } = made));
 
-const activeView = (session) => session.execute('return document.querySelector(".view.active")?.id ?? null;');
-
 test('a login key reaches the dashboard, and the session survives a restart', async () => {
   let session = await WebDriverSession.start(home);
   try {
-    await waitFor('the welcome view', async () => (await activeView(session)) === 'view-idle');
-    await session.execute('document.getElementById("keyLoginIdleBtn").click();');
-    await waitFor('the login view', async () => (await activeView(session)) === 'view-login');
-    await session.execute(`const input = document.getElementById("loginKeyInput");
-      input.value = "zelk_demo_active"; document.getElementById("loginKeyBtn").click();`);
-    await waitFor('the dashboard', async () => (await activeView(session)) === 'view-dashboard');
+    await signInWithKey(session, 'zelk_demo_active');
     await session.waitForText('vpnState', (t) => t !== '—');
     await session.waitForText('vpnRegion', (t) => t !== '—');
     const [id] = await findWindows();
@@ -35,15 +28,6 @@ test('a login key reaches the dashboard, and the session survives a restart', as
     await session.end();
   }
 });
-
-async function signInWithKey(session, key) {
-  await waitFor('the welcome view', async () => (await activeView(session)) === 'view-idle');
-  await session.execute('document.getElementById("keyLoginIdleBtn").click();');
-  await waitFor('the login view', async () => (await activeView(session)) === 'view-login');
-  await session.execute(`const input = document.getElementById("loginKeyInput");
-    input.value = arguments[0]; document.getElementById("loginKeyBtn").click();`, [key]);
-  await waitFor('the dashboard', async () => (await activeView(session)) === 'view-dashboard');
-}
 
 test('a session the service has revoked: the next start shows the welcome view with the reason, tokens gone', async () => {
   const own = makeUserHome('signin-revoked');

@@ -270,3 +270,16 @@ export async function clipboardText() {
     return null;
   }
 }
+
+// The id of the page's shown view.
+export const activeView = (session) => session.execute('return document.querySelector(".view.active")?.id ?? null;');
+
+// From the welcome view through "Войти по ключу" with `key` to the dashboard.
+export async function signInWithKey(session, key) {
+  await waitFor('the welcome view', async () => (await activeView(session)) === 'view-idle');
+  await session.execute('document.getElementById("keyLoginIdleBtn").click();');
+  await waitFor('the login view', async () => (await activeView(session)) === 'view-login');
+  await session.execute(`const input = document.getElementById("loginKeyInput");
+    input.value = arguments[0]; document.getElementById("loginKeyBtn").click();`, [key]);
+  await waitFor('the dashboard', async () => (await activeView(session)) === 'view-dashboard');
+}
