@@ -18,6 +18,7 @@ port="${ZELVO_TEST_API_PORT:-18443}"
 # A test build for its marks and instance name, but trusting what a release build trusts: no demo
 # server certificate (nothing answers at the service address, and setting up TLS for it would add a
 # cost at start that users' builds do not have).
+bash scripts/page-deps.sh
 cmake -S . -B "$build" -DZELVO_TESTING=ON -DZELVO_BENCH=ON -DZELVO_API_BASE="https://127.0.0.1:${port}" \
   -DZELVO_TRUSTED_DEV_CERT= -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "${ZELVO_JOBS:-2}" \

@@ -7,6 +7,7 @@
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${1:?usage: build-windows.sh BUILD_DIR [cmake options]}"; shift
+bash "$repo/scripts/page-deps.sh"
 prefix="$(bash "$repo/scripts/build-windows-deps.sh")"
 webview2_sdk="$(bash "$repo/scripts/fetch-webview2-sdk.sh" | tail -n1)"
 export ZELVO_WIN_DEPS_PREFIX="$prefix"

@@ -19,6 +19,9 @@ bash scripts/check-layering.sh "$build"
 echo "== format"
 bash scripts/check-format.sh
 
+echo "== page sources: strict types and format"
+(cd page && node_modules/.bin/tsc -p . && node_modules/.bin/prettier --check .)
+
 echo "== unit tests"
 ctest --test-dir "$build" --output-on-failure -j 2
 

@@ -50,7 +50,7 @@ async function signInAndConnect(session) {
   await waitFor('a live connect button', () => session.execute('return document.getElementById("connectBtn").classList.contains("is-live");'));
   await press(session, 'connectBtn');
   await waitFor('the connection view', async () => (await activeView(session)) === 'view-connected');
-  return session.execute('return subscriptionUrl;');
+  return session.execute('return __zelvoTest.subscriptionUrl;');
 }
 
 test('client buttons: handed over where an application is registered, next steps where none is; logged by scheme only', async () => {
@@ -99,7 +99,7 @@ test('the QR code in the real window decodes to the exact subscription URL', asy
     await waitFor('a live connect button', () => session.execute('return document.getElementById("connectBtn").classList.contains("is-live");'));
     await press(session, 'connectBtn');
     await waitFor('the connection view', async () => (await activeView(session)) === 'view-connected');
-    const subscription = await session.execute('return subscriptionUrl;');
+    const subscription = await session.execute('return __zelvoTest.subscriptionUrl;');
     await press(session, 'qrBtn');
     await waitFor('the QR code', () => session.execute(`const o = document.getElementById("qrOverlay"), i = document.getElementById("qrImage");
       return !o.hidden && i.complete && i.naturalWidth > 0;`));

@@ -65,7 +65,7 @@ test('hidden in the tray the page keeps running; shown again it is the same view
       window.__answers = [];
       (async function ask() {
         try {
-          const r = await fetch(API_BASE + "/api/v1/health/live", { cache: "no-store" });
+          const r = await fetch(__zelvoTest.API_BASE + "/api/v1/health/live", { cache: "no-store" });
           window.__answers.push([Date.now(), r.status]);
         } catch (e) {
           window.__answers.push([Date.now(), String(e)]);

@@ -111,7 +111,7 @@ test('copies go through the host: the command, and the page\'s own copy when a c
     await waitFor('the text on the clipboard', async () => (await clipboardText()) === 'Zelvo ✓ текст');
 
     // No Hiddify here: the page copies the link itself, outside a fresh click.
-    await session.execute(`subscriptionUrl = arguments[0]; openVpnClient("hiddify");`, [SUB]);
+    await session.execute(`__zelvoTest.subscriptionUrl = arguments[0]; __zelvoTest.openVpnClient("hiddify");`, [SUB]);
     await session.waitForText('statusText', (t) => t.startsWith('Hiddify не установлен'));
     assert.equal(await session.execute('return document.getElementById("statusText").textContent;'),
       'Hiddify не установлен. Ссылка подписки скопирована в буфер обмена.');

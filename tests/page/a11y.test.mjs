@@ -119,7 +119,7 @@ test("the accent where text meets it: unchanged in the dark theme, darker in the
       link: ["rgb(255, 122, 26)", "rgb(255, 122, 26)"],
       toggleOn: "rgb(255, 122, 26)",
     });
-    await h.eval(() => applyTheme("light"));
+    await h.eval(() => __zelvoTest.applyTheme("light"));
     assert.deepEqual(await look(), {
       primary: ["rgb(196, 79, 3)", "rgb(255, 255, 255)"],
       segment: "rgb(196, 79, 3)",

@@ -4,7 +4,7 @@ import { openPage, shutdown, deferred, SESSION, API } from "./lib/harness.mjs";
 
 after(shutdown);
 
-const call = (h, p, opts) => h.eval(([path, o]) => apiFetch(path, o).then(
+const call = (h, p, opts) => h.eval(([path, o]) => __zelvoTest.apiFetch(path, o).then(
   (data) => ({ data }), (e) => ({ message: e.message, status: e.status ?? null })), [p, opts]);
 
 test("apiFetch: answers and API errors", async () => {
@@ -82,10 +82,8 @@ test("authedFetch: one refresh and one repeat on 401, never a second refresh", a
     });
     try {
       const got = await h.eval(([rt]) => {
-        accessToken = "a1";
-        refreshToken = rt;
-        saveSession({ accessToken, refreshToken });
-        return authedFetch("/api/v1/me").then((data) => ({ data }), (e) => ({ message: e.message, status: e.status }));
+        __zelvoTest.adoptTokens("a1", rt);
+        return __zelvoTest.authedFetch("/api/v1/me").then((data) => ({ data }), (e) => ({ message: e.message, status: e.status }));
       }, [c.refresh]);
       assert.deepEqual(got, c.want, c.name);
       const refreshes = h.reqs("POST", "/api/v1/auth/refresh");
@@ -124,7 +122,7 @@ test("friendlyError: the table, codes before statuses", async () => {
       [null, "Неизвестная ошибка"],
       ["a bare string", "Неизвестная ошибка"],
     ];
-    const got = await h.eval((cs) => cs.map(([e]) => friendlyError(e)), cases);
+    const got = await h.eval((cs) => cs.map(([e]) => __zelvoTest.friendlyError(e)), cases);
     assert.deepEqual(got, cases.map((c) => c[1]));
   } finally { await h.close(); }
 });
@@ -134,7 +132,7 @@ test("a request that gets no answer fails with the engine's fetch error", async 
   try {
     const got = await call(h, "/gone");
     assert.equal(got.status, null);
-    assert.equal(await h.eval((m) => friendlyError(new TypeError(m)), got.message),
+    assert.equal(await h.eval((m) => __zelvoTest.friendlyError(new TypeError(m)), got.message),
       `Нет соединения с сервером (проверьте API_BASE_URL=${API} и CORS)`);
   } finally { await h.close(); }
 });
@@ -155,7 +153,7 @@ test("a refresh answer that arrives after sign-out does not bring the session ba
     late.resolve({ json: { tokens: { accessToken: "a2", refreshToken: "r2" } } });
     await h.idle();
     assert.equal(await h.storage("zvpn_v2_session"), null);
-    assert.deepEqual(await h.eval(() => [accessToken, refreshToken]), [null, null]);
+    assert.deepEqual(await h.eval(() => [__zelvoTest.accessToken, __zelvoTest.refreshToken]), [null, null]);
     assert.equal(h.reqs("GET", "/api/v1/vpn/status").length, 1);
   } finally { await h.close(); }
 });
@@ -208,7 +206,7 @@ test("the time limit leaves a caller's own cancellation as it was", async () => 
   try {
     const got = await h.eval(() => {
       const ctrl = new AbortController();
-      const p = apiFetch("/slow", { signal: ctrl.signal }).then(() => "answered", (e) => [e.name, e instanceof RequestTimeoutError]);
+      const p = __zelvoTest.apiFetch("/slow", { signal: ctrl.signal }).then(() => "answered", (e) => [e.name, e instanceof __zelvoTest.RequestTimeoutError]);
       ctrl.abort();
       return p;
     });

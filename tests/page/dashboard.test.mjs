@@ -55,7 +55,7 @@ test("status fields: expiry by language in local time, devices, region", async (
     const h = await dashboard({ timezoneId: c.tz, storage: { ...SESSION(), zvpn_lang: c.lang }, api: { [STATUS]: () => ({ json: c.answer }) } });
     try {
       assert.deepEqual(
-        [await h.text("vpnExpiry"), await h.text("setSubExpiry"), await h.value(() => accountExpiry), await h.text("vpnDevices"), await h.text("vpnRegion")],
+        [await h.text("vpnExpiry"), await h.text("setSubExpiry"), await h.value(() => __zelvoTest.accountExpiry), await h.text("vpnDevices"), await h.text("vpnRegion")],
         [c.expiry, c.expiry, c.expiry, c.devices, c.region], JSON.stringify(c));
     } finally { await h.close(); }
   }
@@ -84,7 +84,7 @@ test("latency probe: time to the answer, at least 1 ms, any status; \"—\" on f
       const d = deferred();
       health.push(() => d.promise);
       const before = h.reqs("GET", "/api/v1/health/live").length;
-      await h.eval(() => { probePing(); });
+      await h.eval(() => { __zelvoTest.probePing(); });
       assert.equal(await h.text("vpnPing"), "…");
       await h.waitRequests("GET", "/api/v1/health/live", before + 1);
       if (advance) await h.page.clock.runFor(advance);
@@ -143,7 +143,7 @@ test("back from the connection view (button or Escape): the connect button is as
       assert.equal(await h.view(), "view-connected");
       if (c.later) {
         state = c.later;
-        await h.eval(() => loadVpnStatus());
+        await h.eval(() => __zelvoTest.loadVpnStatus());
         await h.waitStatus("Нет активной подписки. Оформите через Telegram-бот.");
       }
       if (c.back === "button") await h.click("backToDashBtn");
@@ -175,7 +175,7 @@ test("expiry label: «Истекает» for a date ahead, «Истекла» / 
   const h = await dashboard({ api: { [STATUS]: () => ({ json: { state: "ACTIVE", expiresAt } }) } });
   try {
     assert.equal(await h.text("vpnExpiryLabel"), "Истекла");
-    await h.eval(() => setLang("en"));
+    await h.eval(() => __zelvoTest.setLang("en"));
     assert.equal(await h.text("vpnExpiryLabel"), "Expired");
     expiresAt = "2099-05-01T00:00:00Z";
     await h.click("refreshStatusBtn");
@@ -200,12 +200,12 @@ test("an outward link the desktop cannot open: the failure and the address in th
     assert.equal(await h.eval(() => getComputedStyle(document.getElementById("statusText")).userSelect), "text");
     // The bot and the site fail the same visible way.
     const others = [
-      [() => openTelegram(), "https://t.me/rorivadu_dov"],
+      [() => __zelvoTest.openTelegram(), "https://t.me/rorivadu_dov"],
       [() => document.getElementById("setSiteBtn").click(), "https://127.0.0.1:18443"],
       [() => document.getElementById("setBotBtn").click(), "https://t.me/rorivadu_dov"],
     ];
     for (const [press, url] of others) {
-      await h.eval(() => setStatus("—"));
+      await h.eval(() => __zelvoTest.setStatus("—"));
       await h.eval(press);
       await h.waitStatus(`Не удалось открыть ссылку (Operation not supported). Откройте адрес вручную: ${url}`);
     }
@@ -224,7 +224,7 @@ test("masked URL: scheme and host only, non-default port kept, unparsable text",
   ];
   const h = await openPage({});
   try {
-    assert.deepEqual(await h.eval((cs) => cs.map(([u]) => maskUrl(u)), cases), cases.map((c) => c[1]));
+    assert.deepEqual(await h.eval((cs) => cs.map(([u]) => __zelvoTest.maskUrl(u)), cases), cases.map((c) => c[1]));
   } finally { await h.close(); }
 });
 
@@ -250,7 +250,7 @@ test("hand-off: the desktop clients' import URLs, byte-exact, through the opener
       assert.ok(!want[0].slice("hiddify://import/".length).match(/[:/?&=#]/));
       // A host that cannot say what is installed: handed over, with a hint in case nothing opened.
       assert.deepEqual(await h.status(), { text: "Ссылка отправлена в Clash. Если приложение не открылось, установите его или скопируйте ссылку.", cls: "status-bar ok", spinners: 0 });
-      await h.eval(() => openVpnClient("nekobox")); // not a client of the page: nothing happens
+      await h.eval(() => __zelvoTest.openVpnClient("nekobox")); // not a client of the page: nothing happens
       assert.equal((await h.opened()).length, 3);
       await h.click("hiddifyDlLink");
       assert.equal((await h.opened()).at(-1), "https://hiddify.com/app/download");

@@ -77,7 +77,7 @@ test("the host is asked again on every press, and a new link clears the last res
     await h.waitFor(() => document.getElementById("handoffNote").hidden, undefined, "note cleared by a new link");
     await h.click("hiddifyBtn");
     await h.waitFor((n) => window.__calls.filter((x) => x.name === "get_vpn_clients").length === n, 2);
-    await h.eval(() => logout());
+    await h.eval(() => __zelvoTest.logout());
     assert.equal(await h.eval(() => document.getElementById("handoffNote").hidden), true);
   } finally { await h.close(); }
 });

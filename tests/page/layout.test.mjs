@@ -55,7 +55,7 @@ test("component states: disabled buttons, code box, live connect button, fixed c
     assert.equal(dark.danger, "rgb(252, 165, 165)");
     assert.equal(dark.knob, "rgb(255, 255, 255)");
     assert.equal(dark.toggleOn, "rgb(255, 122, 26)");
-    await h.eval(() => applyTheme("light"));
+    await h.eval(() => __zelvoTest.applyTheme("light"));
     const light = await look();
     assert.deepEqual([light.live, light.knob], [dark.live, dark.knob]);
     assert.equal(light.danger, "rgb(153, 27, 27)", "the light theme has its own readable danger text");
@@ -73,7 +73,7 @@ function measureTones() {
   const settle = () => document.getAnimations().forEach((a) => { if (a instanceof CSSTransition) a.finish(); });
   const out = {};
   for (const tone of ["ok", "warn", "err", "neutral"]) {
-    setStatus("Проверка контраста", tone);
+    __zelvoTest.setStatus("Проверка контраста", tone);
     settle();
     out[tone] = [getComputedStyle(document.getElementById("statusText")).color, contrastOf(document.getElementById("statusText"))];
   }
@@ -117,7 +117,7 @@ test("tone texts, danger buttons and inline code reach 4.5:1 in the light theme;
     const measure = () => h.eval(measureTones);
     const light = await measure();
     for (const [what, [, ratio]] of Object.entries(light)) assert.ok(ratio >= 4.5, `light ${what}: ${ratio.toFixed(2)}:1`);
-    await h.eval(() => applyTheme("dark"));
+    await h.eval(() => __zelvoTest.applyTheme("dark"));
     const dark = await measure();
     assert.deepEqual(Object.fromEntries(Object.entries(dark).map(([k, [c]]) => [k, c])), {
       ok: "rgb(167, 243, 201)", warn: "rgb(253, 230, 138)", err: "rgb(252, 165, 165)", neutral: "rgb(123, 137, 175)",
@@ -136,17 +136,17 @@ test("screenshots of the tones in both themes", async () => {
       await h.waitFor(() => document.getElementById("connectBtn").classList.contains("is-live"));
       for (const [tone, text] of [["ok", "Подписка активна. Нажмите «Подключить VPN»."], ["warn", "Нет активной подписки. Оформите через Telegram-бот."],
         ["err", "Ошибка подключения: Нет соединения с сервером"], ["neutral", "Вы вышли. Нажмите «Войти» для нового сеанса."], ["load", "Получаем ссылку подключения…"]]) {
-        await h.eval(([tn, tx]) => setStatus(tx, tn), [tone, text]);
+        await h.eval(([tn, tx]) => __zelvoTest.setStatus(tx, tn), [tone, text]);
         await sleep(350);
         await h.screenshot(`tone-${tone}-${theme}`);
       }
-      await h.eval(() => { showView("view-login"); setStatus("Код ещё не подтверждён. Отправьте /login КОД боту.", "warn"); });
+      await h.eval(() => { __zelvoTest.showView("view-login"); __zelvoTest.setStatus("Код ещё не подтверждён. Отправьте /login КОД боту.", "warn"); });
       await h.frames();
       await sleep(400);
       await h.screenshot(`tone-code-${theme}`);
       await h.click("settingsBtn");
       await h.frames();
-      await h.eval(() => { document.getElementById("view-settings").scrollTop = 1e6; setStatus("Автозапуск: RegCreateKeyEx failed: 5", "err"); });
+      await h.eval(() => { document.getElementById("view-settings").scrollTop = 1e6; __zelvoTest.setStatus("Автозапуск: RegCreateKeyEx failed: 5", "err"); });
       await sleep(400);
       await h.screenshot(`tone-danger-${theme}`);
     } finally { await h.close(); }

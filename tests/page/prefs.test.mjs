@@ -34,26 +34,30 @@ test("stored preferences are read, normalised and stored back", async () => {
 test("language switch rewrites every marked text and survives a reload", async () => {
   const h = await openPage({});
   try {
-    const marked = () => h.eval(() => [...document.querySelectorAll("[data-i18n]")].map((e) => e.textContent));
+    // Every element the markup marks, by its key; the update row follows its own last result.
+    const marked = () => h.eval(() => [...document.querySelectorAll("[data-i18n]")]
+      .filter((e) => e.id !== "setUpdateStatus").map((e) => [e.getAttribute("data-i18n"), e.textContent]));
     const ru = await marked();
     await h.eval(() => document.querySelector('#langSeg [data-lang-val="en"]').click());
     const en = await marked();
-    assert.equal(en.length, 28);
-    assert.deepEqual(en, ["Scan it with v2rayNG or Hiddify on your phone", "Esc or a click closes it", "Settings", "Log out", "Download Hiddify", "Settings", "← Back", "Account", "Name", "Tap to copy", "Subscription",
-      "Appearance", "Theme", "Dark", "Light", "Language", "System", "Updates", "You are up to date", "Check", "Install now",
-      "Version", "Contacts", "Website", "Telegram bot", "Help / policy", "Open website", "Log out"]);
+    assert.deepEqual(en.map(([key]) => key), ru.map(([key]) => key));
+    assert.deepEqual(en.filter(([, text]) => /[\u0400-\u04FF]/.test(text)), [], "no Russian left");
+    const texts = en.map(([, text]) => text);
+    for (const want of ["Scan it with v2rayNG or Hiddify on your phone", "Esc or a click closes it", "Settings", "Log out", "Download Hiddify",
+      "← Back", "Account", "Name", "Tap to copy", "Subscription", "Appearance", "Theme", "Dark", "Light", "Language", "System", "Updates",
+      "Check", "Install now", "Version", "Contacts", "Website", "Telegram bot", "Help / policy", "Open website"]) {
+      assert.ok(texts.includes(want), want);
+    }
+    await h.waitFor(() => document.getElementById("setUpdateStatus").textContent === "You are up to date");
     assert.equal((await prefs(h)).lang, "en");
-    // Texts outside the table follow as well.
     assert.equal(await h.text("startBtnIdle"), "Sign in with Telegram");
     await h.page.reload();
     await h.waitFor(() => document.getElementById("statusText").textContent !== "Инициализация…");
     assert.deepEqual(await prefs(h), { theme: "dark", lang: "en", storedTheme: "dark", storedLang: "en", activeTheme: ["dark"], activeLang: ["en"] });
     await h.eval(() => document.querySelector('#langSeg [data-lang-val="ru"]').click());
-    const back = await marked();
+    assert.deepEqual(await marked(), ru);
     assert.equal((await prefs(h)).lang, "ru");
-    // The update row shows the last check's result; the markup held the "checking" text.
-    assert.deepEqual(back.filter((_, i) => i !== 18), ru.filter((_, i) => i !== 18));
-    assert.equal(back[18], "У вас актуальная версия");
+    await h.waitFor(() => document.getElementById("setUpdateStatus").textContent === "У вас актуальная версия");
   } finally { await h.close(); }
 });
 
@@ -90,9 +94,9 @@ test("t: current language, then Russian, then the key itself", async () => {
   const h = await openPage({ storage: { zvpn_lang: "en" } });
   try {
     assert.deepEqual(await h.eval(() => {
-      I18N.en.onlyRu = "";
-      I18N.ru.onlyRu = "только";
-      return [t("copied"), t("onlyRu"), t("noSuchKey")];
+      __zelvoTest.I18N.en.onlyRu = "";
+      __zelvoTest.I18N.ru.onlyRu = "только";
+      return [__zelvoTest.t("copied"), __zelvoTest.t("onlyRu"), __zelvoTest.t("noSuchKey")];
     }), ["Copied ✓", "только", "noSuchKey"]);
   } finally { await h.close(); }
 });

@@ -74,7 +74,7 @@ test("sign-out closes an open code and disables the button", async () => {
   try {
     await h.click("qrBtn");
     await h.waitFor(() => !document.getElementById("qrOverlay").hidden);
-    await h.eval(() => logout());
+    await h.eval(() => __zelvoTest.logout());
     const o = await overlay(h);
     assert.deepEqual([o.shown, o.appInert, o.src], [false, false, null]);
     assert.equal(await h.disabled("qrBtn"), true);

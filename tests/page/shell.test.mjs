@@ -11,7 +11,7 @@ test("the built page: one style, one script at the end of the body, constants su
   assert.equal((html.match(/<script/g) || []).length, 1);
   assert.match(html, /<\/script>\s*<\/body>\s*<\/html>\s*$/);
   assert.doesNotMatch(html, /@(API_BASE|BOT_USERNAME|APP_VERSION|SITE_DOMAIN|HIDDIFY_DOWNLOAD_URL)@/);
-  assert.match(html, new RegExp(`const API_BASE = "${API.replace(/\./g, "\\.")}"`));
+  assert.ok(html.includes(`"${API}"`), "the service address is filled in");
   assert.match(policyHeader(), /script-src 'self' 'unsafe-inline' 'sha256-[A-Za-z0-9+/]{43}='/);
 });
 
@@ -65,7 +65,7 @@ test("at load: constants written, element states of the markup, no errors under 
 test("setStatus: tones, one spinner, plain text", async () => {
   const h = await openPage({});
   try {
-    const run = (text, tone) => h.eval(([t, tn]) => { setStatus(t, tn); }, [text, tone]);
+    const run = (text, tone) => h.eval(([t, tn]) => { __zelvoTest.setStatus(t, tn); }, [text, tone]);
     const look = () => h.eval(() => (document.getAnimations().forEach((a) => { if (a instanceof CSSTransition) a.finish(); }), {
       cls: document.getElementById("statusBar").className,
       spinners: document.querySelectorAll("#statusBar .spinner").length,
@@ -109,30 +109,30 @@ test("showView: activation two frames later, a later call wins, previousView rul
     await h.frames();
     assert.equal(await h.activeView(), "view-idle");
     // Showing the shown view drops the mark and brings it back two frames later.
-    await h.eval(() => showView("view-idle"));
+    await h.eval(() => __zelvoTest.showView("view-idle"));
     assert.equal(await h.activeView(), "");
     await h.frames();
     assert.equal(await h.activeView(), "view-idle");
     // Two calls within two frames: only the second view ends active.
-    await h.eval(() => { showView("view-login"); showView("view-dashboard"); });
+    await h.eval(() => { __zelvoTest.showView("view-login"); __zelvoTest.showView("view-dashboard"); });
     await h.frames();
     assert.equal(await h.activeView(), "view-dashboard");
     // Settings entered from the dashboard records it; entering settings again changes nothing.
     await h.click("settingsBtn");
     await h.frames();
-    assert.equal(await h.value(() => previousView), "view-dashboard");
+    assert.equal(await h.value(() => __zelvoTest.previousView), "view-dashboard");
     await h.click("settingsBtn");
     await h.frames();
-    assert.equal(await h.value(() => previousView), "view-dashboard");
+    assert.equal(await h.value(() => __zelvoTest.previousView), "view-dashboard");
     await h.click("settingsBackBtn");
     await h.frames();
     assert.equal(await h.activeView(), "view-dashboard");
     // Settings opened during a switch, with no view active yet, leaves previousView alone.
-    await h.eval(() => { showView("view-login"); showView("view-settings"); });
+    await h.eval(() => { __zelvoTest.showView("view-login"); __zelvoTest.showView("view-settings"); });
     await h.frames();
-    assert.equal(await h.value(() => previousView), "view-dashboard");
+    assert.equal(await h.value(() => __zelvoTest.previousView), "view-dashboard");
     // An unknown id leaves no view active.
-    await h.eval(() => showView("view-nothing"));
+    await h.eval(() => __zelvoTest.showView("view-nothing"));
     await h.frames();
     assert.equal(await h.activeView(), "");
   } finally { await h.close(); }
@@ -146,7 +146,7 @@ test("invokeCmd: public bridge first, internal second, failures passed on", asyn
   for (const c of cases) {
     const h = await openPage({ bridge: c.bridge });
     try {
-      assert.equal(await h.eval(() => invokeCmd("get_autostart")), false);
+      assert.equal(await h.eval(() => __zelvoTest.invokeCmd("get_autostart")), false);
       const calls = await h.calls();
       assert.equal(calls.at(-1).via, c.via);
     } finally { await h.close(); }
@@ -154,13 +154,13 @@ test("invokeCmd: public bridge first, internal second, failures passed on", asyn
   for (const bare of [false, true]) {
     const h = await openPage({ fail: { set_autostart: "RegCreateKeyEx failed: 5" }, bareRejections: bare });
     try {
-      const msg = await h.eval(() => invokeCmd("set_autostart", { enabled: true }).then(() => "resolved", (e) => e.message));
+      const msg = await h.eval(() => __zelvoTest.invokeCmd("set_autostart", { enabled: true }).then(() => "resolved", (e) => e.message));
       assert.equal(msg, "RegCreateKeyEx failed: 5");
     } finally { await h.close(); }
   }
   const h = await openPage({ bridge: false });
   try {
-    const msg = await h.eval(() => invokeCmd("get_autostart").then(() => "resolved", (e) => e.message));
+    const msg = await h.eval(() => __zelvoTest.invokeCmd("get_autostart").then(() => "resolved", (e) => e.message));
     assert.match(msg, /invoke\(\) is unavailable/);
   } finally { await h.close(); }
 });
@@ -168,15 +168,15 @@ test("invokeCmd: public bridge first, internal second, failures passed on", asyn
 test("openExternal: the bridge opener, else a new window; never fails", async () => {
   const h = await openPage({});
   try {
-    await h.eval(() => openExternal("https://t.me/x"));
-    await h.eval(() => openExternal("hiddify://import/abc"));
+    await h.eval(() => __zelvoTest.openExternal("https://t.me/x"));
+    await h.eval(() => __zelvoTest.openExternal("hiddify://import/abc"));
     assert.deepEqual(await h.opened(), ["https://t.me/x", "hiddify://import/abc"]);
     assert.deepEqual(await h.windows(), [{ url: "hiddify://import/abc", target: "_blank" }]);
   } finally { await h.close(); }
   const h2 = await openPage({ bridge: false });
   try {
     await h2.eval(() => { window.open = () => { throw new Error("blocked"); }; });
-    assert.equal(await h2.eval(() => openExternal("https://a.example").then(() => "done")), "done");
+    assert.equal(await h2.eval(() => __zelvoTest.openExternal("https://a.example").then(() => "done")), "done");
   } finally { await h2.close(); }
 });
 

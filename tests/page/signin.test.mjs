@@ -79,7 +79,7 @@ test("a session the service refuses, renewal included: back to the welcome view 
       assert.equal((await h.status()).cls, "status-bar warn", c.name);
       assert.equal(await h.view(), "view-idle", c.name);
       assert.equal(await h.storage("zvpn_v2_session"), null, c.name);
-      assert.deepEqual(await h.eval(() => [accessToken, refreshToken]), [null, null], c.name);
+      assert.deepEqual(await h.eval(() => [__zelvoTest.accessToken, __zelvoTest.refreshToken]), [null, null], c.name);
       assert.equal(await h.shown("logoutBtn"), false, c.name);
       assert.ok(h.reqs("POST", "/api/v1/auth/refresh").length >= c.refreshes, c.name);
       // The service already refused the tokens: no logout request is sent with them.
@@ -266,7 +266,7 @@ test("manual check: a failure shows its text, the button comes back, polls left 
     await h.waitStatus("Ошибка проверки: Слишком много запросов — подождите");
     assert.equal((await h.status()).cls, "status-bar err");
     assert.equal(await h.disabled("pollBtn"), false);
-    assert.equal(await h.value(() => pollsLeft), 30);
+    assert.equal(await h.value(() => __zelvoTest.pollsLeft), 30);
   } finally { await h.close(); }
 });
 
@@ -276,7 +276,7 @@ test("a failed code request: error status, no polling", async () => {
     await h.click("startBtnIdle");
     await h.waitStatus("Ошибка: HTTP 500");
     assert.equal(await h.view(), "view-login");
-    assert.equal(await h.value(() => pollTimer), null);
+    assert.equal(await h.value(() => __zelvoTest.pollTimer), null);
     assert.equal(await h.text("codeDisplay"), "——————");
     assert.equal(await h.disabled("startBtn2"), false);
   } finally { await h.close(); }
@@ -309,7 +309,7 @@ test("login key: nested or top-level tokens sign in; no token or a service error
       assert.deepEqual(stored === null ? null : JSON.parse(stored), c.stored, c.name);
       // A key that signed in is cleared; a refused one stays for correcting.
       assert.equal(await h.eval(() => document.getElementById("loginKeyInput").value), c.stored ? "" : "  zelk_abc \n".replace("\n", ""), c.name);
-      if (!c.stored) assert.equal(await h.value(() => accessToken), null);
+      if (!c.stored) assert.equal(await h.value(() => __zelvoTest.accessToken), null);
       else assert.equal(await h.view(), "view-dashboard");
     } finally { await h.close(); }
   }
@@ -338,7 +338,7 @@ test("logout: request only with both tokens, full local reset", async () => {
       assert.deepEqual(await h.status(), { text: "Вы вышли. Нажмите «Войти» для нового сеанса.", cls: "status-bar", spinners: 0 });
       assert.equal(await h.view(), "view-idle");
       assert.equal(await h.storage("zvpn_v2_session"), null);
-      assert.deepEqual(await h.eval(() => [accessToken, refreshToken, deviceToken, loginCode, subscriptionUrl, accountName, accountTgId, accountExpiry]),
+      assert.deepEqual(await h.eval(() => [__zelvoTest.accessToken, __zelvoTest.refreshToken, __zelvoTest.deviceToken, __zelvoTest.loginCode, __zelvoTest.subscriptionUrl, __zelvoTest.accountName, __zelvoTest.accountTgId, __zelvoTest.accountExpiry]),
         [null, null, null, null, null, "—", "—", "—"]);
       for (const id of ["logoutBtn", "userDisplay", "setLogoutBtn"]) assert.equal(await h.shown(id), false, id);
       for (const id of ["copyUrlBtn", "hiddifyBtn", "v2rayNBtn", "v2rayNGBtn", "pollBtn"]) assert.equal(await h.disabled(id), true, id);
@@ -386,11 +386,11 @@ test("a poll answer that arrives after its code was given up never signs the use
       await h.idle();
       assert.equal((await h.status()).text, g.after, g.name);
       assert.equal(await h.storage("zvpn_v2_session"), null, g.name);
-      assert.equal(await h.value(() => accessToken), null, g.name);
+      assert.equal(await h.value(() => __zelvoTest.accessToken), null, g.name);
       assert.equal(await h.shown("logoutBtn"), false, g.name);
       assert.equal(h.reqs("GET", "/api/v1/vpn/status").length, 0, g.name);
       if (g.name === "new code") {
-        assert.equal(await h.value(() => pollsLeft), 30);
+        assert.equal(await h.value(() => __zelvoTest.pollsLeft), 30);
         await tick(h, 2);
         assert.deepEqual(h.reqs("POST", "/api/v1/auth/device/poll")[1].body, { token: "t2" });
       }
@@ -475,7 +475,7 @@ test("a key sign-in answer that arrives after sign-out does not sign in", async 
     await h.idle();
     assert.equal((await h.status()).text, "Вы вышли. Нажмите «Войти» для нового сеанса.");
     assert.equal(await h.storage("zvpn_v2_session"), null);
-    assert.equal(await h.value(() => accessToken), null);
+    assert.equal(await h.value(() => __zelvoTest.accessToken), null);
     assert.equal(await h.view(), "view-idle");
   } finally { await h.close(); }
 });
@@ -496,7 +496,7 @@ test("the login key field is empty after a key sign-in, after sign-out and on «
     assert.equal(await field(), "");
     // Typed but not sent, then signed out: the field does not keep it for the next user.
     await h.page.fill("#loginKeyInput", "zelk_half");
-    await h.eval(() => logout());
+    await h.eval(() => __zelvoTest.logout());
     assert.equal(await field(), "");
     await h.click("keyLoginIdleBtn");
     assert.equal(await h.view(), "view-login");

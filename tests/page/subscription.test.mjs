@@ -48,7 +48,7 @@ test("days left beside the expiry date: Russian plural forms, today, and days si
     for (const [end, ru, en, cls] of cases) {
       expiresAt = end;
       for (const lang of ["ru", "en"]) {
-        await h.eval((l) => setLang(l), lang);
+        await h.eval((l) => __zelvoTest.setLang(l), lang);
         await h.click("refreshStatusBtn");
         await h.waitFor((want) => document.getElementById("vpnDaysLeft").textContent === want, lang === "ru" ? ru : en, `${end} ${lang}`);
         assert.equal(await h.eval(() => document.getElementById("vpnDaysLeft").className), cls, end);
@@ -69,12 +69,12 @@ test("accounts that cannot connect get a Renew button that opens the service's s
   let state = "ACTIVE";
   const h = await dashboard({ api: { [STATUS]: () => ({ json: { state, expiresAt: "2026-12-20T10:00:00Z" } }) } });
   try {
-    const renewUrl = await h.value(() => RENEW_URL);
+    const renewUrl = await h.value(() => __zelvoTest.RENEW_URL);
     assert.match(renewUrl, /^https:\/\//);
     for (const [s, shown] of cases) {
       state = s;
       await h.click("refreshStatusBtn");
-      await h.waitFor((want) => subscriptionState === want, s, s);
+      await h.waitFor((want) => __zelvoTest.subscriptionState === want, s, s);
       assert.equal(await h.shown("renewBtn"), shown, s);
       if (shown) {
         const before = (await h.opened()).length;
@@ -83,9 +83,9 @@ test("accounts that cannot connect get a Renew button that opens the service's s
         assert.equal((await h.opened()).at(-1), renewUrl, s);
       }
     }
-    await h.eval(() => setLang("en"));
+    await h.eval(() => __zelvoTest.setLang("en"));
     assert.equal(await h.text("renewBtn"), "Renew");
-    await h.eval(() => logout());
+    await h.eval(() => __zelvoTest.logout());
     assert.equal(await h.shown("renewBtn"), false);
   } finally { await h.close(); }
 });
@@ -101,7 +101,7 @@ test("a key being prepared: the page says so and asks again by itself, never a r
     const before = h.reqs("GET", "/api/v1/vpn/status").length;
     await h.page.clock.runFor(10_000);
     await h.waitRequests("GET", "/api/v1/vpn/status", before + 1);
-    await h.waitFor(() => provisioningTimer !== null, undefined, "the next look");
+    await h.waitFor(() => __zelvoTest.provisioningTimer !== null, undefined, "the next look");
     // Ready: connecting is offered again.
     state = "ACTIVE";
     await h.page.clock.runFor(10_000);
@@ -139,7 +139,7 @@ test("reminders: 3 days and 1 day before the end and at the end, once each per p
   // A restart an hour later: the 3-day reminder is not shown again; the 1-day one comes on time.
   h = await dashboard({ api, clockTime: new Date("2026-12-15T13:00:00Z"), storage: { zvpn_reminders: record, zvpn_lang: "en" } });
   try {
-    await h.waitFor(() => subscriptionEndsAt !== null);
+    await h.waitFor(() => __zelvoTest.subscriptionEndsAt !== null);
     assert.deepEqual(await hostCalls(h, "show_notification"), []);
     await runHours(h, 48);
     await h.waitFor(() => window.__calls.some((c) => c.name === "show_notification"), undefined, "1-day reminder");
@@ -155,7 +155,7 @@ test("reminders: 3 days and 1 day before the end and at the end, once each per p
     // A renewal starts a new period: its reminders come again.
     expiresAt = "2026-12-24T12:00:00Z";
     await h.click("refreshStatusBtn");
-    await h.waitFor(() => subscriptionEndsAt === Date.parse("2026-12-24T12:00:00Z"));
+    await h.waitFor(() => __zelvoTest.subscriptionEndsAt === Date.parse("2026-12-24T12:00:00Z"));
     await runHours(h, 24);
     await h.waitFor(() => window.__calls.filter((c) => c.name === "show_notification").length === 3, undefined, "new period");
     assert.match((await hostCalls(h, "show_notification"))[2].body, /ends in 3 days/);
@@ -197,10 +197,10 @@ test("the tray hears the state, days left and the link; nothing before the page 
     await h.click("connectBtn");
     await h.waitFor(() => window.__calls.filter((c) => c.name === "set_tray_state").at(-1).args.link !== null);
     assert.deepEqual((await hostCalls(h, "set_tray_state")).at(-1), { tooltip: "Zelvo VPN — активна, осталось 12 дней", link: SUB, ...ru });
-    await h.eval(() => setLang("en"));
+    await h.eval(() => __zelvoTest.setLang("en"));
     assert.deepEqual((await hostCalls(h, "set_tray_state")).at(-1),
       { tooltip: "Zelvo VPN — active, 12 days left", link: SUB, show_label: "Open Zelvo VPN", copy_label: "Copy subscription link", quit_label: "Quit" });
-    await h.eval(() => logout());
+    await h.eval(() => __zelvoTest.logout());
     const last = (await hostCalls(h, "set_tray_state")).at(-1);
     assert.equal(last.tooltip, "Zelvo VPN");
     assert.equal(last.link, null);
@@ -265,7 +265,7 @@ test("service error codes read as a sentence in the user's language, the code be
   for (const [lang, text] of [["ru", "Ошибка: Неверный ключ входа"], ["en", "Error: Invalid login key"]]) {
     const h = await openPage({ storage: { zvpn_lang: lang }, api: { "POST /api/v1/auth/login-key": () => ({ status: 400, json: { error: { code: "INVALID_LOGIN_KEY" } } }) } });
     try {
-      await h.eval(() => { document.getElementById("loginKeyInput").value = "zelk_wrong"; loginWithKey(); });
+      await h.eval(() => { document.getElementById("loginKeyInput").value = "zelk_wrong"; __zelvoTest.loginWithKey(); });
       await h.waitStatus(text);
       assert.equal(await h.text("statusDetail"), "INVALID_LOGIN_KEY");
       assert.equal((await h.status()).cls, "status-bar err");
@@ -282,7 +282,7 @@ test("the start-at-login row names the running system; without a tray the close 
   for (const c of cases) {
     const h = await openPage({ userAgent: c.userAgent, trayAvailable: c.userAgent !== undefined });
     try {
-      await h.eval(() => openSettings());
+      await h.eval(() => __zelvoTest.openSettings());
       assert.equal(await h.text("autostartLabel"), c.ru);
       await h.waitFor(() => window.__calls.some((x) => x.name === "get_tray_available"));
       await h.frames();
@@ -292,7 +292,7 @@ test("the start-at-login row names the running system; without a tray the close 
       } else {
         assert.deepEqual(note, { hidden: true, text: "" });
       }
-      await h.eval(() => setLang("en"));
+      await h.eval(() => __zelvoTest.setLang("en"));
       assert.equal(await h.text("autostartLabel"), c.en);
     } finally { await h.close(); }
   }
@@ -304,7 +304,7 @@ test("in English every text of the page is English, in every view", async () => 
     api: { [STATUS]: () => ({ json: { state: "ACTIVE", expiresAt: "2026-12-27T10:00:00Z" } }), [CONN]: () => ({ json: { subscriptionUrl: SUB } }) },
   });
   try {
-    await h.waitFor(() => subscriptionState === "ACTIVE");
+    await h.waitFor(() => __zelvoTest.subscriptionState === "ACTIVE");
     // Every text node and label of every view, shown or not.
     const cyrillic = () => {
       const found = [];
@@ -324,11 +324,11 @@ test("in English every text of the page is English, in every view", async () => 
     assert.deepEqual(await h.eval(cyrillic), []);
     await h.click("connectBtn");
     await h.waitFor(() => document.getElementById("hiddifyBtn").disabled === false);
-    await h.eval(() => openSettings());
+    await h.eval(() => __zelvoTest.openSettings());
     await h.frames();
     assert.deepEqual(await h.eval(cyrillic), []);
     // Back to Russian: the page's own texts return.
-    await h.eval(() => setLang("ru"));
+    await h.eval(() => __zelvoTest.setLang("ru"));
     assert.equal(await h.text("connectBtn"), "Подключить VPN");
     assert.equal(await h.text("vpnState"), "Активна ✓");
   } finally { await h.close(); }

@@ -1,5 +1,7 @@
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import path from "node:path";
 import { openPage, shutdown, SESSION } from "./lib/harness.mjs";
 
 after(shutdown);
@@ -7,16 +9,20 @@ after(shutdown);
 const LATEST = "GET /api/v1/downloads/latest?platform=WINDOWS";
 const FILE = "https://dl.example/zelvo-5.1.0-setup.exe";
 
-test("semverGt against 5.0.0", async () => {
+// The host's release order (tests/unit/release_version_order_test.cpp) reads the same table.
+const VERSION_ORDER = JSON.parse(readFileSync(path.join(import.meta.dirname, "../data/release-version-order.json"), "utf8"));
+
+test("semverGt: the shared release order table, texts that are no version never newer", async () => {
   const h = await openPage({});
   try {
-    const cases = [
-      ["5.0.0", false], ["5.0", false], ["5.0.0.9", false], ["5.0.1", true], ["6", true], ["5.1.0-beta", true],
-      ["v5.1.0", false], ["4.99.99", false], [" 5 . 1 ", true], ["5..1", true], ["", false], [null, false], ["10.0.0", true],
-    ];
-    const got = await h.eval((cs) => cs.map(([v]) => semverGt(v, APP_VERSION)), cases);
-    assert.deepEqual(got, cases.map((c) => c[1]));
-    assert.deepEqual(await h.eval(() => [semverGt("1.2.3", ""), semverGt("0.0.0", undefined), semverGt("5.0.0", "5.0.1")]), [true, false, false]);
+    const got = await h.eval(({ order, invalid }) => ({
+      order: order.map(([a, b]) => [__zelvoTest.semverGt(a, b), __zelvoTest.semverGt(b, a)]),
+      invalid: invalid.map((v) => __zelvoTest.semverGt(v, "5.0.0")),
+    }), VERSION_ORDER);
+    assert.deepEqual(got.order, VERSION_ORDER.order.map(([, , o]) => [o > 0, o < 0]));
+    assert.deepEqual(got.invalid, VERSION_ORDER.invalid.map(() => false));
+    assert.deepEqual(await h.eval(() => [__zelvoTest.semverGt("5.0.1", __zelvoTest.APP_VERSION), __zelvoTest.semverGt("1.2.3", ""),
+      __zelvoTest.semverGt("0.0.0", undefined), __zelvoTest.semverGt(null, "5.0.0")]), [true, true, false, false]);
   } finally { await h.close(); }
 });
 
@@ -46,7 +52,7 @@ test("a newer release: banner, settings rows, install with its signed statement,
       assert.deepEqual(await h.status(), { text: c.lang === "en" ? "Downloading installer…" : "Скачиваем установщик…", cls: "status-bar load", spinners: 1 });
       assert.deepEqual([await h.disabled("updateBtn"), await h.disabled("setInstallBtn")], [true, true]);
       // A second press, from either button, while the first download runs starts nothing.
-      await h.eval(() => runUpdateInstall(pendingUpdateUrl, pendingUpdateRelease));
+      await h.eval(() => __zelvoTest.runUpdateInstall(__zelvoTest.pendingUpdateUrl, __zelvoTest.pendingUpdateRelease));
       await h.click("setInstallBtn");
       await h.click("updateBtn");
       await h.idle();
@@ -173,13 +179,13 @@ test("a later check that finds nothing withdraws the offer; a failed one keeps i
     await h.click("setCheckUpdateBtn");
     await h.waitFor(() => document.getElementById("setUpdateStatus").textContent === "Не удалось проверить обновления");
     assert.equal(await h.shown("updateBanner"), true);
-    assert.equal(await h.value(() => pendingUpdateUrl), FILE);
+    assert.equal(await h.value(() => __zelvoTest.pendingUpdateUrl), FILE);
     answer = { json: { version: "5.0.0", fileUrl: FILE } };
     await h.click("setCheckUpdateBtn");
     await h.waitFor(() => document.getElementById("setUpdateStatus").textContent === "У вас актуальная версия");
     assert.equal(await h.shown("updateBanner"), false);
     assert.equal(await h.shown("setInstallRow"), false);
-    assert.equal(await h.value(() => pendingUpdateUrl), null);
+    assert.equal(await h.value(() => __zelvoTest.pendingUpdateUrl), null);
     await h.click("setInstallBtn");
     assert.deepEqual((await h.calls()).filter((x) => x.name === "download_and_run_update"), []);
     // The last result follows a language switch.

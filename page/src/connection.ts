@@ -1,0 +1,163 @@
+// The connection: the subscription link fetched from the service, and its hand-over to a VPN
+// client by the client's URL scheme (or to the clipboard, or as a QR code for a phone).
+import { friendlyError, serviceErrorCode, errorStatus } from "./api";
+import { invokeCmd, openExternal, writeClipboard } from "./bridge";
+import { asRecord, el, errorText, isFilled, setDisabled, setText } from "./dom";
+import { msg, type Message, type TextKey } from "./i18n";
+import { qrShown, showQr } from "./qr";
+import { authedFetch, endRefusedSession, getSubscriptionUrl, onSignOut, setSubscriptionUrl } from "./session";
+import { setStatus } from "./status";
+import { awaitProvisioning, canConnect, pushTrayState } from "./subscription";
+import { showView } from "./views";
+
+// POST /api/v1/vpn/connection
+export interface ConnectionAnswer {
+  subscriptionUrl?: string | null;
+}
+
+export type VpnClient = "hiddify" | "v2rayN" | "v2rayNG" | "clash";
+
+const URL_COPY_CONFIRM_MS = 1800;
+const LINK_BUTTONS = ["copyUrlBtn", "qrBtn", "hiddifyBtn", "v2rayNBtn", "v2rayNGBtn", "clashBtn"];
+
+const VPN_SCHEMES: Record<VpnClient, (enc: string) => string> = {
+  hiddify: (enc) => "hiddify://import/" + enc,
+  v2rayN: (enc) => "v2rayn://install-config/?url=" + enc,
+  v2rayNG: (enc) => "v2rayng://install-config/?url=" + enc,
+  clash: (enc) => "clash://install-config?url=" + enc,
+};
+
+// Per client: the URL scheme the host is asked about, its name, and the one-line how-to-import.
+const VPN_CLIENTS: Record<VpnClient, { scheme: string; label: string; howto: TextKey }> = {
+  hiddify: { scheme: "hiddify", label: "Hiddify", howto: "howtoHiddify" },
+  v2rayN: { scheme: "v2rayn", label: "v2rayN", howto: "howtoV2rayN" },
+  v2rayNG: { scheme: "v2rayng", label: "v2rayNG", howto: "howtoV2rayNG" },
+  clash: { scheme: "clash", label: "Clash", howto: "howtoClash" },
+};
+
+let urlCopyTimer: ReturnType<typeof setTimeout> | undefined;
+
+export async function getConnection(): Promise<void> {
+  setDisabled("connectBtn", true);
+  setStatus(msg("fetchingLink"), "load");
+  try {
+    const data: ConnectionAnswer | null = asRecord(await authedFetch("/api/v1/vpn/connection", { method: "POST" }));
+    setSubscriptionUrl(data && isFilled(data.subscriptionUrl) ? String(data.subscriptionUrl) : null);
+    setDisabled("connectBtn", !canConnect());
+    showConnected();
+    setStatus(msg("linkReceived"), "ok");
+    void pushTrayState();
+  } catch (err) {
+    if (errorText(err).includes("PROVISIONING_IN_PROGRESS")) {
+      // Not a failure: the key is on its way, and the status is asked again until it is there.
+      showView("view-dashboard");
+      awaitProvisioning();
+      return;
+    }
+    setDisabled("connectBtn", false);
+    if (endRefusedSession(err)) return;
+    setStatus(msg("connectFailedWith", { reason: friendlyError(err) }), "err", serviceErrorCode(err));
+    if (!err || errorStatus(err) !== 401) showView("view-dashboard");
+  }
+}
+
+export function maskUrl(url: string): Message {
+  try {
+    const parsed = new URL(url);
+    return parsed.protocol + "//" + parsed.host + "/…";
+  } catch {
+    return msg("linkReceivedMask");
+  }
+}
+
+function showConnected(): void {
+  const url = getSubscriptionUrl();
+  if (!url) return;
+  setText("urlBox", maskUrl(url));
+  el("urlBox").className = "url-box";
+  LINK_BUTTONS.forEach((id) => setDisabled(id, false));
+  hideHandoffNote();
+  showView("view-connected");
+}
+
+// v2rayNG runs only on Android: on the desktop its button shows the QR code to scan with the phone,
+// with the one-line how-to.
+export async function openPhoneClient(): Promise<void> {
+  if (!getSubscriptionUrl()) return;
+  await showQr();
+  if (qrShown()) showHandoffNote(msg("howtoV2rayNG"), false);
+}
+
+// Whether the desktop has an application for the client's scheme: true, false, or null when
+// the host cannot tell (no bridge, or a host without the question).
+async function vpnClientInstalled(scheme: string): Promise<boolean | null> {
+  try {
+    const answer = asRecord(await invokeCmd("get_vpn_clients"));
+    if (answer && typeof answer[scheme] === "boolean") return answer[scheme] as boolean;
+  } catch {
+    /* unknown */
+  }
+  return null;
+}
+
+function showHandoffNote(text: Message, offerDownload: boolean): void {
+  setText("handoffText", text);
+  el("handoffDlBtn").hidden = !offerDownload;
+  el("handoffNote").hidden = false;
+}
+
+function hideHandoffNote(): void {
+  el("handoffNote").hidden = true;
+  setText("handoffText", "");
+}
+
+// Every press ends with a visible result: handed over, or not installed with the next step
+// (the subscription URL on the clipboard and how to import it; Hiddify's download page).
+export async function openVpnClient(name: string): Promise<void> {
+  const url = getSubscriptionUrl();
+  if (!url) return;
+  if (!Object.prototype.hasOwnProperty.call(VPN_SCHEMES, name)) return;
+  const client = VPN_CLIENTS[name as VpnClient];
+  const installed = await vpnClientInstalled(client.scheme);
+  if (url !== getSubscriptionUrl()) return; // signed out or a new link while the host answered
+  if (installed === false) {
+    let copied = true;
+    try {
+      await writeClipboard(url);
+    } catch {
+      copied = false;
+    }
+    setStatus(msg(copied ? "clientMissing" : "clientMissingNoCopy", { app: client.label }), "warn");
+    showHandoffNote(msg(client.howto), name === "hiddify");
+    return;
+  }
+  await openExternal(VPN_SCHEMES[name as VpnClient](encodeURIComponent(url)));
+  if (installed) {
+    setStatus(msg("handedOver", { app: client.label }), "ok");
+    hideHandoffNote();
+  } else {
+    setStatus(msg("handedOverUnchecked", { app: client.label }), "ok");
+    showHandoffNote(msg(client.howto), name === "hiddify");
+  }
+}
+
+export async function copyUrl(): Promise<void> {
+  const url = getSubscriptionUrl();
+  if (!url) return;
+  try {
+    await writeClipboard(url);
+  } catch (e) {
+    setStatus(msg("copyFailedWith", { reason: errorText(e) }), "err");
+    return;
+  }
+  setText("copyUrlBtn", msg("copiedShort"));
+  clearTimeout(urlCopyTimer);
+  urlCopyTimer = setTimeout(() => setText("copyUrlBtn", msg("copy")), URL_COPY_CONFIRM_MS);
+}
+
+onSignOut(() => {
+  setText("urlBox", msg("notFetchedYet"));
+  el("urlBox").className = "url-box placeholder";
+  LINK_BUTTONS.forEach((id) => setDisabled(id, true));
+  hideHandoffNote();
+});

@@ -1,0 +1,94 @@
+// The page's records in local storage (zvpn_*). Storage that cannot be used (a web view without
+// it, a denied profile) reads as empty and ignores writes: the page works on without memory.
+import { asRecord, isFilled } from "./dom";
+
+export const SESSION_KEY = "zvpn_v2_session";
+export const THEME_KEY = "zvpn_theme";
+export const LANG_KEY = "zvpn_lang";
+export const TRAY_KEY = "zvpn_tray";
+// Which end-of-subscription reminders were shown, for which subscription period.
+export const REMINDER_KEY = "zvpn_reminders";
+
+// zvpn_v2_session: the signed-in session's token pair.
+export interface StoredSession {
+  accessToken: string;
+  refreshToken: string | null;
+}
+
+// zvpn_reminders: the period (the end, ms since 1970, as text) and the reminder ids shown for it.
+export interface StoredReminders {
+  period: string;
+  sent: string[];
+}
+
+// zvpn_theme, zvpn_lang and zvpn_tray hold one word each.
+export type StoredTheme = "dark" | "light";
+export type StoredTrayChoice = "0" | "1";
+
+export function storeGet(key: string): string | null {
+  try {
+    return window.localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+export function storeSet(key: string, value: string): void {
+  try {
+    window.localStorage.setItem(key, value);
+  } catch {
+    /* storage unavailable */
+  }
+}
+
+export function storeRemove(key: string): void {
+  try {
+    window.localStorage.removeItem(key);
+  } catch {
+    /* storage unavailable */
+  }
+}
+
+function parsed(key: string): unknown {
+  const raw = storeGet(key);
+  if (raw === null) return null;
+  try {
+    return JSON.parse(raw);
+  } catch {
+    return null;
+  }
+}
+
+// The stored session, or null when there is none with an access token.
+export function loadSession(): StoredSession | null {
+  const record = asRecord(parsed(SESSION_KEY));
+  if (!record || !isFilled(record.accessToken)) return null;
+  return {
+    accessToken: String(record.accessToken),
+    refreshToken: isFilled(record.refreshToken) ? String(record.refreshToken) : null,
+  };
+}
+
+export function saveSession(record: { accessToken: string | null; refreshToken: string | null }): void {
+  storeSet(
+    SESSION_KEY,
+    JSON.stringify({
+      accessToken: record.accessToken,
+      refreshToken: isFilled(record.refreshToken) ? record.refreshToken : null,
+    }),
+  );
+}
+
+export function clearSession(): void {
+  storeRemove(SESSION_KEY);
+}
+
+export function loadReminders(): StoredReminders | null {
+  const record = asRecord(parsed(REMINDER_KEY));
+  if (!record || typeof record.period !== "string" || !Array.isArray(record.sent)) return null;
+  return { period: record.period, sent: record.sent.filter((id): id is string => typeof id === "string") };
+}
+
+export function saveReminders(record: StoredReminders): void {
+  storeSet(REMINDER_KEY, JSON.stringify(record));
+}

@@ -1,0 +1,294 @@
+// The subscription as the dashboard shows it: state, end date and days left, renewal, the
+// reminders before the end, the tray's tooltip, and the status answer that feeds them all.
+import { setAccountExpiry } from "./account";
+import { friendlyError, pingService, serviceErrorCode } from "./api";
+import { invokeCmd } from "./bridge";
+import { openOutward } from "./outward";
+import { RENEW_URL } from "./build-constants";
+import { $, asRecord, el, isFilled, setShown, setText } from "./dom";
+import { currentLang, msg, render, type Message, type TextKey } from "./i18n";
+import { authedFetch, currentSeq, endRefusedSession, getSubscriptionUrl, onSignOut, signedIn } from "./session";
+import { setStatus } from "./status";
+import { loadReminders, saveReminders } from "./storage";
+
+export type SubscriptionState = "NONE" | "PROVISIONING" | "ACTIVE" | "TRIALING" | "SUSPENDED" | "EXPIRED";
+
+// GET /api/v1/vpn/status: the fields the page reads.
+export interface VpnStatusAnswer {
+  state?: SubscriptionState | string | null;
+  expiresAt?: string | number | null;
+  devicesUsed?: number | null;
+  deviceLimit?: number | null;
+  region?: string | null;
+}
+
+const DAY_MS = 24 * 60 * 60 * 1000;
+// While the service prepares the key, the status is asked again this often.
+const PROVISIONING_RETRY_MS = 10000;
+// The longest a reminder timer waits before it looks again (timers cannot wait for weeks).
+const REMINDER_MAX_WAIT_MS = 12 * 60 * 60 * 1000;
+
+const STATES = ["NONE", "PROVISIONING", "ACTIVE", "TRIALING", "SUSPENDED", "EXPIRED"];
+// The states a subscription can be renewed from.
+const RENEWABLE_STATES = ["NONE", "TRIALING", "EXPIRED"];
+// The states whose end is announced ahead.
+const REMINDED_STATES = ["ACTIVE", "TRIALING", "EXPIRED"];
+// Each reminder: its id, and how long before the end it is due.
+const REMINDERS = [
+  { id: "3d", before: 3 * DAY_MS },
+  { id: "1d", before: DAY_MS },
+  { id: "end", before: 0 },
+];
+// The last status answer the dashboard shows: its state and end (ms since 1970, or null).
+let subscriptionState: string | null = null;
+let subscriptionEndsAt: number | null = null;
+let provisioningTimer: ReturnType<typeof setTimeout> | null = null;
+let reminderTimer: ReturnType<typeof setTimeout> | null = null;
+// Whether the page has told the host the tray's state (it keeps the product name until then).
+let trayStateSaid = false;
+// What the last status load made of the connect button: a finished connection request leaves
+// it as that load set it, so the dashboard is usable again on the way back.
+let connectAllowed = true;
+// Whether the subscription's end date shown on the dashboard lies in the past.
+let expiryPast = false;
+
+export function period(): { state: string | null; endsAt: number | null } {
+  return { state: subscriptionState, endsAt: subscriptionEndsAt };
+}
+
+export function canConnect(): boolean {
+  return connectAllowed;
+}
+
+// Whole calendar days from today to the end's day, in local time (negative once it has passed).
+export function calendarDaysUntil(endsAt: number, now: number): number {
+  const end = new Date(endsAt);
+  const today = new Date(now);
+  const endDay = Date.UTC(end.getFullYear(), end.getMonth(), end.getDate());
+  const todayDay = Date.UTC(today.getFullYear(), today.getMonth(), today.getDate());
+  return Math.round((endDay - todayDay) / DAY_MS);
+}
+
+// "осталось 12 дней" / "12 days left", "заканчивается сегодня" / "ends today",
+// "закончилась 3 дня назад" / "ended 3 days ago".
+export function daysLeftText(days: number): Message {
+  if (days > 0) return msg("daysLeft", { n: days });
+  if (days === 0) return msg("endsToday");
+  return msg("endedDaysAgo", { n: -days });
+}
+
+// The state's label on the dashboard (the service's own word for a state the page does not know).
+function stateLabel(state: string): Message {
+  return STATES.includes(state) ? msg(`state${state}` as TextKey) : state || "—";
+}
+
+export function formatExpiry(value: unknown): string {
+  if (!isFilled(value)) return "—";
+  const date = new Date(value as string | number);
+  if (Number.isNaN(date.getTime())) return "—";
+  return date.toLocaleDateString(currentLang() === "en" ? "en-US" : "ru-RU");
+}
+
+export function renderDaysLeft(): void {
+  const node = $("vpnDaysLeft");
+  if (!node) return;
+  if (subscriptionEndsAt === null || subscriptionState === "NONE") {
+    node.textContent = "";
+    node.style.display = "none";
+    return;
+  }
+  const days = calendarDaysUntil(subscriptionEndsAt, Date.now());
+  node.textContent = render(daysLeftText(days));
+  node.className = "days-left" + (days < 0 ? " ended" : days <= 3 ? " soon" : "");
+  node.style.display = "";
+}
+
+export function renderExpiryLabel(): void {
+  setText("vpnExpiryLabel", msg(expiryPast ? "expiredLabel" : "expiresLabel"));
+}
+
+function renderRenew(): void {
+  setShown("renewBtn", signedIn() && RENEWABLE_STATES.includes(subscriptionState ?? ""));
+}
+
+export async function openRenewal(): Promise<void> {
+  await openOutward(RENEW_URL);
+}
+
+// Tells the host what its tray shows: the state and days left, the copy item, the menu's language.
+export async function pushTrayState(): Promise<void> {
+  let tooltip = "Zelvo VPN";
+  if (signedIn() && subscriptionState) {
+    const known = STATES.includes(subscriptionState);
+    tooltip += " — " + (known ? render(msg(`trayState${subscriptionState}` as TextKey)) : subscriptionState);
+    if (subscriptionEndsAt !== null && subscriptionState !== "NONE") {
+      tooltip += ", " + render(daysLeftText(calendarDaysUntil(subscriptionEndsAt, Date.now())));
+    }
+  } else if (!trayStateSaid) {
+    return; // nothing to say yet: the tray keeps what it shows
+  }
+  trayStateSaid = true;
+  const link = getSubscriptionUrl();
+  try {
+    await invokeCmd("set_tray_state", {
+      tooltip,
+      link: signedIn() && link ? link : null,
+      show_label: render(msg("trayShow")),
+      copy_label: render(msg("trayCopy")),
+      quit_label: render(msg("trayQuit")),
+    });
+  } catch {
+    /* a host without a tray keeps its own */
+  }
+}
+
+function stopProvisioningRetry(): void {
+  if (provisioningTimer !== null) clearTimeout(provisioningTimer);
+  provisioningTimer = null;
+}
+
+// The service is still preparing the key: say so and ask again by itself.
+export function awaitProvisioning(): void {
+  setStatus(msg("keyPreparing"), "load");
+  stopProvisioningRetry();
+  const seq = currentSeq();
+  provisioningTimer = setTimeout(() => {
+    provisioningTimer = null;
+    if (seq === currentSeq()) void loadVpnStatus();
+  }, PROVISIONING_RETRY_MS);
+}
+
+export function provisioningPending(): boolean {
+  return provisioningTimer !== null;
+}
+
+function reminderBody(id: string): string {
+  const date = formatExpiry(subscriptionEndsAt);
+  if (id === "3d") return render(msg("reminder3d", { date }));
+  if (id === "1d") return render(msg("reminder1d", { date }));
+  return render(msg("reminderEnded"));
+}
+
+// Shows the reminder that is due, once per reminder and subscription period (a renewal moves the
+// end, which starts a new period), and waits for the next one. Reminders passed over while the
+// program was not running are not shown late: only the latest due one is.
+async function checkReminders(): Promise<void> {
+  if (reminderTimer !== null) clearTimeout(reminderTimer);
+  reminderTimer = null;
+  const endsAt = subscriptionEndsAt;
+  if (!signedIn() || endsAt === null || !REMINDED_STATES.includes(subscriptionState ?? "")) return;
+  const now = Date.now();
+  const periodId = String(endsAt);
+  let record = loadReminders();
+  if (!record || record.period !== periodId) record = { period: periodId, sent: [] };
+  let due = -1;
+  REMINDERS.forEach((r, i) => {
+    if (now >= endsAt - r.before) due = i;
+  });
+  if (due >= 0 && !record.sent.includes(REMINDERS[due].id)) {
+    let shown = true;
+    try {
+      await invokeCmd("show_notification", { title: "Zelvo VPN", body: reminderBody(REMINDERS[due].id) });
+    } catch {
+      shown = false; // tried again at the next status
+    }
+    if (endsAt !== subscriptionEndsAt) return; // signed out or renewed meanwhile
+    if (shown) {
+      record.sent = REMINDERS.slice(0, due + 1).map((r) => r.id);
+      saveReminders(record);
+    }
+  }
+  const upcoming = REMINDERS.map((r) => endsAt - r.before).filter((at) => at > now);
+  if (upcoming.length > 0) {
+    const wait = Math.min(Math.min(...upcoming) - now + 1000, REMINDER_MAX_WAIT_MS);
+    // Asks the service first, so a renewal since the last look cancels the reminder.
+    reminderTimer = setTimeout(() => {
+      reminderTimer = null;
+      void loadVpnStatus({ quiet: true });
+    }, wait);
+  }
+}
+
+function clearSubscriptionPeriod(): void {
+  subscriptionState = null;
+  subscriptionEndsAt = null;
+  stopProvisioningRetry();
+  if (reminderTimer !== null) clearTimeout(reminderTimer);
+  reminderTimer = null;
+  renderDaysLeft();
+  renderRenew();
+}
+
+async function probePing(): Promise<void> {
+  setText("vpnPing", "…");
+  const ms = await pingService();
+  setText("vpnPing", ms === null ? "—" : ms + " ms");
+}
+
+// `quiet`: a look the page takes by itself (a reminder's time): the status line stays as it is.
+export async function loadVpnStatus(opts?: { quiet?: boolean }): Promise<void> {
+  const quiet = !!(opts && opts.quiet);
+  const seq = currentSeq();
+  try {
+    const data = await authedFetch("/api/v1/vpn/status");
+    if (seq !== currentSeq()) return;
+    const s: VpnStatusAnswer = asRecord(data) ?? {};
+    const state = isFilled(s.state) ? String(s.state) : "";
+    const label = stateLabel(state);
+    setText("vpnState", label);
+
+    const expiry = formatExpiry(s.expiresAt);
+    const ends = isFilled(s.expiresAt) ? new Date(s.expiresAt as string | number).getTime() : NaN;
+    expiryPast = state === "EXPIRED" || (!Number.isNaN(ends) && ends <= Date.now());
+    renderExpiryLabel();
+    setAccountExpiry(expiry);
+    setText("vpnExpiry", expiry);
+    setText("setSubExpiry", expiry);
+    subscriptionState = state;
+    subscriptionEndsAt = Number.isNaN(ends) ? null : ends;
+    stopProvisioningRetry();
+    renderDaysLeft();
+    renderRenew();
+    void pushTrayState();
+    void checkReminders();
+
+    const used = s.devicesUsed === undefined || s.devicesUsed === null ? "—" : String(s.devicesUsed);
+    const limit = s.deviceLimit === undefined || s.deviceLimit === null ? "—" : String(s.deviceLimit);
+    setText("vpnDevices", used + " / " + limit);
+    setText("vpnRegion", isFilled(s.region) ? String(s.region).toUpperCase() : msg("regionAuto"));
+
+    void probePing();
+
+    // While the key is being prepared there is nothing to connect to yet: the page waits for it.
+    const live = state === "ACTIVE";
+    connectAllowed = live;
+    const btn = el<HTMLButtonElement>("connectBtn");
+    btn.disabled = !live;
+    btn.classList.toggle("is-live", live);
+    if (quiet) return;
+    if (live) setStatus(msg("statusActive"), "ok");
+    else if (state === "PROVISIONING") awaitProvisioning();
+    else if (state === "NONE") setStatus(msg("statusNone"), "warn");
+    else if (state === "EXPIRED") setStatus(msg("statusExpired"), "warn");
+    else if (state === "TRIALING") setStatus(msg("statusTrial"), "warn");
+    else setStatus(msg("statusOther", { state: label }), "warn");
+  } catch (err) {
+    if (endRefusedSession(err)) return;
+    if (seq !== currentSeq()) return;
+    // A reminder that is due is not lost to a failed look: it goes by the end last known.
+    if (quiet) return void checkReminders();
+    setStatus(msg("statusLoadFailed", { reason: friendlyError(err) }), "err", serviceErrorCode(err));
+  }
+}
+
+export function refreshStatus(): Promise<void> {
+  setStatus(msg("refreshingStatus"), "load");
+  return loadVpnStatus();
+}
+
+export { probePing };
+
+onSignOut(() => {
+  clearSubscriptionPeriod();
+  void pushTrayState();
+});
