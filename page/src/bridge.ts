@@ -95,7 +95,11 @@ export async function invokeCmd<K extends CommandName>(
     return (await owner.invoke(cmd, args.length === 0 ? {} : args[0])) as BridgeCommands[K]["answer"];
   } catch (err) {
     if (err instanceof Error) throw err;
-    throw new Error(errorText(err));
+    // A bare rejection becomes an Error with its text, keeping a failure's stable code.
+    const wrapped: Error & { code?: string } = new Error(errorText(err));
+    const code = err !== null && typeof err === "object" ? (err as { code?: unknown }).code : undefined;
+    if (typeof code === "string") wrapped.code = code;
+    throw wrapped;
   }
 }
 

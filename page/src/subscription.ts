@@ -6,7 +6,7 @@ import { invokeCmd } from "./bridge";
 import { openOutward } from "./outward";
 import { RENEW_URL } from "./build-constants";
 import { $, asRecord, el, isFilled, setShown, setText } from "./dom";
-import { currentLang, msg, render, type Message, type TextKey } from "./i18n";
+import { msg, render, t, type Message, type TextKey } from "./i18n";
 import { authedFetch, currentSeq, endRefusedSession, getSubscriptionUrl, onSignOut, signedIn } from "./session";
 import { setStatus } from "./status";
 import { loadReminders, saveReminders } from "./storage";
@@ -86,7 +86,7 @@ export function formatExpiry(value: unknown): string {
   if (!isFilled(value)) return "—";
   const date = new Date(value as string | number);
   if (Number.isNaN(date.getTime())) return "—";
-  return date.toLocaleDateString(currentLang() === "en" ? "en-US" : "ru-RU");
+  return date.toLocaleDateString(t("dateLocale"));
 }
 
 export function renderDaysLeft(): void {

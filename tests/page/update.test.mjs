@@ -216,3 +216,21 @@ test("a refused release: the update is reported unverified and nothing is opened
     } finally { await h.close(); }
   }
 });
+
+test("a refusal is told by the failure's stable code, or by the text the host gave before it had one", async () => {
+  const h = await openPage({});
+  try {
+    const got = await h.eval(() => {
+      const { isUpdateRefusal } = window.__zelvoTest;
+      const coded = (code, text) => Object.assign(new Error(text), { code });
+      return [
+        isUpdateRefusal(coded("update_refused", "the release signature does not match its statement")),
+        isUpdateRefusal(new Error("update refused: the download's SHA-256 does not match the signed one")),
+        isUpdateRefusal(coded("download_failed", "could not resolve host")),
+        isUpdateRefusal(new Error("could not resolve host")),
+        isUpdateRefusal("update refused: a bare text"),
+      ];
+    });
+    assert.deepEqual(got, [true, true, false, false, true]);
+  } finally { await h.close(); }
+});

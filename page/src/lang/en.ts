@@ -2,6 +2,9 @@
 import type { Catalogue } from "./catalogue";
 
 export const en: Catalogue = {
+  // How dates are written (a BCP 47 locale for toLocaleDateString)
+  dateLocale: "en-US",
+
   // Start-up, window and header
   starting: "Starting…",
   wv2Title: "WebView2 Runtime required",

@@ -1,6 +1,9 @@
 // Russian: the page's first language. Every other language has an object with the same keys.
 // {name} is filled in by the caller; an object of forms is chosen by the number {n}.
 export const ru = {
+  // How dates are written (a BCP 47 locale for toLocaleDateString)
+  dateLocale: "ru-RU",
+
   // Start-up, window and header
   starting: "Инициализация…",
   wv2Title: "Требуется WebView2 Runtime",
