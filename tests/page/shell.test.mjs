@@ -25,7 +25,8 @@ test("at load: constants written, element states of the markup, no errors under 
       setVersion: document.getElementById("setVersion").textContent,
       bot: document.getElementById("setBotBtn").textContent,
       site: document.getElementById("setSiteBtn").textContent,
-      i18n: document.querySelectorAll("[data-i18n]").length,
+      // Marked texts outside the update row, whose text follows the first update check.
+      i18n: document.querySelectorAll("[data-i18n]:not(#setUpdateStatus)").length,
       views: [...document.querySelectorAll(".views-wrap > .view")].map((v) => v.id),
       order: [...document.body.children].filter((e) => e.tagName !== "SCRIPT").map((e) => e.id),
       hidden: ["userDisplay", "logoutBtn", "setInstallRow", "setLogoutBtn"].map((id) => getComputedStyle(document.getElementById(id)).display),
@@ -45,7 +46,7 @@ test("at load: constants written, element states of the markup, no errors under 
     assert.equal(s.setVersion, "v5.0.0");
     assert.equal(s.bot, "@rorivadu_dov");
     assert.equal(s.site, "zelvovpn.com");
-    assert.equal(s.i18n, 28);
+    assert.equal(s.i18n, 82);
     assert.deepEqual(s.views, ["view-idle", "view-login", "view-dashboard", "view-connected", "view-settings"]);
     assert.deepEqual(s.order, ["wv2-overlay", "qrOverlay", "app"]);
     assert.equal(await h.shown("qrOverlay"), false);
