@@ -61,8 +61,12 @@ fresh_prefix() {
 # Wine's traces write a Windows path with its backslashes doubled.
 traced() { printf '%s' "${1//\\/\\\\}"; }
 sys32="$(traced 'C:\windows\system32\')"
-# planted_mapped TRACE FOLDER: the lines of TRACE that map a DLL from FOLDER (a Windows path).
-planted_mapped() { grep -i 'Loaded L".*\.dll"' "$1" | grep -iF "$(traced "$2\\")" || true; }
+# planted_mapped TRACE FOLDER NAME...: the lines of TRACE that map one of the named DLLs from FOLDER
+# (a Windows path).
+planted_mapped() {
+  local trace="$1" folder="$2" name; shift 2
+  for name in "$@"; do grep -iF "Loaded L\"$(traced "$folder\\$name.dll")\"" "$trace" || true; done
+}
 # from_system32_only TEXT: every line of TEXT names a file in System32.
 from_system32_only() { ! grep -viF "$sys32" <<<"$1" | grep -q .; }
 loaded_from_system32() { grep -qiF "Loaded L\"$sys32$2\"" "$1"; }  # loaded_from_system32 TRACE FILE
@@ -91,7 +95,7 @@ check "the program started and reported the missing runtime (was: ${box:0:80})" 
 check "Microsoft's loader was loaded" grep -qi 'Loaded L".*WebView2Loader.dll"' "$scratch/program.trace"
 check "System32's bcrypt.dll was mapped (the loader's digest)" loaded_from_system32 "$scratch/program.trace" bcrypt.dll
 check "System32's version.dll was mapped (for the loader)" loaded_from_system32 "$scratch/program.trace" version.dll
-mapped="$(planted_mapped "$scratch/program.trace" "$(WINEDEBUG=-all winepath -w "$folder")")"
+mapped="$(planted_mapped "$scratch/program.trace" "$(WINEDEBUG=-all winepath -w "$folder")" "${planted_names[@]}")"
 check "no DLL planted beside the program was mapped (${planted_names[*]}): ${mapped:-none}" test -z "$mapped"
 
 echo "== the setup, DLLs planted beside it (Wine, native first)"
@@ -129,8 +133,8 @@ rc=0
 run_setup "$scratch/setup.trace" uxtheme userenv || rc=$?
 check "with uxtheme.dll and userenv.dll beside it, the setup installs silently (exit code $rc)" test "$rc" -eq 0
 check "the setup mapped its own uxtheme.dll and userenv.dll from System32" setup_own_loads "$scratch/setup.trace"
-mapped="$(planted_mapped "$scratch/setup.trace" "$win_downloads")"
-check "the planted userenv.dll was never mapped" bash -c '! grep -qi "userenv.dll" <<<"$1"' _ "$mapped"
+mapped="$(planted_mapped "$scratch/setup.trace" "$win_downloads" userenv)"
+check "the planted userenv.dll was never mapped: ${mapped:-none}" test -z "$mapped"
 late="$(planted_after_setup_started "$scratch/setup.trace")"
 check "no planted DLL was mapped once the setup ran: ${late:-none}" test -z "$late"
 rc=0
