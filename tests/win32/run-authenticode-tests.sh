@@ -33,6 +33,8 @@ check() {  # check WHAT COMMAND...: prints ok or FAIL
 }
 fails() { ! "$@"; }
 contains() { [[ "$1" == *"$2"* ]]; }
+failed_unchanged() { [[ "$1" -ne 0 ]] && cmp -s "$2" "$3"; }  # failed_unchanged EXIT_CODE FILE ORIGINAL
+failed_without() { [[ "$1" -ne 0 && ! -e "$2" ]]; }  # failed_without EXIT_CODE FILE: failed, FILE not made
 ca="$scratch/ca"
 bash "$repo/tests/win32/make-code-signing-ca.sh" "$ca"
 verifies() { osslsigncode verify -CAfile "$ca/ca.pem" -in "$1" >"$scratch/verify.out" 2>&1; }
@@ -46,7 +48,7 @@ check "the unsigned setup has no signature" fails verifies "$scratch/unsigned/ze
 rc=0
 ZELVO_AUTHENTICODE_CERT="$ca/signer.pem" bash "$make_installer" "$build" "$scratch/half" >/dev/null 2>"$scratch/half.err" || rc=$?
 check "a certificate without its key stops the packing (exit $rc: $(cat "$scratch/half.err"))" \
-  bash -c '[[ $0 -ne 0 && ! -e "$1/zelvo-vpn-'"$version"'-setup.exe" ]]' "$rc" "$scratch/half"
+  failed_without "$rc" "$scratch/half/zelvo-vpn-$version-setup.exe"
 
 echo "== with the test certificate"
 out="$scratch/signed"
@@ -62,7 +64,7 @@ changed="$scratch/changed-setup.exe"
 cp "$installer" "$changed"
 offset=$(($(stat -c %s "$changed") / 2))
 byte="$(od -An -tu1 -j"$offset" -N1 "$changed" | tr -d ' ')"
-printf "\\x$(printf %02x $((byte ^ 1)))" | dd of="$changed" bs=1 seek="$offset" conv=notrunc status=none
+printf '%b' "\\x$(printf %02x $((byte ^ 1)))" | dd of="$changed" bs=1 seek="$offset" conv=notrunc status=none
 check "a setup with one byte changed after signing fails verification" fails verifies "$changed"
 statement="$(cat "$installer.statement.txt")"
 check "the release statement names the signed setup's size and SHA-256" contains "$statement" "
@@ -99,6 +101,6 @@ rc=0
 ZELVO_AUTHENTICODE_PKCS12="$ca/signer.p12" ZELVO_AUTHENTICODE_PASSWORD="not the password" \
   bash "$sign" "$scratch/wrong.exe" 2>/dev/null || rc=$?
 check "a wrong password fails (exit $rc) and leaves the file as it was" \
-  bash -c '[[ $0 -ne 0 ]] && cmp -s "$1" "$2"' "$rc" "$scratch/wrong.exe" "$build/zelvo-vpn.exe"
+  failed_unchanged "$rc" "$scratch/wrong.exe" "$build/zelvo-vpn.exe"
 
 [[ "$failures" -eq 0 ]]

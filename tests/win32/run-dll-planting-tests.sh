@@ -37,7 +37,7 @@ known_dlls+="shlwapi user32 win32u wldap32 ws2_32 "
 
 echo "== the program's imports at start"
 mapfile -t imports < <(x86_64-w64-mingw32-objdump -p "$build/zelvo-vpn.exe" | sed -n 's/^\tDLL Name: //p' |
-  tr 'A-Z' 'a-z' | sed 's/\.dll$//' | sort -u)
+  tr '[:upper:]' '[:lower:]' | sed 's/\.dll$//' | sort -u)
 check "objdump lists the program's imports (was: ${imports[*]})" test "${#imports[@]}" -gt 3
 unknown=()
 for dll in "${imports[@]}"; do
@@ -60,7 +60,7 @@ fresh_prefix() {
 }
 # Wine's traces write a Windows path with its backslashes doubled.
 traced() { printf '%s' "${1//\\/\\\\}"; }
-sys32="$(traced 'C:\windows\system32\')"
+sys32="$(traced "C:\\windows\\system32\\")"
 # planted_mapped TRACE FOLDER NAME...: the lines of TRACE that map one of the named DLLs from FOLDER
 # (a Windows path).
 planted_mapped() {
