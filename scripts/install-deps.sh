@@ -13,6 +13,8 @@ PACKAGES=(
   unzip
   # the Windows installer (makensis)
   nsis
+  # Authenticode signatures of the Windows release (scripts/package-windows.sh) and their check in the tests
+  osslsigncode
   # Linux shell
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libx11-dev
   # host

@@ -9,7 +9,10 @@
 #      missing piece of WebView2, the hand-over of a second launch, the tray's quit;
 #   4. the WebView2 handlers, loader checks and the view on stand-in objects
 #      (tests/win32/run-webview2-tests.sh);
-#   5. the installer and the whole self-update from one installed version to the next, and the
+#   5. the release: the package manager's manifests against their schema, Authenticode signatures
+#      (tests/win32/run-authenticode-tests.sh), no DLL planted beside the program or the setup loaded
+#      (tests/win32/run-dll-planting-tests.sh);
+#   6. the installer and the whole self-update from one installed version to the next, and the
 #      uninstaller (tests/win32/run-installer-tests.sh, under Xvfb).
 # Wine must not hide a crash: winedbg is disabled, so a crashing program ends with a failure code.
 set -euo pipefail
@@ -178,6 +181,11 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --program-tests "$build"
 
 echo "== WebView2 suites under Wine"
 bash tests/win32/run-webview2-tests.sh "$build/webview2"
+
+echo "== Windows release: package manager manifests, Authenticode, planted DLLs"
+node --test tests/win32/winget-manifests.test.mjs
+bash tests/win32/run-authenticode-tests.sh "$build"
+xvfb-run -a -s "-screen 0 1280x1024x24" bash tests/win32/run-dll-planting-tests.sh "$build"
 
 echo "== installer and update suites under Wine"
 ZELVO_TEST_API_PORT="$port" xvfb-run -a -s "-screen 0 1280x1024x24" bash tests/win32/run-installer-tests.sh "$build"

@@ -191,6 +191,17 @@ Result<void> trust_built_in_roots(CURL* curl) {
   return success();
 }
 
+// Revocation is checked as far as it can be: a revoked certificate still fails the download, but a
+// revocation server that cannot be reached (blocked or down on many of the networks this product is
+// for) does not. Schannel (Windows) only; the other TLS back ends ignore the flag.
+Result<void> check_revocation_best_effort(CURL* curl) {
+  for (const CURLoption option : {CURLOPT_SSL_OPTIONS, CURLOPT_PROXY_SSL_OPTIONS}) {
+    const CURLcode result = curl_easy_setopt(curl, option, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+    if (result != CURLE_OK) return failure(curl_easy_strerror(result));
+  }
+  return success();
+}
+
 struct CurlUrlDeleter {
   void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
@@ -276,6 +287,8 @@ Result<void> run_download(const std::string& url, const DownloadLimits& limits, 
   // The fuzzer's plain connections need no roots (and copying them would be most of its time).
   if (!connect) {
     if (auto trusted = trust_built_in_roots(curl.get()); !trusted) return failure("http client: " + trusted.error());
+    if (auto revocation = check_revocation_best_effort(curl.get()); !revocation)
+      return failure("http client: " + revocation.error());
   }
 #ifdef ZELVO_FUZZ_BUILD
   const std::unique_ptr<curl_slist, CurlListDeleter> connect_to(curl_slist_append(nullptr, "::127.0.0.1:"));

@@ -30,19 +30,47 @@ for file in zelvo-vpn.exe WebView2Loader.dll generated/zelvo-vpn.ico; do
 done
 if [[ -n "$signing_key" && ! -r "$signing_key" ]]; then fail "cannot read the signing key $signing_key"; fi
 
+# ---- Authenticode: with a code-signing certificate named in the environment (authenticode-sign.sh),
+# the program, the uninstaller and the installer are signed, in that order; WebView2Loader.dll keeps
+# Microsoft's own signature.
+authenticode_sign="$here/authenticode-sign.sh"
+# makensis runs the uninstaller's signing from another folder: the files by their full paths.
+for setting in ZELVO_AUTHENTICODE_CERT ZELVO_AUTHENTICODE_KEY ZELVO_AUTHENTICODE_PKCS12; do
+  if [[ -n "${!setting:-}" ]]; then export "$setting=$(realpath -- "${!setting}")"; fi
+done
+authenticode=0
+bash "$authenticode_sign" --configured || authenticode=$?
+case "$authenticode" in
+  0) authenticode=1 ;;
+  1) authenticode=0; echo "make-installer: no code-signing certificate: the program and installer stay unsigned" >&2 ;;
+  *) exit 1 ;;
+esac
+
 mkdir -p "$out_dir"
 out_dir="$(cd "$out_dir" && pwd)"
 stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
 x86_64-w64-mingw32-strip -o "$stage/zelvo-vpn.exe" "$build_dir/zelvo-vpn.exe"
 cp "$build_dir/WebView2Loader.dll" "$stage/"
+if [[ "$authenticode" == 1 ]]; then
+  ZELVO_AUTHENTICODE_DESCRIPTION="$product_name" bash "$authenticode_sign" "$stage/zelvo-vpn.exe"
+fi
 
 base="zelvo-vpn-$version"
 installer="$out_dir/$base-setup.exe"
-makensis -V2 -INPUTCHARSET UTF8 \
+nsis_signing=()
+if [[ "$authenticode" == 1 ]]; then
+  # Run by makensis on the uninstaller it made, before packing it: what an install writes is signed.
+  nsis_signing=("-DAUTHENTICODE_SIGN=ZELVO_AUTHENTICODE_DESCRIPTION='$product_name' bash '$authenticode_sign'")
+fi
+makensis -V2 -INPUTCHARSET UTF8 "${nsis_signing[@]}" \
   "-DPRODUCT_NAME=$product_name" "-DIDENTIFIER=$identifier" "-DPUBLISHER=$publisher" "-DVERSION=$version" \
   "-DPROGRAM_DIR=$stage" "-DICON=$(cd "$build_dir" && pwd)/generated/zelvo-vpn.ico" "-DOUT_FILE=$installer" \
   "$here/zelvo-vpn.nsi" >&2
+if [[ "$authenticode" == 1 ]]; then
+  # Last: the digest and the release statement below are of the signed bytes.
+  ZELVO_AUTHENTICODE_DESCRIPTION="$product_name Setup" bash "$authenticode_sign" "$installer"
+fi
 
 sha256="$(sha256sum "$installer" | cut -d' ' -f1)"
 size="$(stat -c %s "$installer")"

@@ -14,6 +14,11 @@ RequestExecutionLevel user
 ManifestSupportedOS all
 ManifestDPIAware true
 SetCompressor /SOLID lzma
+; With a code-signing certificate, make-installer.sh names its signing command: the uninstaller is
+; signed as it is made, so the one an install writes carries the signature.
+!ifdef AUTHENTICODE_SIGN
+  !uninstfinalize `${AUTHENTICODE_SIGN} "%1"` = 0
+!endif
 
 !include "MUI2.nsh"
 !include "LogicLib.nsh"

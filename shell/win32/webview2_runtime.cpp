@@ -66,6 +66,17 @@ class OpenFile {
 
 LoaderOutcome refused(std::string text) { return {std::nullopt, std::move(text)}; }
 
+// The loader loads version.dll by name, and version.dll is no KnownDLL: System32's copy is mapped
+// first, by its full path, so that the loader's request finds it already loaded and a file of that
+// name beside the program never is. Kept for the life of the process; a failure is left to the loader.
+void map_system_version_dll() {
+  std::array<wchar_t, MAX_PATH> folder{};
+  const UINT length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+  if (length == 0 || length >= folder.size()) return;
+  const std::wstring path = std::wstring(folder.data(), length) + L"\\version.dll";
+  LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
 }  // namespace
 
 std::optional<std::string> installed_webview2_runtime_version() {
@@ -108,6 +119,7 @@ LoaderOutcome load_pinned_webview2_loader(const std::wstring& program_folder, st
 
   // By its full path; what it needs comes from System32 only, never from the program's folder
   // (where a DLL under a system DLL's name could have been put) or the search path.
+  map_system_version_dll();
   HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (!module) return refused("WebView2Loader.dll could not be loaded: " + system_text(GetLastError()));
 

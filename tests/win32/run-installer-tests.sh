@@ -69,8 +69,15 @@ CCACHE_BASEDIR="$repo" CCACHE_NOHASHDIR=1 ZELVO_BUILD_TARGETS=zelvo-vpn \
 cp "$build_a/WebView2Loader.dll" "$build_b/"
 
 echo "== installers of $version_a and $version_b"
+# Authenticode-signed as a release is, with a throwaway test CA: the whole path runs on signed files.
+bash "$repo/tests/win32/make-code-signing-ca.sh" "$scratch/code-signing"
+export ZELVO_AUTHENTICODE_CERT="$scratch/code-signing/signer.pem" ZELVO_AUTHENTICODE_KEY="$scratch/code-signing/signer.key"
 installer_a="$(bash "$repo/packaging/windows/make-installer.sh" "$build_a" "$scratch/out" "$signing_key" | tail -n1)"
 installer_b="$(bash "$repo/packaging/windows/make-installer.sh" "$build_b" "$scratch/out" "$signing_key" | tail -n1)"
+for installer in "$installer_a" "$installer_b"; do
+  check "$(basename "$installer") carries a valid Authenticode signature" \
+    bash -c 'osslsigncode verify -CAfile "$1" -in "$2" >/dev/null 2>&1' _ "$scratch/code-signing/ca.pem" "$installer"
+done
 check "the installer of B is named after its version" test "$(basename "$installer_b")" == "zelvo-vpn-$version_b-setup.exe"
 check "the SHA-256 file matches the installer" bash -c "cd '$scratch/out' && sha256sum -c --quiet zelvo-vpn-$version_b-setup.exe.sha256"
 statement="$installer_b.statement.txt"
