@@ -151,7 +151,7 @@ if [[ -n "${program_tests_only:-}" ]]; then
 fi
 
 echo "== windows build ($build)"
-bash scripts/build-windows.sh "$build" -DZELVO_TESTING=ON -DZELVO_API_BASE="https://127.0.0.1:${port}" \
+bash scripts/build-windows.sh "$build" -DZELVO_TESTING=ON -DZELVO_DEMO_TRUST=ON -DZELVO_API_BASE="https://127.0.0.1:${port}" \
   -DZELVO_VERSION_OVERRIDE=
 file "$build/zelvo-vpn.exe" | grep -q 'PE32+ executable (GUI) x86-64' || { echo "zelvo-vpn.exe is not a 64-bit GUI program"; exit 1; }
 if x86_64-w64-mingw32-objdump -p "$build/zelvo-vpn.exe" | grep -E 'DLL Name: (libstdc|libgcc|libwinpthread)'; then
