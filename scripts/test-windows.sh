@@ -9,8 +9,9 @@
 #      missing piece of WebView2, the hand-over of a second launch, the tray's quit;
 #   4. the WebView2 handlers, loader checks and the view on stand-in objects
 #      (tests/win32/run-webview2-tests.sh);
-#   5. the installer and the whole self-update from one installed version to the next, and the
-#      uninstaller (tests/win32/run-installer-tests.sh, under Xvfb).
+#   5. the installer and the whole self-update from one installed version to the next (into the
+#      launcher's own folder, all files or none: a held loader or program, a full disk), no
+#      downgrade, and the uninstaller (tests/win32/run-installer-tests.sh, under Xvfb).
 # Wine must not hide a crash: winedbg is disabled, so a crashing program ends with a failure code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
