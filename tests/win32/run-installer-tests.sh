@@ -115,7 +115,7 @@ prefix_folders() {
 install_silently() {  # install_silently INSTALLER [/D=FOLDER]: exit code 0
   local rc=0
   wine "$1" /S "${@:2}" || rc=$?
-  check "$(basename "$1") /S $* exits 0 (was $rc)" test "$rc" -eq 0
+  check "$(basename "$1") /S ${*:2} exits 0 (was $rc)" test "$rc" -eq 0
 }
 # Runs the uninstall entry's quiet command as Windows would (the uninstaller hands over to a copy of
 # itself and returns at once), then waits for the program folder to go.
@@ -130,8 +130,8 @@ uninstall_quietly() {
   for _ in $(seq 120); do [[ -e "$programs" ]] || break; sleep 0.5; done
 }
 
-echo "== uninstall (null driver)"
-fresh_prefix null
+echo "== uninstall (x11 driver: the launcher that turns start at login on needs it)"
+fresh_prefix x11
 prefix_folders
 install_silently "$installer_a"
 check "the program, its loader and the uninstaller are installed" \
