@@ -20,7 +20,7 @@ port="${ZELVO_TEST_API_PORT:-18443}"
 # cost at start that users' builds do not have).
 bash scripts/page-deps.sh
 cmake -S . -B "$build" -DZELVO_TESTING=ON -DZELVO_BENCH=ON -DZELVO_API_BASE="https://127.0.0.1:${port}" \
-  -DZELVO_TRUSTED_DEV_CERT= -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DZELVO_DEMO_TRUST=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "${ZELVO_JOBS:-2}" \
   --target zelvo-vpn zelvo-vpn-updater page_served_policy reference_window serving_compare bridge_handling x_close_window
 build="$(cd "$build" && pwd)"

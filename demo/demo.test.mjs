@@ -293,7 +293,8 @@ describe('CORS', () => {
 describe('release', () => {
   const latest = async (platform = 'WINDOWS') => (await api('GET', `/downloads/latest?platform=${platform}`)).body;
   const statement = (r, version = r.version) =>
-    `zelvo-vpn-release 1\nproduct ${r.product}\nversion ${version}\nsize ${r.size}\nsha256 ${r.sha256}\n`;
+    `zelvo-vpn-release 2\nproduct ${r.product}\nplatform ${r.platform}\nchannel ${r.channel}\nversion ${version}\n` +
+    `size ${r.size}\nsha256 ${r.sha256}\n`;
   const verifies = (text, signature) => crypto.verify(null, Buffer.from(text), publicKey, Buffer.from(signature, 'base64'));
   const digest = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
 
@@ -301,6 +302,7 @@ describe('release', () => {
     for (const platform of ['WINDOWS', 'LINUX']) {
       const rel = await latest(platform);
       assert.equal(rel.platform, platform);
+      assert.equal(rel.channel, 'stable');
       assert.equal(rel.version, '5.0.1');
       assert.equal(rel.product, 'vov.oduzizev.iviroduz');
       const url = new URL(rel.fileUrl);
@@ -319,6 +321,7 @@ describe('release', () => {
     const set = await control('POST', '/release', { version: '6.0.0-beta', installerBase64: bytes.toString('base64') });
     assert.equal(set.version, '6.0.0-beta');
     const rel = await latest();
+    assert.equal(rel.channel, 'beta');
     const file = await request('GET', new URL(rel.fileUrl).pathname, { raw: true });
     assert.deepEqual(file.body, bytes);
     assert.ok(verifies(statement(rel), rel.signature));
@@ -337,6 +340,13 @@ describe('release', () => {
     const small = await latest();
     assert.equal(small.size, 10);
     assert.ok(verifies(statement(small), small.signature));
+
+    // Another platform's statement, or another channel, signed as such.
+    await control('POST', '/release', { version: '7.0.0', statementPlatform: 'WINDOWS', channel: 'beta' });
+    const moved = await latest('LINUX');
+    assert.equal(moved.platform, 'WINDOWS');
+    assert.equal(moved.channel, 'beta');
+    assert.ok(verifies(statement(moved), moved.signature));
   });
 
   test('redirects lead to the installer; platforms without a release answer 404', async () => {
@@ -359,16 +369,23 @@ describe('release', () => {
       const out = path.join(dir, 'statement.json');
       execFileSync('bash', [path.join(root, 'scripts', 'sign-release-statement.sh'), '--key',
         path.join(root, 'demo', 'certs', 'update-signing-key.pem'), '--installer', installer, '--version', '5.2.0-rc.1',
-        '--out', out]);
+        '--platform', 'LINUX', '--channel', 'beta', '--out', out]);
       const signed = JSON.parse(fs.readFileSync(out, 'utf8'));
       assert.equal(signed.size, 1234);
       assert.equal(signed.sha256, digest(fs.readFileSync(installer)));
-      assert.equal(signed.statement, statement({ product: 'vov.oduzizev.iviroduz', version: '5.2.0-rc.1', size: 1234, sha256: signed.sha256 }));
+      assert.equal(signed.platform, 'LINUX');
+      assert.equal(signed.channel, 'beta');
+      assert.equal(signed.statement, statement({ product: 'vov.oduzizev.iviroduz', platform: 'LINUX', channel: 'beta',
+        version: '5.2.0-rc.1', size: 1234, sha256: signed.sha256 }));
       assert.ok(verifies(signed.statement, signed.signature));
-      // A version that could smuggle a line into the statement is refused.
-      assert.throws(() => execFileSync('bash', [path.join(root, 'scripts', 'sign-release-statement.sh'), '--key',
-        path.join(root, 'demo', 'certs', 'update-signing-key.pem'), '--installer', installer, '--version', '5.2.0\nsize 1'],
-      { stdio: 'pipe' }));
+      // A version that could smuggle a line into the statement, an unknown platform or channel, and a
+      // pre-release for the stable channel are refused.
+      for (const [version, platform, channel] of [['5.2.0\nsize 1', 'LINUX', 'stable'], ['5.2.0', 'MACOS', 'stable'],
+        ['5.2.0', 'LINUX', 'nightly'], ['5.2.0-rc.1', 'LINUX', 'stable']]) {
+        assert.throws(() => execFileSync('bash', [path.join(root, 'scripts', 'sign-release-statement.sh'), '--key',
+          path.join(root, 'demo', 'certs', 'update-signing-key.pem'), '--installer', installer, '--version', version,
+          '--platform', platform, '--channel', channel], { stdio: 'pipe' }), `${version} ${platform} ${channel}`);
+      }
     } finally {
       fs.rmSync(dir, { recursive: true, force: true });
     }

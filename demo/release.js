@@ -13,8 +13,14 @@ const SIGNING_KEY_FILE = path.join(__dirname, 'certs', 'update-signing-key.pem')
 const PLATFORMS = { WINDOWS: 'zelvo-vpn-setup.exe', LINUX: 'zelvo-vpn.deb' };
 
 // The exact text the release key signs (docs/update-protocol.md).
-function statementText({ product, version, size, sha256 }) {
-  return `zelvo-vpn-release 1\nproduct ${product}\nversion ${version}\nsize ${size}\nsha256 ${sha256}\n`;
+function statementText({ product, platform, channel, version, size, sha256 }) {
+  return `zelvo-vpn-release 2\nproduct ${product}\nplatform ${platform}\nchannel ${channel}\n` +
+    `version ${version}\nsize ${size}\nsha256 ${sha256}\n`;
+}
+
+// The channel a version is published on unless a test says otherwise: pre-releases go to beta.
+function channelOf(version) {
+  return /^[^-]*-/.test(version) ? 'beta' : 'stable';
 }
 
 // A stand-in installer: it installs nothing and only notes that it ran, with its arguments.
@@ -42,11 +48,13 @@ class Release {
   // version: any text (tests use odd ones); installer: Buffer or null for the default script.
   // What the statement claims can differ from what is offered, for the refusal tests:
   //   statementVersion: the version signed (a rollback: an older statement under a newer label);
-  //   product: the product named and signed; size, sha256: the size and digest named and signed.
+  //   product: the product named and signed; size, sha256: the size and digest named and signed;
+  //   channel: the channel named and signed (default: beta for a pre-release, else stable);
+  //   statementPlatform: the platform named and signed (default: the one asked for).
   // badSignature signs other bytes; signature replaces the signature; omitSignature leaves it out.
   set({ version = this.version, installer = null, badSignature = false, omitSignature = false,
     fileUrl = null, signature = null, statementVersion = null, product = null, size = null, sha256 = null,
-    platforms = null } = {}) {
+    platforms = null, channel = null, statementPlatform = null } = {}) {
     if (typeof version !== 'string') throw new TypeError('version must be text');
     this.version = version;
     this.installer = installer || defaultInstaller(version);
@@ -58,6 +66,8 @@ class Release {
     this.product = product || PRODUCT;
     this.sizeOverride = size;
     this.sha256Override = sha256;
+    this.channelOverride = channel;
+    this.statementPlatform = statementPlatform;
     this.platforms = Array.isArray(platforms) ? platforms.filter((p) => p in PLATFORMS) : Object.keys(PLATFORMS);
     this.revision++;
   }
@@ -74,9 +84,11 @@ class Release {
     return Object.keys(PLATFORMS).some((platform) => this.has(platform) && p === this.installerPath(platform));
   }
 
-  claims() {
+  claims(platform = 'WINDOWS') {
     return {
       product: this.product,
+      platform: this.statementPlatform !== null ? this.statementPlatform : platform,
+      channel: this.channelOverride !== null ? this.channelOverride : channelOf(this.version),
       version: this.version,
       size: this.sizeOverride !== null ? this.sizeOverride : this.installer.length,
       sha256: this.sha256Override !== null ? this.sha256Override
@@ -84,14 +96,14 @@ class Release {
     };
   }
 
-  statement() {
-    const c = this.claims();
+  statement(platform = 'WINDOWS') {
+    const c = this.claims(platform);
     return statementText({ ...c, version: this.statementVersion !== null ? this.statementVersion : c.version });
   }
 
-  signature() {
+  signature(platform = 'WINDOWS') {
     if (this.signatureOverride !== null) return this.signatureOverride;
-    let bytes = Buffer.from(this.statement(), 'utf8');
+    let bytes = Buffer.from(this.statement(platform), 'utf8');
     // A valid signature, but over other bytes: verification must fail.
     if (this.badSignature) bytes = Buffer.concat([bytes, Buffer.from('tampered\n')]);
     return crypto.sign(null, bytes, this.key).toString('base64');
@@ -99,11 +111,10 @@ class Release {
 
   answer(origin, platform = 'WINDOWS') {
     const a = {
-      platform,
-      ...this.claims(),
+      ...this.claims(platform),
       fileUrl: this.fileUrlOverride !== null ? this.fileUrlOverride : origin + this.installerPath(platform),
     };
-    if (!this.omitSignature) a.signature = this.signature();
+    if (!this.omitSignature) a.signature = this.signature(platform);
     return a;
   }
 }

@@ -547,6 +547,8 @@ class DemoService {
           size: Number.isSafeInteger(given.size) ? given.size : null,
           sha256: typeof given.sha256 === 'string' ? given.sha256 : null,
           platforms: Array.isArray(given.platforms) ? given.platforms : null,
+          channel: typeof given.channel === 'string' ? given.channel : null,
+          statementPlatform: typeof given.statementPlatform === 'string' ? given.statementPlatform : null,
         });
         return sendJson(res, 200, this.release.answer(this.origin, given.platform || 'WINDOWS'));
       }

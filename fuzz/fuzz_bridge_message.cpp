@@ -93,8 +93,9 @@ class MemoryAutostart : public shell::AutostartStore {
 class CheckingUpdateRunner : public host::UpdateRunner {
  public:
   void start(std::string url, host::update::ReleaseClaim claim, std::function<void(Result<void>)> done) override {
-    const host::update::ReleaseTrust trust{hosting::kIdentifier, hosting::kVersion, build::kUpdatePublicKeyBase64,
-                                           build::kUpdateMaxBytes};
+    const host::update::ReleaseTrust trust{hosting::kIdentifier,          hosting::kVersion,
+                                           build::kUpdatePublicKeyBase64, build::kUpdateMaxBytes,
+                                           build::kReleasePlatform,       build::kReleaseChannel};
     if (auto verified = host::update::verify_release_claim(claim, trust); !verified)
       return done(failure("update refused: " + verified.error()));
     if (host::update::url_as_contacted(url).empty()) return done(failure("download request failed: not a URL"));
@@ -134,8 +135,8 @@ constexpr std::string_view kNames[] = {
     "plugin:event|emit",
     "plugin:nothing|here",
 };
-constexpr std::string_view kKeys[] = {"enabled", "url",     "signature", "text",   "with",  "path",
-                                      "label",   "version", "size",      "sha256", "event", "payload"};
+constexpr std::string_view kKeys[] = {"enabled", "url",  "signature", "text",  "with",    "path",     "label",
+                                      "version", "size", "sha256",    "event", "payload", "platform", "channel"};
 
 nlohmann::json fuzzed_value(FuzzedDataProvider& in, int depth);
 

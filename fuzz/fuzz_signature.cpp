@@ -1,5 +1,6 @@
 // The update's release claim: strict Base64, the statement's forms, version order, and verification.
-// Input: lines "version", "size", "sha256", "signature", "product" (any may be missing).
+// Input: lines "version", "size", "sha256", "signature", "product", "platform", "channel" (any may be
+// missing); the build follows the beta channel when the input ends with a line break.
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -20,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace zelvo::host::update;
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::vector<std::string_view> lines;
-  while (lines.size() < 5) {
+  const bool beta_build = size > 0 && data[size - 1] == '\n';
+  while (lines.size() < 7) {
     const std::size_t split = input.find('\n');
     lines.push_back(input.substr(0, split));
     if (split == std::string_view::npos) break;
@@ -44,12 +46,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   ReleaseClaim claim{
-      .product = line(4), .version = line(0), .size = std::nullopt, .sha256 = line(2), .signature = line(3)};
+      .product = line(4),
+      .platform = line(5),
+      .channel = line(6),
+      .version = line(0),
+      .size = std::nullopt,
+      .sha256 = line(2),
+      .signature = line(3),
+  };
   if (lines.size() > 1 && !lines[1].empty() && lines[1].size() < 20 &&
       lines[1].find_first_not_of("0123456789") == std::string_view::npos) {
     claim.size = std::stoull(std::string(lines[1]));
   }
-  const ReleaseTrust trust{"vov.oduzizev.iviroduz", "5.0.0", kPublicKey, 1u << 20};
+  const ReleaseTrust trust{"vov.oduzizev.iviroduz",       "5.0.0", kPublicKey, 1u << 20, "WINDOWS",
+                           beta_build ? "beta" : "stable"};
   const auto verified = verify_release_claim(claim, trust);
   // Nothing unsigned can pass: the fuzzer has no key.
   if (verified) std::abort();

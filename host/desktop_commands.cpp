@@ -5,6 +5,7 @@
 
 #include "host/window_lifecycle.h"
 #include "hosting/command_arguments.h"
+#include "hosting/utf8.h"
 
 namespace zelvo::host {
 
@@ -19,6 +20,10 @@ std::string one_line(std::string text) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
   return text;
 }
+
+// A tray text that would not fit is cut at a character, not refused: the rest of the update (the
+// copy item above all) still applies.
+std::string tray_text(std::string text) { return hosting::cut_utf8(one_line(std::move(text)), kMaxTrayTextBytes); }
 
 Failure too_long(const std::string& command, const char* key, std::size_t limit) {
   return failure("invalid args `" + std::string(key) + "` for command `" + command + "`: longer than " +
@@ -46,15 +51,12 @@ bool DesktopCommands::dispatch(const std::string& name, const nlohmann::json& ar
     std::optional<std::string> show = arguments.optional_string("show_label");
     std::optional<std::string> copy = arguments.optional_string("copy_label");
     std::optional<std::string> quit = arguments.optional_string("quit_label");
-    if (tooltip.size() > kMaxTrayTextBytes) return reply(too_long(name, "tooltip", kMaxTrayTextBytes)), true;
     if (link.size() > kMaxTrayLinkBytes) return reply(too_long(name, "link", kMaxTrayLinkBytes)), true;
     std::optional<TrayTexts> texts;
     if (show || copy || quit) {
-      texts = TrayTexts{one_line(show.value_or("")), one_line(copy.value_or("")), one_line(quit.value_or(""))};
-      for (const std::string* text : {&texts->show, &texts->copy_link, &texts->quit})
-        if (text->size() > kMaxTrayTextBytes) return reply(too_long(name, "label", kMaxTrayTextBytes)), true;
+      texts = TrayTexts{tray_text(show.value_or("")), tray_text(copy.value_or("")), tray_text(quit.value_or(""))};
     }
-    tray_.update(one_line(std::move(tooltip)), std::move(link), std::move(texts));
+    tray_.update(tray_text(std::move(tooltip)), std::move(link), std::move(texts));
     desktop_.update_tray(tray_.tooltip(), tray_.menu_items());
     reply(CommandResult(nullptr));
   } else if (name == "get_tray_available") {

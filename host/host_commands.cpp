@@ -28,6 +28,8 @@ bool HostCommands::dispatch(const std::string& name, const nlohmann::json& args,
     std::string url = arguments.required_string("url");
     update::ReleaseClaim claim{
         .product = arguments.optional_string("product"),
+        .platform = arguments.optional_string("platform"),
+        .channel = arguments.optional_string("channel"),
         .version = arguments.optional_string("version"),
         .size = arguments.optional_unsigned("size"),
         .sha256 = arguments.optional_string("sha256"),

@@ -17,7 +17,8 @@ enum class NewWindowDecision {
 };
 
 // Hands over the VPN clients' schemes ("hiddify", "v2rayn", "v2rayng", "clash", compared without regard to
-// case, as URL schemes are) and whatever the link opener's scope allows; drops everything else.
+// case, as URL schemes are) in the page's hand-off forms around an acceptable subscription URL
+// (hosting/vpn_handoff.h), and whatever the link opener's scope allows; drops everything else.
 NewWindowDecision decide_new_window(std::string_view url);
 
 }  // namespace zelvo::hosting

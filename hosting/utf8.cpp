@@ -1,5 +1,7 @@
 #include "hosting/utf8.h"
 
+#include <algorithm>
+
 #include <cstddef>
 
 namespace zelvo::hosting {
@@ -71,6 +73,21 @@ std::string replace_invalid_utf8(std::string_view text) {
     }
   }
   return out;
+}
+
+std::string cut_utf8(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return std::string(text);
+  constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+  if (max_bytes < kEllipsis.size()) return {};
+  const std::size_t room = max_bytes - kEllipsis.size();
+  std::size_t end = 0;
+  while (end < text.size()) {
+    // A byte that starts no character counts alone: nothing after the cut is split either way.
+    const std::size_t length = std::max<std::size_t>(utf8_sequence_length_at(text, end), 1);
+    if (end + length > room) break;
+    end += length;
+  }
+  return std::string(text.substr(0, end)).append(kEllipsis);
 }
 
 }  // namespace zelvo::hosting

@@ -12,5 +12,8 @@ bool is_valid_utf8(std::string_view text);
 std::size_t utf8_sequence_length_at(std::string_view text, std::size_t i);
 // Each maximal invalid subsequence becomes one U+FFFD.
 std::string replace_invalid_utf8(std::string_view text);
+// `text` when it has at most `max_bytes` bytes; else its longest start of whole characters that fits
+// with "…" after it.
+std::string cut_utf8(std::string_view text, std::size_t max_bytes);
 
 }  // namespace zelvo::hosting

@@ -32,11 +32,14 @@ for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"      # what the run adds; the seeds in the repository stay as they are
   findings="$build/findings/$target"
   mkdir -p "$corpus" "$findings"
+  # A target's dictionary (fuzz/dict/<target>.dict), when it has one: the tokens its input is made of.
+  dictionary=()
+  if [ -f "$root/fuzz/dict/$target.dict" ]; then dictionary=(-dict="$root/fuzz/dict/$target.dict"); fi
   limit=(-runs="$runs")
   if [ -n "$seconds" ]; then limit=(-max_total_time="$seconds"); fi
   log="$build/findings/$target.log"
   status=0
-  nice -n 10 "$build/fuzz/$target" "${limit[@]}" -print_final_stats=1 -artifact_prefix="$findings/" \
+  nice -n 10 "$build/fuzz/$target" "${limit[@]}" "${dictionary[@]}" -print_final_stats=1 -artifact_prefix="$findings/" \
     "$corpus" "$seeds" >"$log" 2>&1 || status=$?
   executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   found=$(find "$findings" -type f | wc -l)

@@ -15,9 +15,7 @@ esac
 bash scripts/install-deps.sh
 bash scripts/build.sh build-demo \
   -DZELVO_API_BASE="https://127.0.0.1:${port}" \
-  -DZELVO_TRUSTED_DEV_CERT="$root/demo/certs/server.pem" \
-  -DZELVO_EXTRA_ROOT_CA="$root/demo/certs/test-ca.pem" \
-  -DZELVO_UPDATE_PUBLIC_KEY="$(cat demo/certs/update-signing-key.pub.b64)"
+  -DZELVO_DEMO_TRUST=ON
 
 app_out="$root/build-demo/zelvo-vpn.out"
 demo_pid=""

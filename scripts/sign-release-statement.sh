@@ -1,31 +1,39 @@
 #!/usr/bin/env bash
-# scripts/sign-release-statement.sh --key KEY.pem --installer FILE --version VERSION [--product ID] [--out FILE.json]
+# scripts/sign-release-statement.sh --key KEY.pem --installer FILE --version VERSION --platform WINDOWS|LINUX
+#   [--channel stable|beta] [--product ID] [--out FILE.json]
+# scripts/sign-release-statement.sh --statement-only --installer FILE --version VERSION --platform P [...]
 #
 # Writes the signed release statement of an installer as JSON (to --out, else standard output):
-#   {"product": …, "version": …, "size": …, "sha256": …, "signature": …, "statement": …}
+#   {"product": …, "platform": …, "channel": …, "version": …, "size": …, "sha256": …, "signature": …,
+#    "statement": …}
 # "statement" is the exact signed text; "signature" is Base64 of its Ed25519 signature with KEY.pem
 # (a PKCS#8 PEM Ed25519 private key, as `openssl genpkey -algorithm ed25519` writes). The product
-# defaults to the identifier in CMakeLists.txt. The protocol is described in docs/update-protocol.md.
+# defaults to the identifier in CMakeLists.txt, the channel to stable. --statement-only writes the
+# statement text alone (unsigned, no key needed). The protocol is described in docs/update-protocol.md.
 # The releaser names the key file; no release key lives in the repository (demo/certs holds a
-# TEST-ONLY key that only test builds trust).
+# TEST-ONLY key that only builds configured with ZELVO_DEMO_TRUST=ON trust).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
-key="" installer="" version="" product="" out=""
+key="" installer="" version="" product="" out="" platform="" channel="stable" statement_only=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --key) key="$2"; shift 2 ;;
     --installer) installer="$2"; shift 2 ;;
     --version) version="$2"; shift 2 ;;
     --product) product="$2"; shift 2 ;;
+    --platform) platform="$2"; shift 2 ;;
+    --channel) channel="$2"; shift 2 ;;
+    --statement-only) statement_only=1; shift ;;
     --out) out="$2"; shift 2 ;;
-    -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
     *) echo "sign-release-statement: unknown argument $1" >&2; exit 2 ;;
   esac
 done
-[ -n "$key" ] && [ -n "$installer" ] && [ -n "$version" ] || {
-  echo "usage: $0 --key KEY.pem --installer FILE --version VERSION [--product ID] [--out FILE.json]" >&2; exit 2; }
-[ -r "$key" ] || { echo "sign-release-statement: cannot read the key file $key" >&2; exit 1; }
+{ [ -n "$key" ] || [ -n "$statement_only" ]; } && [ -n "$installer" ] && [ -n "$version" ] && [ -n "$platform" ] || {
+  echo "usage: $0 --key KEY.pem | --statement-only --installer FILE --version VERSION --platform WINDOWS|LINUX" \
+    "[--channel stable|beta] [--product ID] [--out FILE]" >&2; exit 2; }
+[ -n "$statement_only" ] || [ -r "$key" ] || { echo "sign-release-statement: cannot read the key file $key" >&2; exit 1; }
 [ -f "$installer" ] || { echo "sign-release-statement: no installer at $installer" >&2; exit 1; }
 if [ -z "$product" ]; then
   product="$(sed -n 's/^set(ZELVO_IDENTIFIER "\([^"]*\)").*/\1/p' "$root/CMakeLists.txt" | head -n 1)"
@@ -34,6 +42,12 @@ fi
 [[ "$product" =~ ^[!-~]{1,100}$ ]] || { echo "sign-release-statement: bad product '$product'" >&2; exit 1; }
 [[ "$version" =~ ^[0-9]{1,9}(\.[0-9]{1,9})*(-[0-9A-Za-z-]+(\.[0-9A-Za-z-]+)*)?$ ]] || {
   echo "sign-release-statement: '$version' is not a dotted version number (e.g. 5.1.0 or 5.1.0-beta.1)" >&2; exit 1; }
+[[ "$platform" =~ ^(WINDOWS|LINUX)$ ]] || { echo "sign-release-statement: the platform is WINDOWS or LINUX, not '$platform'" >&2; exit 1; }
+[[ "$channel" =~ ^(stable|beta)$ ]] || { echo "sign-release-statement: the channel is stable or beta, not '$channel'" >&2; exit 1; }
+# A stable build refuses pre-releases: one on the stable channel would reach nobody.
+if [[ "$channel" == stable && "$version" == *-* ]]; then
+  echo "sign-release-statement: $version is a pre-release: sign it for the beta channel (--channel beta)" >&2; exit 1
+fi
 
 size="$(stat -c %s "$installer")"
 [ "$size" -gt 0 ] || { echo "sign-release-statement: the installer is empty" >&2; exit 1; }
@@ -41,15 +55,21 @@ sha256="$(sha256sum "$installer" | cut -d ' ' -f 1)"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-printf 'zelvo-vpn-release 1\nproduct %s\nversion %s\nsize %s\nsha256 %s\n' \
-  "$product" "$version" "$size" "$sha256" > "$work/statement"
+# The statement's one definition in the scripts (docs/update-protocol.md; the launcher and the demo build
+# the same bytes, tests/unit/release_statement_forms_test.cpp compares them).
+printf 'zelvo-vpn-release 2\nproduct %s\nplatform %s\nchannel %s\nversion %s\nsize %s\nsha256 %s\n' \
+  "$product" "$platform" "$channel" "$version" "$size" "$sha256" > "$work/statement"
+if [ -n "$statement_only" ]; then
+  if [ -n "$out" ]; then cp "$work/statement" "$out"; else cat "$work/statement"; fi
+  exit 0
+fi
 openssl pkeyutl -sign -rawin -inkey "$key" -in "$work/statement" -out "$work/signature"
 signature="$(base64 -w 0 < "$work/signature")"
 
 json="$(node -e '
 const fs = require("fs");
-const [statementFile, product, version, size, sha256, signature] = process.argv.slice(1);
-process.stdout.write(JSON.stringify({ product, version, size: Number(size), sha256, signature,
+const [statementFile, product, platform, channel, version, size, sha256, signature] = process.argv.slice(1);
+process.stdout.write(JSON.stringify({ product, platform, channel, version, size: Number(size), sha256, signature,
   statement: fs.readFileSync(statementFile, "utf8") }, null, 2) + "\n");
-' "$work/statement" "$product" "$version" "$size" "$sha256" "$signature")"
+' "$work/statement" "$product" "$platform" "$channel" "$version" "$size" "$sha256" "$signature")"
 if [ -n "$out" ]; then printf '%s' "$json" > "$out"; else printf '%s' "$json"; fi

@@ -12,8 +12,9 @@
 #   5. the release: the package manager's manifests against their schema, Authenticode signatures
 #      (tests/win32/run-authenticode-tests.sh), no DLL planted beside the program or the setup loaded
 #      (tests/win32/run-dll-planting-tests.sh);
-#   6. the installer and the whole self-update from one installed version to the next, and the
-#      uninstaller (tests/win32/run-installer-tests.sh, under Xvfb).
+#   6. the installer and the whole self-update from one installed version to the next (into the
+#      launcher's own folder, all files or none: a held loader or program, a full disk), no
+#      downgrade, and the uninstaller (tests/win32/run-installer-tests.sh, under Xvfb).
 # Wine must not hide a crash: winedbg is disabled, so a crashing program ends with a failure code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -154,7 +155,7 @@ if [[ -n "${program_tests_only:-}" ]]; then
 fi
 
 echo "== windows build ($build)"
-bash scripts/build-windows.sh "$build" -DZELVO_TESTING=ON -DZELVO_API_BASE="https://127.0.0.1:${port}" \
+bash scripts/build-windows.sh "$build" -DZELVO_TESTING=ON -DZELVO_DEMO_TRUST=ON -DZELVO_API_BASE="https://127.0.0.1:${port}" \
   -DZELVO_VERSION_OVERRIDE=
 file "$build/zelvo-vpn.exe" | grep -q 'PE32+ executable (GUI) x86-64' || { echo "zelvo-vpn.exe is not a 64-bit GUI program"; exit 1; }
 if x86_64-w64-mingw32-objdump -p "$build/zelvo-vpn.exe" | grep -E 'DLL Name: (libstdc|libgcc|libwinpthread)'; then

@@ -10,11 +10,16 @@ build="${ZELVO_TEST_BUILD_DIR:-$root/build-test}"
 export ZELVO_TEST_API_PORT="${ZELVO_TEST_API_PORT:-18443}"
 
 bash scripts/install-deps.sh
-bash scripts/build.sh "$build" -DZELVO_TESTING=ON -DZELVO_API_BASE="https://127.0.0.1:${ZELVO_TEST_API_PORT}"
+# The tests talk to the demo service: the build trusts the demo's certificates and update key.
+bash scripts/build.sh "$build" -DZELVO_TESTING=ON -DZELVO_DEMO_TRUST=ON \
+  -DZELVO_API_BASE="https://127.0.0.1:${ZELVO_TEST_API_PORT}"
 
 echo "== layering (the gate's own cases first)"
 bash tests/layering/check_layering_test.sh
 bash scripts/check-layering.sh "$build"
+
+echo "== what a build folder trusts (configures only)"
+bash tests/configure/build_trust_test.sh
 
 echo "== format"
 bash scripts/check-format.sh

@@ -44,6 +44,9 @@ class UpdateSystem {
   // True where the verified installer is started with "/S" and this process then ends (it replaces
   // the running program); false where the package is handed to the desktop and the program runs on.
   virtual bool installer_replaces_program() const = 0;
+  // What the verified installer is started with where it replaces the program: silent, and into the
+  // running program's own folder.
+  virtual std::vector<std::string> installer_arguments() const { return {"/S"}; }
   // Starts `program` with `arguments` and does not wait for it.
   virtual Result<void> start_program(const std::string& program, const std::vector<std::string>& arguments) = 0;
   // Opens the package at `path` with the desktop's default handler for it (its software installer).

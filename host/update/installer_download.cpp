@@ -159,6 +159,8 @@ Result<void> configure(CURL* curl, const std::string& url, const DownloadLimits&
       curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L),
       curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kCopyPieceSize)),
       curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms),
+      curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.low_speed_bytes_per_second),
+      curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.low_speed_time.count())),
       curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header_line),
       curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer),
       curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body_piece),
@@ -302,6 +304,14 @@ Result<void> run_download(const std::string& url, const DownloadLimits& limits, 
 
   const CURLcode result = curl_easy_perform(curl.get());
   if (transfer.failure) return failure(std::move(*transfer.failure));
+  // Our own deadlines answer above; a time-out once the request went out is the low-speed limit.
+  curl_off_t request_sent = 0;
+  if (result == CURLE_OPERATION_TIMEDOUT &&
+      curl_easy_getinfo(curl.get(), CURLINFO_PRETRANSFER_TIME_T, &request_sent) == CURLE_OK && request_sent > 0) {
+    return failure(std::string(transfer.in_body ? "temp write: " : "download request failed: ") +
+                   "the server sent less than " + std::to_string(limits.low_speed_bytes_per_second) +
+                   " bytes a second for " + std::to_string(limits.low_speed_time.count()) + " s");
+  }
   if (result != CURLE_OK) {
     const std::string description = error_buffer[0] ? error_buffer : curl_easy_strerror(result);
     return failure((transfer.in_body ? "temp write: " : "download request failed: ") + description);

@@ -21,6 +21,10 @@ struct DownloadLimits {
   std::chrono::milliseconds body_read_timeout = std::chrono::seconds(300);
   // The whole transfer, head and body: a slow drip that never stalls still ends.
   std::chrono::milliseconds total_timeout = std::chrono::minutes(30);
+  // The slowest transfer kept: fewer bytes a second than this over `low_speed_time` ends it (libcurl's
+  // low-speed limit), so a server that drips a byte now and then cannot hold the update for long.
+  long low_speed_bytes_per_second = 1024;
+  std::chrono::seconds low_speed_time = std::chrono::seconds(60);
   // The largest installer accepted, announced (Content-Length) or received.
   std::uint64_t max_bytes = build::kUpdateMaxBytes;
 };

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <vector>
 
 #include "host/update/base64_decode.h"
 #include "host/update/release_version.h"
@@ -37,13 +39,21 @@ std::optional<std::array<std::uint8_t, 32>> parse_sha256_hex(std::string_view te
   return bytes;
 }
 
+constexpr std::string_view kStableChannel = "stable";
+constexpr std::string_view kBetaChannel = "beta";
+
+bool is_one_of(std::string_view text, std::initializer_list<std::string_view> known) {
+  return std::ranges::find(known, text) != known.end();
+}
+
 }  // namespace
 
-std::string release_statement_text(std::string_view product, std::string_view version, std::uint64_t size,
-                                   std::string_view sha256_hex) {
-  std::string text = "zelvo-vpn-release 1\nproduct ";
-  text.append(product).append("\nversion ").append(version).append("\nsize ").append(std::to_string(size));
-  text.append("\nsha256 ").append(sha256_hex).append("\n");
+std::string release_statement_text(const ReleaseStatementParts& parts) {
+  std::string text = "zelvo-vpn-release 2\nproduct ";
+  text.append(parts.product).append("\nplatform ").append(parts.platform);
+  text.append("\nchannel ").append(parts.channel).append("\nversion ").append(parts.version);
+  text.append("\nsize ").append(std::to_string(parts.size));
+  text.append("\nsha256 ").append(parts.sha256_hex).append("\n");
   return text;
 }
 
@@ -83,11 +93,41 @@ Result<VerifiedRelease> verify_release_claim(const ReleaseClaim& claim, const Re
     return failure("the release is for another product: " + shown);
   }
 
+  const std::string platform = claim.platform.value_or(trust.platform);
+  if (!is_one_of(platform, {"WINDOWS", "LINUX"})) {
+    return failure("the release's platform is not WINDOWS or LINUX");
+  }
+  if (platform != trust.platform) return failure("the release is for another platform: " + platform);
+  const bool takes_beta = trust.channel == kBetaChannel;
+  if (claim.channel && !is_one_of(*claim.channel, {kStableChannel, kBetaChannel})) {
+    return failure("the release's channel is not stable or beta");
+  }
+  if (claim.channel == kBetaChannel && !takes_beta) {
+    return failure("the release is on the beta channel; this build takes stable releases only");
+  }
+
   if (sodium_init() < 0) return failure("the verifier could not be set up");
-  const std::string statement = release_statement_text(product, *claim.version, *claim.size, *claim.sha256);
-  if (crypto_sign_verify_detached(signature->data(), reinterpret_cast<const unsigned char*>(statement.data()),
-                                  statement.size(), key->data()) != 0) {
-    return failure("the release signature does not match its statement");
+  // A claim without its channel may name any channel the build takes: the signature decides.
+  std::vector<std::string_view> channels;
+  if (claim.channel) {
+    channels.emplace_back(*claim.channel);
+  } else {
+    channels.emplace_back(kStableChannel);
+    if (takes_beta) channels.emplace_back(kBetaChannel);
+  }
+  const auto signed_as = [&](std::string_view channel) {
+    const std::string statement = release_statement_text({.product = product,
+                                                          .platform = platform,
+                                                          .channel = channel,
+                                                          .version = *claim.version,
+                                                          .size = *claim.size,
+                                                          .sha256_hex = *claim.sha256});
+    return crypto_sign_verify_detached(signature->data(), reinterpret_cast<const unsigned char*>(statement.data()),
+                                       statement.size(), key->data()) == 0;
+  };
+  if (std::ranges::none_of(channels, signed_as)) return failure("the release signature does not match its statement");
+  if (!version->pre_release.empty() && !takes_beta) {
+    return failure("version " + *claim.version + " is a pre-release; this build takes stable releases only");
   }
 
   // Only a signed statement is compared: the signature is what makes the version worth reading.

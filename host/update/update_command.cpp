@@ -24,7 +24,7 @@ void hand_over(shell::UpdateSystem& system, shell::InstallerFile& file, std::ato
   log_line("update downloaded to " + escaped_for_log(path));
   if (system.installer_replaces_program()) {
     // The file stays held (no writer, no deleter) until the installer has started.
-    if (auto started = system.start_program(path, {"/S"}); !started) {
+    if (auto started = system.start_program(path, system.installer_arguments()); !started) {
       file.remove();
       phase = Phase::Idle;
       done(failure("installer spawn failed: " + started.error()));
@@ -49,7 +49,8 @@ void hand_over(shell::UpdateSystem& system, shell::InstallerFile& file, std::ato
 }  // namespace
 
 update::ReleaseTrust built_in_release_trust() {
-  return {hosting::kIdentifier, hosting::kVersion, build::kUpdatePublicKeyBase64, build::kUpdateMaxBytes};
+  return {hosting::kIdentifier,   hosting::kVersion,       build::kUpdatePublicKeyBase64,
+          build::kUpdateMaxBytes, build::kReleasePlatform, build::kReleaseChannel};
 }
 
 UpdateCommand::UpdateCommand(shell::EventLoop& loop, shell::UpdateSystem& system, update::DownloadLimits limits,

@@ -4,7 +4,8 @@
 #   zelvo-vpn-<version>-setup.exe                  the NSIS installer (the program stripped of its symbols)
 #   zelvo-vpn-<version>-setup.exe.sha256           its SHA-256, in sha256sum's format
 #   zelvo-vpn-<version>-setup.exe.statement.txt    its release statement, the exact bytes that are signed
-#   zelvo-vpn-<version>-setup.exe.statement.json   product, version, size, sha256, signature, statement:
+#   zelvo-vpn-<version>-setup.exe.statement.json   product, platform, channel, version, size, sha256,
+#                                                  signature, statement:
 #                                                  what the service publishes beside the installer's URL
 #                                                  (only with SIGNING_KEY, by scripts/sign-release-statement.sh)
 # SIGNING_KEY is a PEM Ed25519 private key file. Prints the installer's path as its last line.
@@ -24,6 +25,8 @@ product_name="$(fact product_name)"
 identifier="$(fact identifier)"
 publisher="$(fact publisher)"
 version="$(fact version)"
+channel="$(fact channel)"
+channel="${channel:-stable}"
 [[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "the build's version \"$version\" is not three dotted numbers"
 for file in zelvo-vpn.exe WebView2Loader.dll generated/zelvo-vpn.ico; do
   [[ -f "$build_dir/$file" ]] || fail "$build_dir/$file is missing: build the Windows program first"
@@ -72,23 +75,21 @@ if [[ "$authenticode" == 1 ]]; then
   ZELVO_AUTHENTICODE_DESCRIPTION="$product_name Setup" bash "$authenticode_sign" "$installer"
 fi
 
-sha256="$(sha256sum "$installer" | cut -d' ' -f1)"
-size="$(stat -c %s "$installer")"
 (cd "$out_dir" && sha256sum "$base-setup.exe" > "$base-setup.exe.sha256")
 
 # The statement names what is installed, so that a signature cannot be moved to another product,
-# version or file (docs/update-protocol.md).
+# platform, channel, version or file (docs/update-protocol.md); the signing script writes it.
 statement="$installer.statement.txt"
 rm -f "$installer.statement.json"
+statement_of=(bash "$repo/scripts/sign-release-statement.sh" --installer "$installer" --version "$version"
+  --product "$identifier" --platform WINDOWS --channel "$channel")
 if [[ -n "$signing_key" ]]; then
-  bash "$repo/scripts/sign-release-statement.sh" --key "$signing_key" --installer "$installer" --version "$version" \
-    --product "$identifier" --out "$installer.statement.json"
+  "${statement_of[@]}" --key "$signing_key" --out "$installer.statement.json"
   node -e 'const fs = require("fs");
     fs.writeFileSync(process.argv[2], JSON.parse(fs.readFileSync(process.argv[1], "utf8")).statement);' \
     "$installer.statement.json" "$statement"
 else
-  printf 'zelvo-vpn-release 1\nproduct %s\nversion %s\nsize %s\nsha256 %s\n' \
-    "$identifier" "$version" "$size" "$sha256" > "$statement"
+  "${statement_of[@]}" --statement-only --out "$statement"
   echo "make-installer: no signing key given: $statement is not signed" >&2
 fi
 echo "$installer"

@@ -3,10 +3,16 @@
 ;   PRODUCT_NAME, IDENTIFIER, PUBLISHER, VERSION (dotted numbers), PROGRAM_DIR (zelvo-vpn.exe and
 ;   WebView2Loader.dll, stripped), ICON (the program's icon group), OUT_FILE.
 ;
-; Per user, no administrator rights, into %LOCALAPPDATA%\Programs\<product>. Run with /S over an installed
-; copy (what the launcher's self-update does) it waits for the running launcher to end, replaces the
-; program, keeps the user's data and start-at-login value, and starts the new launcher.
-; Exit codes: 0 done, 1 cancelled or failed (NSIS's own), 2 the launcher did not end in time.
+; Per user, no administrator rights, into %LOCALAPPDATA%\Programs\<product> unless /D=<folder> (last on
+; the command line, unquoted) names another. Run with /S over an installed copy (what the launcher's
+; self-update does, naming its own folder with /D=) it waits for the running launcher to end, writes the
+; new files beside the old ones and swaps them by rename only when every old file can be moved aside
+; (else the old set stays or is put back), keeps the user's data and start-at-login value, and starts
+; whichever launcher is complete: the new one, or the old one again with a setup log line saying why.
+; An older version than the installed one is refused unless /ALLOWDOWNGRADE is given.
+; Exit codes: 0 done, 1 cancelled or failed (NSIS's own), 2 the launcher did not end in time or a
+; file of the program stayed in use (nothing changed), 3 a newer version is installed (nothing
+; changed), 4 the new files could not be written (nothing changed).
 
 Unicode true
 Target amd64-unicode
@@ -23,6 +29,7 @@ SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
 !include "FileFunc.nsh"
+!include "WordFunc.nsh"
 
 !define PROGRAM_FILE "zelvo-vpn.exe"
 !define LOADER_FILE "WebView2Loader.dll"
@@ -37,12 +44,17 @@ SetCompressor /SOLID lzma
 ; How long an update waits for the launcher that started it to end and let go of its files.
 !define WAIT_MILLISECONDS 30000
 !define EXIT_LAUNCHER_STILL_RUNNING 2
+!define EXIT_NEWER_INSTALLED 3
+!define EXIT_NOT_WRITTEN 4
+; Beside the program's files while they are swapped: the new set, then the old one until it is gone.
+!define NEW_SUFFIX ".new"
+!define OLD_SUFFIX ".old"
 
 Name "${PRODUCT_NAME}"
 OutFile "${OUT_FILE}"
+; An update goes where the launcher that starts it is: it names its own folder with /D=. Nothing
+; else (no registry value another program could change) moves the folder.
 InstallDir "$LOCALAPPDATA\Programs\${PRODUCT_NAME}"
-; An update goes where the installed copy is.
-InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 BrandingText "${PRODUCT_NAME} ${VERSION}"
 ShowInstDetails hide
 ShowUninstDetails hide
@@ -65,6 +77,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
 
 Var IsUpdate
 Var Deadline
+Var ExitCode
 
 ; ---- pages
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${PROGRAM_FILE}"
@@ -87,6 +100,10 @@ LangString WebView2Missing ${LANG_RUSSIAN} "Для работы ${PRODUCT_NAME} 
 LangString WebView2Missing ${LANG_ENGLISH} "${PRODUCT_NAME} needs the Microsoft Edge WebView2 Runtime, which is not installed on this computer.$\r$\n$\r$\nDownload it from Microsoft:$\r$\n${WEBVIEW2_DOWNLOAD}$\r$\n$\r$\nOpen the download page now?"
 LangString FilesBusy ${LANG_RUSSIAN} "Не удалось заменить файлы ${PRODUCT_NAME}: они заняты другой программой."
 LangString FilesBusy ${LANG_ENGLISH} "The files of ${PRODUCT_NAME} could not be replaced: another program is using them."
+LangString NewerInstalled ${LANG_RUSSIAN} "Уже установлена более новая версия ${PRODUCT_NAME}. Версия ${VERSION} не установлена."
+LangString NewerInstalled ${LANG_ENGLISH} "A newer version of ${PRODUCT_NAME} is already installed. Version ${VERSION} was not installed."
+LangString NotWritten ${LANG_RUSSIAN} "Не удалось записать файлы ${PRODUCT_NAME} (возможно, диск заполнен). Прежняя версия не изменена."
+LangString NotWritten ${LANG_ENGLISH} "The files of ${PRODUCT_NAME} could not be written (the disk may be full). The previous version is unchanged."
 LangString UnDataSection ${LANG_RUSSIAN} "Удалить мои данные (журнал, вход в аккаунт, настройки)"
 LangString UnDataSection ${LANG_ENGLISH} "Remove my data (log, sign-in, settings)"
 
@@ -202,30 +219,231 @@ FunctionEnd
 !insertmacro SetupHelpers ""
 !insertmacro SetupHelpers "un."
 
-; Deletes one file of the program, retrying while the budget lasts (a program that just ended may
-; hold its files a moment longer). Takes the path from the stack; pushes 1 when it is gone.
-Function DeleteWithRetry
+; ---- the program's files, replaced all together or not at all
+
+; Runs COMMAND on the name of each program file with SUFFIX (e.g. deletes what an interrupted update left).
+!macro ForEachProgramFile COMMAND SUFFIX
+  ${COMMAND} "$INSTDIR\${PROGRAM_FILE}${SUFFIX}"
+  ${COMMAND} "$INSTDIR\${LOADER_FILE}${SUFFIX}"
+!macroend
+
+; Renames a file, retrying while the budget lasts (a program that just ended, or a scanner that opened
+; the file, may hold it a moment longer). Push the source, then the target; pushes 1 once it is moved,
+; else 0.
+Function MoveWithRetry
+  Exch $1
+  Exch
   Exch $0
-  Push $1
+  Push $2
   ${Do}
-    Delete "$0"
-    ${IfNot} ${FileExists} "$0"
-      StrCpy $1 1
+    ClearErrors
+    Rename "$0" "$1"
+    ${IfNot} ${Errors}
+      StrCpy $2 1
       ${Break}
     ${EndIf}
     Call WaitALittle
-    Pop $1
-    ${If} $1 == 1
-      Push "could not replace $0: it is in use"
+    Pop $2
+    ${If} $2 == 1
+      Push "could not move $0 aside: it is in use"
       Call AppendToSetupLog
-      StrCpy $1 0
+      StrCpy $2 0
       ${Break}
     ${EndIf}
   ${Loop}
-  StrCpy $0 $1
+  Exch $2
+  Exch
+  Pop $0
+  Exch
   Pop $1
-  Exch $0
 FunctionEnd
+
+; Moves the old program file NAME aside into NAME.old within the budget; on failure sets the reason
+; ($1) and leaves for put_back. FLAG (a register) becomes 1 once it is moved.
+!macro MoveAside NAME FLAG
+  ${If} ${FileExists} "$INSTDIR\${NAME}"
+    Push "$INSTDIR\${NAME}"
+    Push "$INSTDIR\${NAME}${OLD_SUFFIX}"
+    Call MoveWithRetry
+    Pop ${FLAG}
+    ${If} ${FLAG} == 0
+      StrCpy $1 "${NAME} stayed in use by another program"
+      Goto put_back
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+; Writes the new program files beside the old ones (NAME.new), then moves every old file aside and
+; the new ones into place. When a new file cannot be written or an old one stays in use, whatever was
+; moved goes back and the new files are deleted: the folder holds the old set as it was. Pushes "" when
+; the new set is in place, else the reason (and sets $ExitCode).
+Function ReplaceProgramFiles
+  Push $0
+  Push $1
+  Push $R0
+  Push $R1
+  StrCpy $1 ""
+  StrCpy $R0 0
+  StrCpy $R1 0
+  !insertmacro ForEachProgramFile Delete "${NEW_SUFFIX}"
+  !insertmacro ForEachProgramFile Delete "${OLD_SUFFIX}"
+  ClearErrors
+  SetOutPath "$INSTDIR"
+  File "/oname=${PROGRAM_FILE}${NEW_SUFFIX}" "${PROGRAM_DIR}\${PROGRAM_FILE}"
+  File "/oname=${LOADER_FILE}${NEW_SUFFIX}" "${PROGRAM_DIR}\${LOADER_FILE}"
+  ${If} ${Errors}
+    !insertmacro ForEachProgramFile Delete "${NEW_SUFFIX}"
+    StrCpy $ExitCode ${EXIT_NOT_WRITTEN}
+    StrCpy $1 "the new files could not be written into $INSTDIR"
+    Goto done
+  ${EndIf}
+
+  !insertmacro MoveAside "${PROGRAM_FILE}" $R0
+  !insertmacro MoveAside "${LOADER_FILE}" $R1
+  ClearErrors
+  Rename "$INSTDIR\${PROGRAM_FILE}${NEW_SUFFIX}" "$INSTDIR\${PROGRAM_FILE}"
+  Rename "$INSTDIR\${LOADER_FILE}${NEW_SUFFIX}" "$INSTDIR\${LOADER_FILE}"
+  ${If} ${Errors}
+    StrCpy $1 "the new files could not be put in place"
+    ; A new file that was put in place goes again, so that the old one can come back.
+    ${IfNot} ${FileExists} "$INSTDIR\${PROGRAM_FILE}${NEW_SUFFIX}"
+      Delete "$INSTDIR\${PROGRAM_FILE}"
+    ${EndIf}
+    ${IfNot} ${FileExists} "$INSTDIR\${LOADER_FILE}${NEW_SUFFIX}"
+      Delete "$INSTDIR\${LOADER_FILE}"
+    ${EndIf}
+    Goto put_back
+  ${EndIf}
+  ; The old set is no longer needed; a file that cannot go yet is removed by the next setup.
+  !insertmacro ForEachProgramFile Delete "${OLD_SUFFIX}"
+  Goto done
+
+  put_back:
+  ${If} $R0 == 1
+    ClearErrors
+    Rename "$INSTDIR\${PROGRAM_FILE}${OLD_SUFFIX}" "$INSTDIR\${PROGRAM_FILE}"
+    ${If} ${Errors}
+      Push "could not put the previous ${PROGRAM_FILE} back"
+      Call AppendToSetupLog
+    ${EndIf}
+  ${EndIf}
+  ${If} $R1 == 1
+    ClearErrors
+    Rename "$INSTDIR\${LOADER_FILE}${OLD_SUFFIX}" "$INSTDIR\${LOADER_FILE}"
+    ${If} ${Errors}
+      Push "could not put the previous ${LOADER_FILE} back"
+      Call AppendToSetupLog
+    ${EndIf}
+  ${EndIf}
+  !insertmacro ForEachProgramFile Delete "${NEW_SUFFIX}"
+  StrCpy $ExitCode ${EXIT_LAUNCHER_STILL_RUNNING}
+
+  done:
+  Pop $R1
+  Pop $R0
+  Exch $1
+  Exch
+  Pop $0
+FunctionEnd
+
+; Pushes "" when this version may be installed over the copy in $INSTDIR, else the reason: the copy is
+; newer and /ALLOWDOWNGRADE was not given.
+Function RefuseDowngrade
+  Push $0
+  Push $1
+  StrCpy $1 ""
+  ${If} ${FileExists} "$INSTDIR\${PROGRAM_FILE}"
+    ${GetParameters} $0
+    ClearErrors
+    ${GetOptions} $0 "/ALLOWDOWNGRADE" $0
+    ${If} ${Errors}
+      ClearErrors
+      ${GetFileVersion} "$INSTDIR\${PROGRAM_FILE}" $0
+      ${IfNot} ${Errors}
+        ${VersionCompare} $0 "${VERSION}.0" $1
+        ${If} $1 == 1
+          StrCpy $1 "the installed copy is version $0, newer than ${VERSION} (/ALLOWDOWNGRADE installs an older version)"
+        ${Else}
+          StrCpy $1 ""
+        ${EndIf}
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  Exch $1
+  Exch
+  Pop $0
+FunctionEnd
+
+; Ends the setup with $ExitCode without having changed the program, logging why (from the stack). A
+; silent update starts the launcher that is there again: it ended for this update.
+Function EndWithoutChange
+  Exch $0
+  ${If} $IsUpdate == 1
+    Push "setup ${VERSION}: the update did not apply: $0"
+  ${Else}
+    Push "setup ${VERSION}: not installed: $0"
+  ${EndIf}
+  Call AppendToSetupLog
+  ${If} $IsUpdate == 1
+  ${AndIf} ${Silent}
+  ${AndIf} ${FileExists} "$INSTDIR\${PROGRAM_FILE}"
+    ClearErrors
+    Exec '"$INSTDIR\${PROGRAM_FILE}"'
+    ${If} ${Errors}
+      Push "could not start the previous launcher again: $INSTDIR\${PROGRAM_FILE}"
+    ${Else}
+      Push "started the previous launcher again: $INSTDIR\${PROGRAM_FILE}"
+    ${EndIf}
+    Call AppendToSetupLog
+  ${EndIf}
+  SetErrorLevel $ExitCode
+  Quit
+FunctionEnd
+
+; Pushes 1 when a command line (pushed first) starts the program (pushed second): the program's path,
+; quoted or not, alone or followed by arguments; else 0. Paths compare as Windows compares them,
+; without regard to case.
+Function un.CommandStartsProgram
+  Exch $1
+  Exch
+  Exch $0
+  Push $2
+  Push $3
+  Push $4
+  StrLen $2 $1
+  StrCpy $4 0
+  StrCpy $3 $0 1
+  ${If} $3 == '"'
+    StrCpy $3 $0 $2 1
+    ${If} $3 == $1
+      IntOp $2 $2 + 1
+      StrCpy $3 $0 2 $2
+      ${If} $3 == '"'
+      ${OrIf} $3 == '" '
+        StrCpy $4 1
+      ${EndIf}
+    ${EndIf}
+  ${ElseIf} $2 > 0
+    StrCpy $3 $0 $2
+    ${If} $3 == $1
+      StrCpy $3 $0 1 $2
+      ${If} $3 == ""
+      ${OrIf} $3 == " "
+        StrCpy $4 1
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  Exch $4
+  Exch
+  Pop $3
+  Exch
+  Pop $2
+  Exch
+  Pop $0
+  Exch
+  Pop $1
+FunctionEnd
+
 ; Pushes the WebView2 Runtime's version as the launcher reads it ("pv" under the runtime's EdgeUpdate
 ; client, machine-wide in either registry view or per user), or "" when it is missing.
 Function WebView2Version
@@ -251,6 +469,7 @@ FunctionEnd
 Function .onInit
   SetShellVarContext current
   StrCpy $IsUpdate 0
+  StrCpy $ExitCode ""
   ${If} ${FileExists} "$INSTDIR\${PROGRAM_FILE}"
     StrCpy $IsUpdate 1
   ${EndIf}
@@ -272,6 +491,15 @@ Section "-Program"
     Quit
   ${EndIf}
 
+  Call RefuseDowngrade
+  Pop $0
+  ${If} $0 != ""
+    MessageBox MB_OK|MB_ICONSTOP "$(NewerInstalled)" /SD IDOK
+    StrCpy $ExitCode ${EXIT_NEWER_INSTALLED}
+    Push $0
+    Call EndWithoutChange
+  ${EndIf}
+
   Call WebView2Version
   Pop $0
   ${If} $0 == ""
@@ -284,31 +512,22 @@ Section "-Program"
     ${EndIf}
   ${EndIf}
 
-  ; The old program goes first, file by file, within the time left of the budget.
-  ${If} $IsUpdate == 1
-    ${IfNot} ${Silent}
-      Call StartWaiting
+  ; The new files go in beside the old ones and replace them only all together.
+  ${IfNot} ${Silent}
+    Call StartWaiting
+  ${EndIf}
+  Call ReplaceProgramFiles
+  Pop $0
+  ${If} $0 != ""
+    ${If} $ExitCode == ${EXIT_NOT_WRITTEN}
+      MessageBox MB_OK|MB_ICONSTOP "$(NotWritten)" /SD IDOK
+    ${Else}
+      MessageBox MB_OK|MB_ICONSTOP "$(FilesBusy)" /SD IDOK
     ${EndIf}
-    ${ForEach} $1 0 1 + 1
-      ${If} $1 == 0
-        StrCpy $2 "$INSTDIR\${PROGRAM_FILE}"
-      ${Else}
-        StrCpy $2 "$INSTDIR\${LOADER_FILE}"
-      ${EndIf}
-      Push $2
-      Call DeleteWithRetry
-      Pop $0
-      ${If} $0 == 0
-        MessageBox MB_OK|MB_ICONSTOP "$(FilesBusy)" /SD IDOK
-        SetErrorLevel ${EXIT_LAUNCHER_STILL_RUNNING}
-        Quit
-      ${EndIf}
-    ${Next}
+    Push $0
+    Call EndWithoutChange
   ${EndIf}
 
-  SetOutPath "$INSTDIR"
-  File "${PROGRAM_DIR}\${PROGRAM_FILE}"
-  File "${PROGRAM_DIR}\${LOADER_FILE}"
   WriteUninstaller "$INSTDIR\${UNINSTALLER_FILE}"
 
   CreateShortcut "$SMPROGRAMS\${PRODUCT_NAME}.lnk" "$INSTDIR\${PROGRAM_FILE}" "" "$INSTDIR\${PROGRAM_FILE}" 0
@@ -360,20 +579,29 @@ Section "-un.Program"
     Quit
   ${EndIf}
 
-  ; Only the files this installer put there: whatever else is in the folder stays, and so does the folder.
+  ; Only the files this installer put there (and what an interrupted update left of them): whatever
+  ; else is in the folder stays, and so does the folder.
   Delete "$INSTDIR\${PROGRAM_FILE}"
   Delete "$INSTDIR\${LOADER_FILE}"
   Delete "$INSTDIR\${UNINSTALLER_FILE}"
+  !insertmacro ForEachProgramFile Delete "${NEW_SUFFIX}"
+  !insertmacro ForEachProgramFile Delete "${OLD_SUFFIX}"
   RMDir "$INSTDIR"
 
   Delete "$SMPROGRAMS\${PRODUCT_NAME}.lnk"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 
-  ; Start at login: only when it starts this copy (the launcher writes the quoted program path).
+  ; Start at login: only when it starts this copy, with or without arguments (the launcher writes
+  ; '"<program>" --minimized').
   ReadRegStr $0 HKCU "${RUN_KEY}" "${RUN_VALUE}"
-  ${If} $0 == '"$INSTDIR\${PROGRAM_FILE}"'
-  ${OrIf} $0 == "$INSTDIR\${PROGRAM_FILE}"
+  Push $0
+  Push "$INSTDIR\${PROGRAM_FILE}"
+  Call un.CommandStartsProgram
+  Pop $0
+  ${If} $0 == 1
     DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
+    Push "removed the start-at-login value of this copy"
+    Call un.AppendToSetupLog
   ${EndIf}
 SectionEnd
 

@@ -1,5 +1,6 @@
 #include "shell/gtk/gtk_notifications.h"
 
+#include <string_view>
 #include <utility>
 
 namespace zelvo::shell::gtk {
@@ -8,6 +9,24 @@ namespace {
 constexpr const char kService[] = "org.freedesktop.Notifications";
 constexpr const char kPath[] = "/org/freedesktop/Notifications";
 constexpr int kNotifyTimeoutMs = 5000;
+
+// Whether the service reads a body as markup ("body-markup" among its capabilities). Asked at every
+// notification: the service may have been replaced since the last one.
+bool service_reads_markup(GDBusConnection* bus) {
+  GVariant* reply =
+      g_dbus_connection_call_sync(bus, kService, kPath, kService, "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
+                                  G_DBUS_CALL_FLAGS_NONE, kNotifyTimeoutMs, nullptr, nullptr);
+  if (!reply) return false;
+  GVariantIter* capabilities = nullptr;
+  g_variant_get(reply, "(as)", &capabilities);
+  bool markup = false;
+  const gchar* capability = nullptr;
+  while (g_variant_iter_loop(capabilities, "&s", &capability))
+    if (std::string_view(capability) == "body-markup") markup = true;
+  g_variant_iter_free(capabilities);
+  g_variant_unref(reply);
+  return markup;
+}
 
 }  // namespace
 
@@ -41,11 +60,13 @@ Result<void> DesktopNotifications::show(const std::string& title, const std::str
   g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(1));
   g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string("zelvo-vpn"));
 
+  // The page's text is text: where the service would read markup, "<", ">" and "&" are escaped.
+  const GCharPtr escaped(service_reads_markup(bus_.get()) ? g_markup_escape_text(body.c_str(), -1) : nullptr);
   GError* raw_error = nullptr;
   GVariant* reply =
       g_dbus_connection_call_sync(bus_.get(), kService, kPath, kService, "Notify",
                                   g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0u, icon_.c_str(), title.c_str(),
-                                                body.c_str(), &actions, &hints, -1),
+                                                escaped ? escaped.get() : body.c_str(), &actions, &hints, -1),
                                   G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kNotifyTimeoutMs, nullptr, &raw_error);
   const GErrorPtr error(raw_error);
   if (!reply) {

@@ -37,4 +37,11 @@ std::string system_error_text(DWORD code) {
   return text + " (" + std::to_string(code) + ")";
 }
 
+std::wstring_view wide_prefix(std::wstring_view text, std::size_t max_units) {
+  if (text.size() <= max_units) return text;
+  std::size_t end = max_units;
+  if (end > 0 && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) --end;
+  return text.substr(0, end);
+}
+
 }  // namespace zelvo::win32

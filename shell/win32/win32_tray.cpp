@@ -17,7 +17,8 @@ constexpr UINT kIconId = kTrayIconId;
 // Copies UTF-8 text into a fixed wide field, cut to fit with its terminating NUL.
 template <std::size_t N>
 void copy_field(wchar_t (&field)[N], const std::string& text) {
-  const std::wstring wide = to_wide(text).substr(0, N - 1);
+  const std::wstring whole = to_wide(text);
+  const std::wstring_view wide = wide_prefix(whole, N - 1);  // a cut keeps surrogate pairs whole
   wide.copy(field, wide.size());
   field[wide.size()] = L'\0';
 }
@@ -103,8 +104,7 @@ bool Win32Tray::add_icon() {
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = kIconMessage;
   data.hIcon = icon_.get();
-  const std::wstring tip = to_wide(declaration_.tooltip).substr(0, std::size(data.szTip) - 1);
-  tip.copy(data.szTip, tip.size());
+  copy_field(data.szTip, declaration_.tooltip);
   return Shell_NotifyIconW(NIM_ADD, &data);
 }
 

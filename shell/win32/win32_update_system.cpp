@@ -124,11 +124,33 @@ void append_quoted(std::wstring& line, const std::wstring& argument, bool always
 std::wstring process_command_line(const std::wstring& program, const std::vector<std::wstring>& arguments) {
   std::wstring line;
   append_quoted(line, program, true);
-  for (const auto& argument : arguments) {
+  for (size_t i = 0; i < arguments.size(); ++i) {
     line += L' ';
-    append_quoted(line, argument, false);
+    // A Windows path holds no quote, so the folder cannot end the command line early.
+    if (i + 1 == arguments.size() && arguments[i].starts_with(L"/D=") &&
+        arguments[i].find(L'"') == std::wstring::npos) {
+      line += arguments[i];
+    } else {
+      append_quoted(line, arguments[i], false);
+    }
   }
   return line;
+}
+
+std::vector<std::string> Win32UpdateSystem::installer_arguments() const {
+  std::wstring program(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+    if (length == 0) return {"/S"};  // the installer's own default folder
+    if (length < program.size()) {
+      program.resize(length);
+      break;
+    }
+    program.resize(program.size() * 2);
+  }
+  const size_t separator = program.find_last_of(L"\\/");
+  if (separator == std::wstring::npos) return {"/S"};
+  return {"/S", "/D=" + to_utf8(program.substr(0, separator))};
 }
 
 std::string Win32UpdateSystem::installer_file_name() const { return "diverive-update-setup.exe"; }

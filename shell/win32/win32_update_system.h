@@ -16,13 +16,19 @@ class Win32UpdateSystem final : public shell::UpdateSystem {
   // The file in a new folder "zelvo-update-<16 random hex digits>" of the temporary folder.
   Result<std::unique_ptr<shell::InstallerFile>> create_installer_file(const std::string& name) override;
   bool installer_replaces_program() const override { return true; }
-  // The command line quotes every argument that needs it, the program always: "<program>" /S.
+  // "/S" and "/D=<the running program's folder>": the installer replaces this copy, wherever it is,
+  // and no registry value decides where the update goes.
+  std::vector<std::string> installer_arguments() const override;
+  // The command line quotes every argument that needs it, the program always: "<program>" /S. A last
+  // argument "/D=<folder>" is written as it is: the installer reads the rest of its command line as
+  // the folder and takes no quotes there.
   Result<void> start_program(const std::string& program, const std::vector<std::string>& arguments) override;
   Result<void> open_package(const std::string& path) override;
   [[noreturn]] void exit_now(int code) override;
 };
 
-// The command line CreateProcessW gets for `program` and `arguments` (quoted by the C runtime's rules).
+// The command line CreateProcessW gets for `program` and `arguments` (quoted by the C runtime's rules,
+// but for a last "/D=" argument, as above).
 std::wstring process_command_line(const std::wstring& program, const std::vector<std::wstring>& arguments);
 
 }  // namespace zelvo::win32

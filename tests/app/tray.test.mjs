@@ -138,7 +138,22 @@ test('a desktop notification reaches the notification server and its click shows
     services.send(`click ${notifyId}`);
     await waitFor('the window to show', async () => (await windowGeometry(id)).mapState === 'IsViewable');
 
+    // Text that looks like markup reaches a plain server as it is, and a server that reads markup
+    // escaped, so both show the text itself.
+    const marked = 'Осталось <1 дня & <b>продлите</b>';
+    assert.deepEqual(await session.invoke('show_notification', { title: 'Zelvo VPN', body: marked }), { ok: true, value: null });
+    await waitFor('the second Notify call', () => services.lines('notify ').length === 2);
+    assert.equal(services.lines('notify ')[1].split('\t')[3], marked);
     await services.stop();
+    const markup = await startDesktopServices('--notifications', '--body-markup');
+    try {
+      assert.deepEqual(await session.invoke('show_notification', { title: 'Zelvo VPN', body: marked }), { ok: true, value: null });
+      await waitFor('the Notify call to the markup server', () => markup.lines('notify ').length === 1);
+      assert.equal(markup.lines('notify ')[0].split('\t')[3], 'Осталось &lt;1 дня &amp; &lt;b&gt;продлите&lt;/b&gt;');
+    } finally {
+      await markup.stop();
+    }
+
     const refused = await session.invoke('show_notification', { title: 'Zelvo VPN', body: 'x' });
     assert.equal(refused.ok, false);
     assert.match(refused.error, /^notification failed: Notify failed: /);

@@ -65,10 +65,13 @@ test('"Обновить" on Linux takes the Linux release, verifies it and hands
   }
 });
 
-test('a release whose statement does not verify — a bad signature, an older release under a newer label — is neither fetched nor offered in the browser', async () => {
+test('a release whose statement does not hold — a bad signature, an older release under a newer label, another platform\'s, a pre-release for a stable build — is neither fetched nor offered in the browser', async () => {
   const cases = [
     { name: 'bad signature', release: { version: '5.1.0', badSignature: true } },
     { name: 'rollback', release: { version: '5.2.0', statementVersion: '4.9.0' } },
+    { name: 'the Windows setup\'s statement', release: { version: '5.1.0', statementPlatform: 'WINDOWS' } },
+    { name: 'a signed pre-release', release: { version: '5.1.0-beta.1' } },
+    { name: 'the beta channel', release: { version: '5.1.0', channel: 'beta' } },
   ];
   for (const c of cases) {
     await demo.control('release', { ...c.release, installer: '#!/bin/sh\necho refused\n' });

@@ -275,13 +275,16 @@ TEST_F(CommandBridgeTest, OtherCallsAreAnsweredWhileTheUpdateIsOutstanding) {
                                                      {"version", "5.1.0"},
                                                      {"size", 2048},
                                                      {"sha256", std::string(64, 'a')},
-                                                     {"signature", "c2ln"}});
+                                                     {"signature", "c2ln"},
+                                                     {"channel", "beta"}});
   EXPECT_EQ(updater_.started_url, "https://dl.example/setup.exe");
   EXPECT_EQ(updater_.started_claim.version, "5.1.0");
   EXPECT_EQ(updater_.started_claim.size, 2048u);
   EXPECT_EQ(updater_.started_claim.sha256, std::string(64, 'a'));
   EXPECT_EQ(updater_.started_claim.signature, "c2ln");
   EXPECT_EQ(updater_.started_claim.product, std::nullopt);
+  EXPECT_EQ(updater_.started_claim.platform, std::nullopt);
+  EXPECT_EQ(updater_.started_claim.channel, "beta");
   auto flag = call("get_minimize_to_tray");
   auto version = call("plugin:app|version");
   auto unknown = call("nope");

@@ -9,6 +9,7 @@
 #include "fake_shell.h"
 #include "host/tray_state.h"
 #include "hosting/command_arguments.h"
+#include "hosting/utf8.h"
 
 namespace {
 
@@ -146,6 +147,45 @@ TEST_F(DesktopCommandsTest, TrayStateSetsTooltipAndACopyItemWhileThereIsALink) {
   }
 }
 
+TEST_F(DesktopCommandsTest, TrayTextsTooLongAreCutAtACharacterAndTheRestOfTheUpdateApplies) {
+  const std::string ellipsis = "…";
+  struct Case {
+    std::string name, text;
+  };
+  // Two-byte letters, four-byte emoji and plain letters, each crossing the 512-byte limit mid-character.
+  const Case cases[] = {
+      {"Cyrillic", "Zelvo VPN — " +
+                       [] {
+                         std::string state;
+                         for (int i = 0; i < 300; ++i) state += "ж";
+                         return state;
+                       }()},
+      {"emoji", "Zelvo VPN — x" +
+                    [] {
+                      std::string state;
+                      for (int i = 0; i < 200; ++i) state += "😀";
+                      return state;
+                    }()},
+      {"ASCII", std::string(600, 'a')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CommandResult answer =
+        run("set_tray_state", {{"tooltip", c.text}, {"link", "https://sub.example/u/1"}, {"quit_label", c.text}});
+    ASSERT_TRUE(answer.ok()) << answer.error();
+    const std::string& tooltip = desktop_.tray_updates.back().tooltip;
+    EXPECT_LE(tooltip.size(), 512u);
+    EXPECT_GT(tooltip.size(), 512u - 7);  // no more cut than one character and the ellipsis need
+    EXPECT_TRUE(zelvo::hosting::is_valid_utf8(tooltip));
+    ASSERT_TRUE(tooltip.ends_with(ellipsis));
+    EXPECT_TRUE(c.text.starts_with(tooltip.substr(0, tooltip.size() - ellipsis.size())));
+    const Items items = items_of(desktop_.tray_updates.back().items);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].first, "copy_link");
+    EXPECT_EQ(items[2].second, tooltip);
+  }
+}
+
 TEST_F(DesktopCommandsTest, RefusesWrongTypesAndOverlongTextsWithoutTouchingTheDesktop) {
   struct Case {
     const char* name;
@@ -155,8 +195,8 @@ TEST_F(DesktopCommandsTest, RefusesWrongTypesAndOverlongTextsWithoutTouchingTheD
   const Case cases[] = {
       {"set_tray_state", {{"tooltip", 5}}, "invalid args `tooltip` for command `set_tray_state`: "},
       {"set_tray_state",
-       {{"tooltip", std::string(513, 'x')}},
-       "invalid args `tooltip` for command `set_tray_state`: longer than 512 bytes"},
+       {{"tooltip", "t"}, {"link", std::string(8 * 1024 + 1, 'x')}},
+       "invalid args `link` for command `set_tray_state`: longer than 8192 bytes"},
       {"copy_text", json::object(), "invalid args `text` for command `copy_text`: "},
       {"copy_text",
        {{"text", std::string(64 * 1024 + 1, 'x')}},

@@ -4,6 +4,7 @@
 
 #include "hosting/main_frame_policy.h"
 #include "hosting/url_parts.h"
+#include "hosting/vpn_handoff.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ TEST(NewWindowPolicyTest, HandsOverVpnClientsAndOpenerScopeAndDropsTheRest) {
       {"v2rayn://install-config/?url=https%3A%2F%2Fsub.example%2Fs", kHand},
       {"v2rayng://install-config/?url=https%3A%2F%2Fsub.example%2Fs", kHand},
       {"clash://install-config?url=https%3A%2F%2Fsub.example%2Fs", kHand},
-      {"HIDDIFY://import/x", kHand},  // schemes are case-insensitive
+      {"HIDDIFY://import/https%3A%2F%2Fsub.example%2Fs", kHand},  // schemes are case-insensitive
       {"clashx://install-config?url=x", kDrop},
       {"https://zelvovpn.com/", kHand},
       {"http://example.com/", kHand},
@@ -34,7 +35,7 @@ TEST(NewWindowPolicyTest, HandsOverVpnClientsAndOpenerScopeAndDropsTheRest) {
       {"data:text/html,<b>x</b>", kDrop},
       {"about:blank", kDrop},
       {"zelvo://localhost/index.html", kDrop},
-      {"hiddify2://import/x", kDrop},
+      {"hiddify2://import/https%3A%2F%2Fsub.example%2Fs", kDrop},
       {"v2ray://x", kDrop},
       {"hiddify", kDrop},
       {" hiddify://import/x", kDrop},
@@ -42,6 +43,41 @@ TEST(NewWindowPolicyTest, HandsOverVpnClientsAndOpenerScopeAndDropsTheRest) {
       {"", kDrop},
   };
   for (const Case& c : cases) EXPECT_EQ(decide_new_window(c.url), c.decision) << c.url;
+}
+
+// What the service sends as a subscription URL reaches a client only when it is https, has no control
+// characters and is at most 4 KiB long.
+TEST(NewWindowPolicyTest, AClientGetsOnlyAnHttpsSubscriptionUrlOfAFewKiB) {
+  const auto clash = [](const std::string& encoded) { return "clash://install-config?url=" + encoded; };
+  const std::string long_path(4096 - std::string_view("https://sub.example/").size(), 'a');
+  struct Case {
+    std::string url;
+    std::string refusal;  // empty: handed over
+  };
+  const Case cases[] = {
+      {clash("https%3A%2F%2Fsub.example%2Fs%3Ftoken%3Dabc%26x%3D1"), ""},
+      {clash("https%3A%2F%2F" + std::string("sub.example%2F") + long_path), ""},
+      {clash("https%3A%2F%2Fsub.example%2F" + long_path + "b"), "the subscription URL is too long"},
+      {clash(std::string(40 * 1024, 'a')), "the subscription URL is too long"},
+      {clash("javascript%3Aalert(1)"), "the subscription URL is not an https URL"},
+      {clash("file%3A%2F%2F%2Fetc%2Fpasswd"), "the subscription URL is not an https URL"},
+      {clash("http%3A%2F%2Fsub.example%2Fs"), "the subscription URL is not an https URL"},
+      {clash("https%3A%2F%2F%2Fpath"), "the subscription URL is not an https URL"},
+      {clash("https%3A%2F%2Fsub.example%2Fs%0D%0AHost%3A%20x"), "the subscription URL has control characters"},
+      {clash("https%3A%2F%2Fsub.example%2Fs%00"), "the subscription URL has control characters"},
+      {clash("https://sub.example/s"), "the subscription URL is not encoded as a URL component"},
+      {clash("https%3A%2F%2Fsub.example%2Fs%2"), "the subscription URL is not encoded as a URL component"},
+      {clash("https%3A%2F%2Fsub.example%2Fs&name=x"), "the subscription URL is not encoded as a URL component"},
+      {"hiddify://import/https%3A%2F%2Fsub.example%2Fs", ""},
+      {"v2rayn://install-config/?url=https%3A%2F%2Fsub.example%2Fs", ""},
+      {"v2rayng://install-config/?url=http%3A%2F%2Fsub.example%2Fs", "the subscription URL is not an https URL"},
+      {"hiddify://install-config?url=https%3A%2F%2Fsub.example%2Fs", "not a subscription hand-off of hiddify"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url.substr(0, 120));
+    EXPECT_EQ(zelvo::hosting::vpn_handoff_refusal(c.url), c.refusal);
+    EXPECT_EQ(decide_new_window(c.url), c.refusal.empty() ? NewWindowDecision::HandToSystem : NewWindowDecision::Drop);
+  }
 }
 
 TEST(UrlPartsTest, ReadsSchemeAndOrigin) {

@@ -53,20 +53,48 @@ TEST(ReleaseVersionTest, TextsThatAreNoDottedVersionAreRefused) {
 }
 
 TEST(ReleaseStatementTest, TheStatementTextIsExactAndAGoodClaimGivesItsSizeAndDigest) {
-  EXPECT_EQ(host::update::release_statement_text("vov.oduzizev.iviroduz", "5.1.0", 42, std::string(64, 'a')),
-            "zelvo-vpn-release 1\nproduct vov.oduzizev.iviroduz\nversion 5.1.0\nsize 42\nsha256 " +
+  EXPECT_EQ(host::update::release_statement_text({.product = "vov.oduzizev.iviroduz",
+                                                  .platform = "LINUX",
+                                                  .channel = "beta",
+                                                  .version = "5.1.0",
+                                                  .size = 42,
+                                                  .sha256_hex = std::string(64, 'a')}),
+            "zelvo-vpn-release 2\nproduct vov.oduzizev.iviroduz\nplatform LINUX\nchannel beta\nversion 5.1.0\n"
+            "size 42\nsha256 " +
                 std::string(64, 'a') + "\n");
-  const auto verified = host::update::verify_release_claim(signed_claim("installer bytes", "5.0.1-rc.1"),
-                                                           host::update::ReleaseTrust{
-                                                               .product = "vov.oduzizev.iviroduz",
-                                                               .running_version = "5.0.0",
-                                                               .public_key_base64 = build::kUpdatePublicKeyBase64,
-                                                               .max_bytes = 100,
-                                                           });
-  ASSERT_TRUE(verified) << verified.error();
-  EXPECT_EQ(verified->version, "5.0.1-rc.1");
-  EXPECT_EQ(verified->size, 15u);
-  EXPECT_EQ(host::update::lower_hex(verified->sha256), sha256_hex("installer bytes"));
+  const auto trust_on = [](const char* channel) {
+    return host::update::ReleaseTrust{
+        .product = "vov.oduzizev.iviroduz",
+        .running_version = "5.0.0",
+        .public_key_base64 = build::kUpdatePublicKeyBase64,
+        .max_bytes = 100,
+        .platform = build::kReleasePlatform,
+        .channel = channel,
+    };
+  };
+  for (const char* channel : {"stable", "beta"}) {
+    SCOPED_TRACE(channel);
+    const auto verified = host::update::verify_release_claim(signed_claim("installer bytes"), trust_on(channel));
+    ASSERT_TRUE(verified) << verified.error();
+    EXPECT_EQ(verified->version, "5.1.0");
+    EXPECT_EQ(verified->size, 15u);
+    EXPECT_EQ(host::update::lower_hex(verified->sha256), sha256_hex("installer bytes"));
+  }
+  // A beta build also takes pre-releases and the beta channel, named or not.
+  auto pre_release = signed_claim("installer bytes", "5.0.1-rc.1");
+  EXPECT_TRUE(host::update::verify_release_claim(pre_release, trust_on("beta")));
+  auto beta = signed_claim("installer bytes");
+  beta.signature =
+      sign_with_test_key(host::update::release_statement_text({.product = "vov.oduzizev.iviroduz",
+                                                               .platform = build::kReleasePlatform,
+                                                               .channel = "beta",
+                                                               .version = "5.1.0",
+                                                               .size = 15,
+                                                               .sha256_hex = sha256_hex("installer bytes")}));
+  EXPECT_TRUE(host::update::verify_release_claim(beta, trust_on("beta")));
+  beta.channel = "beta";
+  EXPECT_TRUE(host::update::verify_release_claim(beta, trust_on("beta")));
+  EXPECT_FALSE(host::update::verify_release_claim(beta, trust_on("stable")));
 }
 
 TEST(ReleaseStatementTest, TheDigestOfPiecesIsTheDigestOfTheWhole) {

@@ -228,13 +228,21 @@ TEST_F(UpdateCommandTest, AStatementThatDoesNotHoldIsRefusedBeforeAnyDownload) {
     return claim;
   };
   const std::string digest = sha256_hex(content);
-  const auto signed_as = [&](const std::string& product, const std::string& version, std::uint64_t size) {
+  const auto signed_as = [&](const std::string& product, const std::string& version, std::uint64_t size,
+                             const std::string& platform = build::kReleasePlatform,
+                             const std::string& channel = "stable") {
     auto claim = good;
     claim.version = version;
     claim.size = size;
-    claim.signature = sign_with_test_key(host::update::release_statement_text(product, version, size, digest));
+    claim.signature = sign_with_test_key(host::update::release_statement_text({.product = product,
+                                                                               .platform = platform,
+                                                                               .channel = channel,
+                                                                               .version = version,
+                                                                               .size = size,
+                                                                               .sha256_hex = digest}));
     return claim;
   };
+  const std::string other_platform = std::string(build::kReleasePlatform) == "LINUX" ? "WINDOWS" : "LINUX";
   struct Case {
     std::string name;
     host::update::ReleaseClaim claim;
@@ -261,8 +269,27 @@ TEST_F(UpdateCommandTest, AStatementThatDoesNotHoldIsRefusedBeforeAnyDownload) {
        "version 5.0 is not newer than the running 5.0.0"},
       {"an older version", signed_as(hosting::kIdentifier, "4.12.7", content.size()),
        "version 4.12.7 is not newer than the running 5.0.0"},
-      {"a pre-release of the running version", signed_as(hosting::kIdentifier, "5.0.0-rc.1", content.size()),
-       "version 5.0.0-rc.1 is not newer than the running 5.0.0"},
+      {"another platform, named", with([&](auto& c) {
+         c = signed_as(hosting::kIdentifier, "5.1.0", content.size(), other_platform);
+         c.platform = other_platform;
+       }),
+       "the release is for another platform: " + other_platform},
+      {"another platform, signed", signed_as(hosting::kIdentifier, "5.1.0", content.size(), other_platform),
+       "the release signature does not match its statement"},
+      {"a platform of no known name", with([](auto& c) { c.platform = "linux"; }),
+       "the release's platform is not WINDOWS or LINUX"},
+      {"the beta channel, named", with([&](auto& c) {
+         c = signed_as(hosting::kIdentifier, "5.1.0", content.size(), build::kReleasePlatform, "beta");
+         c.channel = "beta";
+       }),
+       "the release is on the beta channel; this build takes stable releases only"},
+      {"the beta channel, signed",
+       signed_as(hosting::kIdentifier, "5.1.0", content.size(), build::kReleasePlatform, "beta"),
+       "the release signature does not match its statement"},
+      {"a channel of no known name", with([](auto& c) { c.channel = "nightly"; }),
+       "the release's channel is not stable or beta"},
+      {"a pre-release on the stable channel", signed_as(hosting::kIdentifier, "5.1.0-rc.1", content.size()),
+       "version 5.1.0-rc.1 is a pre-release; this build takes stable releases only"},
       {"a size over the cap", signed_as(hosting::kIdentifier, "5.1.0", build::kUpdateMaxBytes + 1),
        "the release's size of " + std::to_string(build::kUpdateMaxBytes + 1) + " bytes is over the limit of " +
            std::to_string(build::kUpdateMaxBytes) + " bytes"},

@@ -1,6 +1,7 @@
 #include "update_test_support.h"
 
 #include "hosting/app_identity.h"
+#include "zelvo_build_settings.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -214,9 +215,15 @@ std::string sha256_hex(std::string_view bytes) {
 
 host::update::ReleaseClaim signed_claim(std::string_view installer, const std::string& version) {
   const std::string digest = sha256_hex(installer);
-  const std::string statement =
-      host::update::release_statement_text(hosting::kIdentifier, version, installer.size(), digest);
+  const std::string statement = host::update::release_statement_text({.product = hosting::kIdentifier,
+                                                                      .platform = build::kReleasePlatform,
+                                                                      .channel = "stable",
+                                                                      .version = version,
+                                                                      .size = installer.size(),
+                                                                      .sha256_hex = digest});
   return {.product = std::nullopt,
+          .platform = std::nullopt,
+          .channel = std::nullopt,
           .version = version,
           .size = installer.size(),
           .sha256 = digest,

@@ -3,15 +3,20 @@
 # suite in a fresh prefix. BUILD_DIR is the Windows test build (version A, test root and test update key
 # trusted); a second build of the program from the same tree, BUILD_DIR-b, is version B (A's patch + 1).
 # Both are packed with the demo's test-only update key.
-#   1. uninstall: a silent install, then the uninstall entry's quiet command: no program folder,
-#      shortcut, uninstall entry or start-at-login value pointing at this copy; the user's log stays;
-#      a start-at-login value of another copy stays.
+#   1. uninstall: a silent install, the launcher turns start at login on, then the uninstall entry's
+#      quiet command: no program folder, shortcut, uninstall entry or start-at-login value pointing at
+#      this copy (with its arguments); the user's log stays; a start-at-login value of another copy stays.
 #   2. update, end to end (x11 driver: the launcher's tray needs it; run under Xvfb): A installed
 #      silently; the demo service offers B with its signed release statement; the installed launcher
 #      downloads, verifies and starts B's installer with "/S" and exits 0; B's installer waits for it,
 #      replaces the program and starts it; the version block and the uninstall entry read B; the log
 #      has the three update lines; the data and the start-at-login value are kept. Then the service
-#      offers A's installer with a statement for A: refused, and nothing is downloaded.
+#      offers A's installer with a statement for A: refused, and nothing is downloaded. A second copy
+#      installed elsewhere (where the uninstall entry then points) keeps A: the update goes where the
+#      launcher is. A's installer run over B is refused (exit 3) unless /ALLOWDOWNGRADE.
+#   3. the replacement is all or nothing (x11 driver): with the loader or the program held open by
+#      another program, or with a full disk, B's silent update over A exits non-zero, leaves A's files
+#      exactly as they were and nothing beside them, logs why, and starts A's launcher again.
 # The launcher is driven through its test builds' --host-call option (Wine has no WebView2 runtime, so
 # there is no page to call the command).
 set -euo pipefail
@@ -32,6 +37,7 @@ cleanup() {
   local prefix
   if [[ -n "$demo_pid" ]]; then kill "$demo_pid" 2>/dev/null || true; fi
   for prefix in "${prefixes[@]}"; do WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true; done
+  if mountpoint -q "$scratch/small-disk" 2>/dev/null; then umount "$scratch/small-disk" || true; fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -81,9 +87,11 @@ done
 check "the installer of B is named after its version" test "$(basename "$installer_b")" == "zelvo-vpn-$version_b-setup.exe"
 check "the SHA-256 file matches the installer" bash -c "cd '$scratch/out' && sha256sum -c --quiet zelvo-vpn-$version_b-setup.exe.sha256"
 statement="$installer_b.statement.txt"
-check "the release statement names the product, version, size and digest" test "$(cat "$statement")" == \
-"zelvo-vpn-release 1
+check "the release statement names the product, platform, channel, version, size and digest" test "$(cat "$statement")" == \
+"zelvo-vpn-release 2
 product vov.oduzizev.iviroduz
+platform WINDOWS
+channel stable
 version $version_b
 size $(stat -c %s "$installer_b")
 sha256 $(sha256sum "$installer_b" | cut -d' ' -f1)"
@@ -111,10 +119,10 @@ prefix_folders() {
   shortcut="${roaming%/}/Microsoft/Windows/Start Menu/Programs/Zelvo VPN.lnk"
   log="$local_data/Zelvo VPN/launcher.log"
 }
-install_silently() {  # install_silently INSTALLER: exit code 0
+install_silently() {  # install_silently INSTALLER [/D=FOLDER]: exit code 0
   local rc=0
-  wine "$1" /S || rc=$?
-  check "$(basename "$1") /S exits 0 (was $rc)" test "$rc" -eq 0
+  wine "$1" /S "${@:2}" || rc=$?
+  check "$(basename "$1") /S ${*:2} exits 0 (was $rc)" test "$rc" -eq 0
 }
 # Runs the uninstall entry's quiet command as Windows would (the uninstaller hands over to a copy of
 # itself and returns at once), then waits for the program folder to go.
@@ -129,8 +137,8 @@ uninstall_quietly() {
   for _ in $(seq 120); do [[ -e "$programs" ]] || break; sleep 0.5; done
 }
 
-echo "== uninstall (null driver)"
-fresh_prefix null
+echo "== uninstall (x11 driver: the launcher that turns start at login on needs it)"
+fresh_prefix x11
 prefix_folders
 install_silently "$installer_a"
 check "the program, its loader and the uninstaller are installed" \
@@ -149,7 +157,13 @@ check "without WebView2 the silent install logs Microsoft's link" \
 mkdir -p "$local_data/Zelvo VPN" "$local_data/vov.oduzizev.iviroduz"
 echo "[1] launcher starting" >"$log"
 echo profile >"$local_data/vov.oduzizev.iviroduz/Local State"
-wine reg add "$run_key" /v DiverIVE /d "\"$win_programs\\zelvo-vpn.exe\"" /f >/dev/null 2>&1
+# Start at login as the user turns it on: the launcher writes its own value.
+rc=0
+(cd / && timeout 120 wine "$win_programs\\zelvo-vpn.exe" --no-web-view --host-call set_autostart '{"enabled":true}') \
+  >"$scratch/autostart.out" 2>&1 || rc=$?
+check "the launcher turns start at login on (was $rc: $(tr -d '\r' <"$scratch/autostart.out"))" test "$rc" -eq 0
+check "its value starts this copy minimized (was $(reg_value "$run_key" DiverIVE))" \
+  test "$(reg_value "$run_key" DiverIVE)" == "\"$win_programs\\zelvo-vpn.exe\" --minimized"
 uninstall_quietly
 check "the program folder is gone" absent "$programs"
 check "the shortcut is gone" absent "$shortcut"
@@ -159,10 +173,11 @@ check "the user's log is still there" test -f "$log"
 check "the web view's profile is still there" test -f "$local_data/vov.oduzizev.iviroduz/Local State"
 # A start-at-login value that starts another copy is not this uninstaller's to remove.
 install_silently "$installer_a"
-wine reg add "$run_key" /v DiverIVE /d '"D:\Other\zelvo-vpn.exe"' /f >/dev/null 2>&1
+wine reg add "$run_key" /v DiverIVE /d '"D:\Other\zelvo-vpn.exe" --minimized' /f >/dev/null 2>&1
 uninstall_quietly
 check "the program folder is gone again" absent "$programs"
-check "another copy's start-at-login value stays" test "$(reg_value "$run_key" DiverIVE)" == '"D:\Other\zelvo-vpn.exe"'
+check "another copy's start-at-login value stays" \
+  test "$(reg_value "$run_key" DiverIVE)" == '"D:\Other\zelvo-vpn.exe" --minimized'
 
 echo "== update, end to end (x11 driver)"
 fresh_prefix x11
@@ -173,6 +188,10 @@ check "A's program is installed (was $(wine "$probe" file-version "$win_programs
 wine reg add "$run_key" /v DiverIVE /d "\"$win_programs\\zelvo-vpn.exe\"" /f >/dev/null 2>&1
 mkdir -p "$local_data/vov.oduzizev.iviroduz"
 echo profile >"$local_data/vov.oduzizev.iviroduz/Local State"
+# A second copy elsewhere; the uninstall entry now names its folder.
+install_silently "$installer_a" '/D=C:\ZelvoSecondCopy'
+check "the uninstall entry points at the second copy" \
+  test "$(reg_value "$uninstall_key" InstallLocation)" == 'C:\ZelvoSecondCopy'
 
 node "$repo/demo/server.js" --port "$port" --quiet --no-prompt >"$scratch/demo.out" 2>&1 &
 demo_pid=$!
@@ -187,7 +206,9 @@ offer() {  # offer VERSION INSTALLER
   control POST release "$scratch/offer.json" | node -e 'let t = ""; process.stdin.on("data", (d) => (t += d)).on("end", () => {
     const r = JSON.parse(t);
     const args = { url: r.fileUrl.replace("//127.0.0.1:", "//localhost:") };
-    for (const name of ["product", "version", "size", "sha256", "signature"]) if (name in r) args[name] = r[name];
+    for (const name of ["product", "platform", "channel", "version", "size", "sha256", "signature"]) {
+      if (name in r) args[name] = r[name];
+    }
     process.stdout.write(JSON.stringify(args)); });'
 }
 downloads() { control GET 'requests?path=/downloads/*' | node -e 'let t = ""; process.stdin.on("data", (d) => (t += d)).on("end", () => {
@@ -210,6 +231,8 @@ for _ in $(seq 60); do contains "$(reg_value "$uninstall_key" DisplayVersion)" "
 check "the installed program's version block reads B" \
   test "$(wine "$probe" file-version "$win_programs\\zelvo-vpn.exe" 2>/dev/null)" == "$version_b $version_b $version_b.0"
 check "the uninstall entry's DisplayVersion reads B" test "$(reg_value "$uninstall_key" DisplayVersion)" == "$version_b"
+check "the second copy, not the launcher that updated, keeps A" \
+  test "$(wine "$probe" file-version 'C:\ZelvoSecondCopy\zelvo-vpn.exe' 2>/dev/null)" == "$version_a $version_a $version_a.0"
 entries="$(sed -E 's/^\[[0-9]+\] //' "$log" 2>/dev/null || true)"
 url="$(node -e 'process.stdout.write(JSON.parse(process.argv[1]).url)' "$args")"
 temp="$(wine cmd /c 'echo %TEMP%' 2>/dev/null | tr -d '\r')"
@@ -241,5 +264,80 @@ check "nothing was downloaded" test "$(downloads)" == 0
 check "the installed program is still B" \
   test "$(wine "$probe" file-version "$win_programs\\zelvo-vpn.exe" 2>/dev/null)" == "$version_b $version_b $version_b.0"
 
+# The launcher a silent update starts (this one or the previous again) finds no WebView2 runtime here and
+# says so: its box is the sign that it was started. Pressing OK ends it, so the next setup need not wait.
+launcher_was_started() {  # launcher_was_started WHAT
+  local box
+  box="$(timeout 150 wine "$probe" report-box 120 | tr -d '\r')" || true
+  check "$1" contains "$box" "Zelvo VPN failed to start:"
+  wine "$probe" instance-gone vov.oduzizev.iviroduz 60 || true
+}
+
+echo "== an older installer does not replace a newer copy"
+rc=0
+wine "$installer_a" /S || rc=$?
+check "A's installer over B exits 3 (was $rc)" test "$rc" -eq 3
+check "the installed program is still B after A's installer" \
+  test "$(wine "$probe" file-version "$win_programs\\zelvo-vpn.exe" 2>/dev/null)" == "$version_b $version_b $version_b.0"
+setup_log="$(iconv -f UTF-16 -t UTF-8 "$local_data/Zelvo VPN/setup.log" 2>/dev/null || true)"
+check "the setup log says why" contains "$setup_log" \
+  "setup $version_a: the update did not apply: the installed copy is version $version_b.0, newer than $version_a"
+launcher_was_started "B's launcher is started again"
+install_silently "$installer_a" /ALLOWDOWNGRADE
+check "with /ALLOWDOWNGRADE A replaces B" \
+  test "$(wine "$probe" file-version "$win_programs\\zelvo-vpn.exe" 2>/dev/null)" == "$version_a $version_a $version_a.0"
+launcher_was_started "A's launcher is started"
 if [[ -n "${ZELVO_DEBUG_WINE:-}" ]]; then cat "$scratch/demo.out"; echo "setup log:"; echo "$setup_log"; echo "log:"; cat "$log"; fi
+kill "$demo_pid" 2>/dev/null || true
+demo_pid=""
+
+echo "== the program's files are replaced all together or not at all (x11 driver)"
+fresh_prefix x11
+prefix_folders
+install_silently "$installer_a"
+files_of_a="$(cd "$programs" && sha256sum zelvo-vpn.exe WebView2Loader.dll)"
+# Checks that A's files are there exactly as installed, with nothing beside them, and that the setup
+# says why B did not apply and starts A's launcher again.
+still_a() {  # still_a CASE REASON
+  check "$1: A's files are unchanged" test "$(cd "$programs" && sha256sum zelvo-vpn.exe WebView2Loader.dll)" == "$files_of_a"
+  check "$1: nothing is left beside them ($(ls "$programs" | tr '\n' ' '))" \
+    test "$(ls "$programs" | tr '\n' ' ')" == "WebView2Loader.dll uninstall.exe zelvo-vpn.exe "
+  setup_log="$(iconv -f UTF-16 -t UTF-8 "$local_data/Zelvo VPN/setup.log" 2>/dev/null || true)"
+  check "$1: the setup log says why" contains "$setup_log" "setup $version_b: the update did not apply: $2"
+  check "$1: the setup log says the previous launcher started again" contains "$setup_log" \
+    "started the previous launcher again: $win_programs\\zelvo-vpn.exe"
+  launcher_was_started "$1: A's launcher is started again"
+  rm -f "$local_data/Zelvo VPN/setup.log"
+}
+for held in WebView2Loader.dll zelvo-vpn.exe; do
+  rm -f "$scratch/release"
+  coproc HOLDER { exec wine "$probe" hold-file "$win_programs\\$held" "$(winepath -w "$scratch/release")"; }
+  read -r -t 60 answer <&"${HOLDER[0]}" || answer=""
+  check "$held is held by another program" test "${answer%$'\r'}" == held
+  rc=0
+  wine "$installer_b" /S || rc=$?
+  touch "$scratch/release"
+  wait "$HOLDER_PID" 2>/dev/null || true
+  check "$held in use: B's silent update exits 2 (was $rc)" test "$rc" -eq 2
+  still_a "$held in use" "$held stayed in use by another program"
+done
+# A full disk: the program folder on a small file system of its own that holds A but not B's files
+# beside it (where this machine lets the test mount one).
+small="$scratch/small-disk"
+mkdir -p "$small"
+needed=$(( $(du -sk "$programs" | cut -f1) + 256 ))
+if mount -t tmpfs -o "size=${needed}k" zelvo-small-disk "$small" 2>/dev/null; then
+  cp -a "$programs/." "$small/"
+  rm -rf "$programs"
+  ln -s "$small" "$programs"
+  rc=0
+  wine "$installer_b" /S || rc=$?
+  check "a full disk: B's silent update exits 4 (was $rc)" test "$rc" -eq 4
+  still_a "a full disk" "the new files could not be written into $win_programs"
+  wine "$probe" instance-gone vov.oduzizev.iviroduz 60 || true
+  rm "$programs"
+  umount "$small" || umount -l "$small" || true
+else
+  echo "skip a full disk: no small file system can be mounted here"
+fi
 [[ "$failures" -eq 0 ]]

@@ -2,7 +2,8 @@
  *   --tray-host       a StatusNotifierWatcher with a host registered (a panel that shows tray icons);
  *   --notifications   a notification server that prints each Notify call as one line
  *                     "notify <id>\t<app>\t<summary>\t<body>" and, on the input line "click <id>",
- *                     emits ActionInvoked(<id>, "default") as a click on that notification does.
+ *                     emits ActionInvoked(<id>, "default") as a click on that notification does;
+ *   --body-markup     that server reads bodies as markup (it lists "body-markup" among its capabilities).
  * Prints "ready" once its names are owned. Ends when its input closes. */
 #include <gio/gio.h>
 #include <stdio.h>
@@ -53,6 +54,8 @@ static GVariant* on_watcher_property(GDBusConnection* connection, const gchar* s
   return g_variant_new_strv(NULL, 0);
 }
 
+static gboolean body_markup = FALSE;
+
 static void on_notifications_call(GDBusConnection* connection, const gchar* sender, const gchar* path,
                                   const gchar* interface, const gchar* method, GVariant* parameters,
                                   GDBusMethodInvocation* invocation, gpointer data) {
@@ -66,7 +69,7 @@ static void on_notifications_call(GDBusConnection* connection, const gchar* send
     fflush(stdout);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
   } else if (strcmp(method, "GetCapabilities") == 0) {
-    const gchar* caps[] = {"actions", "body", NULL};
+    const gchar* caps[] = {"actions", "body", body_markup ? "body-markup" : NULL, NULL};
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", caps));
   } else if (strcmp(method, "GetServerInformation") == 0) {
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(ssss)", "fake", "test", "1", "1.2"));
@@ -115,6 +118,8 @@ static void serve(const char* xml, const char* path, const char* name, GDBusInte
 }
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (strcmp(argv[i], "--body-markup") == 0) body_markup = TRUE;
   bus = g_bus_get_sync(G_BUS_TYPE_SESSION, NULL, NULL);
   if (!bus) {
     fprintf(stderr, "no session bus\n");

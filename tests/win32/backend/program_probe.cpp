@@ -13,9 +13,13 @@
 //   program_probe pose-as-first IDENTIFIER FILE SECONDS   another program holding the launcher's
 //                                          instance names (mutex and window); writes every
 //                                          WM_COPYDATA it gets to FILE; ends after SECONDS
+//   program_probe hold-file PATH RELEASE    opens PATH sharing nothing (as a scanner may), prints
+//                                          "held" and keeps it until the file RELEASE exists (at
+//                                          most 120 s)
 // Exit 0 when done, 1 when the time ran out.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -167,6 +171,17 @@ int pose_as_first(const std::wstring& identifier, const std::wstring& file, int 
   return 0;
 }
 
+int hold_file(const std::wstring& path, const std::wstring& release) {
+  const HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 1;
+  std::fputs("held\n", stdout);
+  std::fflush(stdout);
+  for (int i = 0; i < 1200 && GetFileAttributesW(release.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(100);
+  CloseHandle(file);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -186,6 +201,7 @@ int wmain(int argc, wchar_t** argv) {
     };
     return wait_for(running, _wtoi(argv[3])) ? 0 : 1;
   }
+  if (mode == L"hold-file" && argc == 4) return hold_file(argv[2], argv[3]);
   if (mode == L"pose-as-first" && argc == 5) return pose_as_first(argv[2], argv[3], _wtoi(argv[4]));
   if (mode == L"wait-window" && argc == 5) {
     const std::wstring class_name = argv[2], title = argv[3];

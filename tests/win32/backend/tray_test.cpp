@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include "hosting/embedded_assets.h"
+#include "shell/win32/win32_text.h"
 #include "shell/win32/win32_tray.h"
 
 namespace {
@@ -19,6 +20,17 @@ void pump_messages() {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+}
+
+// The tooltip field holds 127 UTF-16 units: a cut there keeps a surrogate pair whole.
+TEST(Win32TrayText, ACutNeverSplitsASurrogatePair) {
+  using zelvo::win32::wide_prefix;
+  const std::wstring emoji = L"\U0001F600";  // two units
+  const std::wstring text = std::wstring(126, L'a') + emoji + L"b";
+  EXPECT_EQ(wide_prefix(text, 127), std::wstring(126, L'a'));
+  EXPECT_EQ(wide_prefix(text, 128), std::wstring(126, L'a') + emoji);
+  EXPECT_EQ(wide_prefix(text, 500), text);
+  EXPECT_EQ(wide_prefix(L"x", 0), L"");
 }
 
 TEST(Win32TrayTest, BalloonIsShownAndItsClickRunsTheHandlerOnce) {

@@ -94,32 +94,38 @@ TEST(UpdateDownloadOnWindows, SendsOneGetWithAcceptOnly) {
 
 TEST(ReleaseStatementOnWindows, VerifiesTheSignedStatementAndRefusesWhatItDoesNotSay) {
   // Signed with the test key (demo/certs/update-signing-key.pem) by scripts/sign-release-statement.sh for
-  // the five bytes "hello", as versions 5.1.0 and 5.0.0.
+  // the five bytes "hello", as versions 5.1.0 and 5.0.0 of the Windows platform on the stable channel.
   const std::string hello_sha256 = "2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824";
   const std::string signed_5_1_0 =
-      "xucDrKjlsTbVKxyl0wv7NrwxEpX1tVqwZ8XqqD+FdXGWlSHbszpPMhIRvHjJgw45CvXVGwwcZYOeoTDlCYUbDQ==";
+      "ajNOhpzuCtIfHBEml2w+1z1D/uOdWlyXPR63NJU1kcLUuwPYdf8E5Dos5O3IjIuJ9Re9dTZPw55Z++fI+y7cCg==";
   const std::string signed_5_0_0 =
-      "e9XCg8RsiGA6Ajz9OKT3+C4cnT7laUH0aeQDsQfBFYUb7S+t0nrX8YseSK6yDZ2904g48LiFniwzExEfGDtYDA==";
-  const ReleaseTrust trust{"vov.oduzizev.iviroduz", "5.0.0", build::kUpdatePublicKeyBase64, 1000};
+      "OdWYe0aR5ZvvyzdVdIM+JnC0StnPtxmKd1tyfDyy+GstQ4OfrdCwJ9I62wDIQQfGqnWOqTXiuV8Y/lxda6F9Aw==";
+  const ReleaseTrust trust{"vov.oduzizev.iviroduz", "5.0.0", build::kUpdatePublicKeyBase64, 1000, "WINDOWS", "stable"};
   struct Case {
     const char* what;
     ReleaseClaim claim;
     std::string refusal;  // empty: verified
   };
   const Case cases[] = {
-      {"as signed", {std::nullopt, "5.1.0", 5, hello_sha256, signed_5_1_0}, ""},
+      {"as signed", {std::nullopt, std::nullopt, std::nullopt, "5.1.0", 5, hello_sha256, signed_5_1_0}, ""},
       {"another size",
-       {std::nullopt, "5.1.0", 6, hello_sha256, signed_5_1_0},
+       {std::nullopt, std::nullopt, std::nullopt, "5.1.0", 6, hello_sha256, signed_5_1_0},
        "the release signature does not match its statement"},
       {"a newer label on the older statement",
-       {std::nullopt, "5.1.0", 5, hello_sha256, signed_5_0_0},
+       {std::nullopt, std::nullopt, std::nullopt, "5.1.0", 5, hello_sha256, signed_5_0_0},
        "the release signature does not match its statement"},
       {"the running version, signed",
-       {std::nullopt, "5.0.0", 5, hello_sha256, signed_5_0_0},
+       {std::nullopt, std::nullopt, std::nullopt, "5.0.0", 5, hello_sha256, signed_5_0_0},
        "version 5.0.0 is not newer than the running 5.0.0"},
       {"another product",
-       {"other.product", "5.1.0", 5, hello_sha256, signed_5_1_0},
+       {"other.product", std::nullopt, std::nullopt, "5.1.0", 5, hello_sha256, signed_5_1_0},
        "the release is for another product: other.product"},
+      {"another platform",
+       {std::nullopt, "LINUX", std::nullopt, "5.1.0", 5, hello_sha256, signed_5_1_0},
+       "the release is for another platform: LINUX"},
+      {"the beta channel",
+       {std::nullopt, std::nullopt, "beta", "5.1.0", 5, hello_sha256, signed_5_1_0},
+       "the release is on the beta channel; this build takes stable releases only"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

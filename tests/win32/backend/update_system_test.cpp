@@ -126,7 +126,10 @@ TEST(Win32UpdateSystem, StartsTheSealedInstallerWhileItIsHeld) {
   ASSERT_TRUE((*file)->write(installer_bytes).ok());
   ASSERT_TRUE((*file)->seal().ok());
   ASSERT_TRUE((*file)->contents().ok());
-  const auto started = system.start_program((*file)->path(), {"/S"});
+  // Silent, into this program's own folder ("/D=" last and unquoted, as the installer reads it).
+  const auto arguments = system.installer_arguments();
+  EXPECT_EQ(arguments, (std::vector<std::string>{"/S", "/D=" + to_utf8(folder_of(*program))}));
+  const auto started = system.start_program((*file)->path(), arguments);
   ASSERT_TRUE(started.ok()) << started.error();
   // Still held while the installer runs.
   EXPECT_FALSE(can_open(to_wide((*file)->path()), GENERIC_WRITE, kShareAll));
@@ -135,7 +138,8 @@ TEST(Win32UpdateSystem, StartsTheSealedInstallerWhileItIsHeld) {
     Sleep(100);
     recorded = testing::read_file(record);
   }
-  EXPECT_EQ(recorded.substr(0, recorded.find('\n') + 1), "\"" + (*file)->path() + "\" /S\n");
+  EXPECT_EQ(recorded.substr(0, recorded.find('\n') + 1),
+            "\"" + (*file)->path() + "\" /S /D=" + to_utf8(folder_of(*program)) + "\n");
   testing::set_environment(L"ZELVO_INSTALLER_RECORD", nullptr);
   Sleep(300);  // the stand-in has written its record and is ending
   (*file)->remove();
@@ -177,6 +181,10 @@ TEST(ProcessCommandLine, QuotesWhatNeedsItTheWayTheRuntimeReadsItBack) {
   EXPECT_EQ(process_command_line(L"C:\\x.exe", {L"two words", L"", L"q\"uote", L"tail\\"}),
             L"\"C:\\x.exe\" \"two words\" \"\" \"q\\\"uote\" tail\\");
   EXPECT_EQ(process_command_line(L"C:\\x.exe", {L"end space\\"}), L"\"C:\\x.exe\" \"end space\\\\\"");
+  // The installer's folder goes last and unquoted; elsewhere, or holding a quote, it is quoted as usual.
+  EXPECT_EQ(process_command_line(L"C:\\s.exe", {L"/S", L"/D=C:\\Users\\Анна\\Zelvo VPN"}),
+            L"\"C:\\s.exe\" /S /D=C:\\Users\\Анна\\Zelvo VPN");
+  EXPECT_EQ(process_command_line(L"C:\\s.exe", {L"/D=C:\\a b", L"/S"}), L"\"C:\\s.exe\" \"/D=C:\\a b\" /S");
 }
 
 }  // namespace
