@@ -23,8 +23,10 @@ while [ $# -gt 0 ]; do
     *) echo "sign-release-statement: unknown argument $1" >&2; exit 2 ;;
   esac
 done
-[ -n "$key" ] && [ -n "$installer" ] && [ -n "$version" ] || {
-  echo "usage: $0 --key KEY.pem --installer FILE --version VERSION [--product ID] [--out FILE.json]" >&2; exit 2; }
+if [ -z "$key" ] || [ -z "$installer" ] || [ -z "$version" ]; then
+  echo "usage: $0 --key KEY.pem --installer FILE --version VERSION [--product ID] [--out FILE.json]" >&2
+  exit 2
+fi
 [ -r "$key" ] || { echo "sign-release-statement: cannot read the key file $key" >&2; exit 1; }
 [ -f "$installer" ] || { echo "sign-release-statement: no installer at $installer" >&2; exit 1; }
 if [ -z "$product" ]; then
