@@ -10,7 +10,7 @@ build="${ZELVO_TEST_BUILD_DIR:-$root/build-test}"
 export ZELVO_TEST_API_PORT="${ZELVO_TEST_API_PORT:-18443}"
 
 bash scripts/install-deps.sh
-bash scripts/build.sh "$build" -DZELVO_TESTING=ON -DZELVO_API_BASE="https://127.0.0.1:${ZELVO_TEST_API_PORT}"
+bash scripts/build.sh "$build" -DZELVO_TESTING=ON -DZELVO_WERROR=ON -DZELVO_API_BASE="https://127.0.0.1:${ZELVO_TEST_API_PORT}"
 
 echo "== layering (the gate's own cases first)"
 bash tests/layering/check_layering_test.sh
@@ -18,6 +18,12 @@ bash scripts/check-layering.sh "$build"
 
 echo "== format"
 bash scripts/check-format.sh
+
+echo "== shell scripts"
+bash scripts/check-shell.sh
+
+echo "== owned handles"
+bash scripts/check-owned-handles.sh
 
 echo "== unit tests"
 ctest --test-dir "$build" --output-on-failure -j 2
