@@ -22,7 +22,8 @@ std::string one_line(std::string text) {
 
 Failure too_long(const std::string& command, const char* key, std::size_t limit) {
   return failure("invalid args `" + std::string(key) + "` for command `" + command + "`: longer than " +
-                 std::to_string(limit) + " bytes");
+                     std::to_string(limit) + " bytes",
+                 ErrorKind::invalid_arguments);
 }
 
 }  // namespace
