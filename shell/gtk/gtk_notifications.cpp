@@ -42,19 +42,18 @@ Result<void> DesktopNotifications::show(const std::string& title, const std::str
   g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string("zelvo-vpn"));
 
   GError* raw_error = nullptr;
-  GVariant* reply =
-      g_dbus_connection_call_sync(bus_.get(), kService, kPath, kService, "Notify",
-                                  g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0u, icon_.c_str(), title.c_str(),
-                                                body.c_str(), &actions, &hints, -1),
-                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kNotifyTimeoutMs, nullptr, &raw_error);
+  const GVariantPtr reply(g_dbus_connection_call_sync(
+      bus_.get(), kService, kPath, kService, "Notify",
+      g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0u, icon_.c_str(), title.c_str(), body.c_str(), &actions,
+                    &hints, -1),
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kNotifyTimeoutMs, nullptr, &raw_error));
   const GErrorPtr error(raw_error);
   if (!reply) {
     if (error) g_dbus_error_strip_remote_error(error.get());
     return failure(std::string("Notify failed: ") + (error ? error->message : "?"));
   }
   guint32 id = 0;
-  g_variant_get(reply, "(u)", &id);
-  g_variant_unref(reply);
+  g_variant_get(reply.get(), "(u)", &id);
   if (on_click) on_click_[id] = std::move(on_click);
   return success();
 }
