@@ -39,13 +39,12 @@ TEST(SharedFactsTest, TheInstallerAndTheDemoRepeatTheBuildsDefinitions) {
     std::string expected;
   };
   const std::vector<Copy> copies = {
-    {
-        "packaging/windows/zelvo-vpn.nsi",
-        std::regex(R"(!define RUN_VALUE "([^"]*)") "), zelvo::hosting::kAutostartName},
-        {"packaging/windows/zelvo-vpn.nsi", std::regex(R"(!define WEBVIEW2_DOWNLOAD "([^"]*)") "),
-         zelvo::hosting::kWebView2DownloadLink},
-        {"demo/release.js", std::regex(R"(const PRODUCT = '([^']*)')"), zelvo::hosting::kIdentifier},
-    };
+      {"packaging/windows/zelvo-vpn.nsi", std::regex(R"re(!define RUN_VALUE "([^"]*)")re"),
+       zelvo::hosting::kAutostartName},
+      {"packaging/windows/zelvo-vpn.nsi", std::regex(R"re(!define WEBVIEW2_DOWNLOAD "([^"]*)")re"),
+       zelvo::hosting::kWebView2DownloadLink},
+      {"demo/release.js", std::regex(R"re(const PRODUCT = '([^']*)')re"), zelvo::hosting::kIdentifier},
+  };
   for (const Copy& copy : copies) {
     const std::vector<std::string> found = captures(kSource / copy.file, copy.pattern);
     ASSERT_EQ(found.size(), 1u) << copy.file;

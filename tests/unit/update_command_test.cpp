@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -115,7 +116,10 @@ class UpdateCommandTest : public ::testing::Test {
       return files_.start_program(program, arguments);
     }
     Result<void> open_package(const std::string&) override { return failure("not here"); }
-    [[noreturn]] void exit_now(int code) override { files_.exit_now(code); }
+    [[noreturn]] void exit_now(int code) override {
+      files_.exit_now(code);
+      std::abort();  // not reached: the system's exit_now ends the process
+    }
 
    private:
     shell::UpdateSystem& files_;
