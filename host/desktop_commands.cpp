@@ -27,7 +27,8 @@ std::string tray_text(std::string text) { return hosting::cut_utf8(one_line(std:
 
 Failure too_long(const std::string& command, const char* key, std::size_t limit) {
   return failure("invalid args `" + std::string(key) + "` for command `" + command + "`: longer than " +
-                 std::to_string(limit) + " bytes");
+                     std::to_string(limit) + " bytes",
+                 ErrorKind::invalid_arguments);
 }
 
 }  // namespace

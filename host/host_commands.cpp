@@ -40,7 +40,7 @@ bool HostCommands::dispatch(const std::string& name, const nlohmann::json& args,
     } else {
       // Where the installer replaces the program, success ends the process and is never answered.
       updater_->start(std::move(url), std::move(claim), [reply](Result<void> done) {
-        reply(done ? CommandResult(nullptr) : CommandResult(failure(done.error())));
+        reply(done ? CommandResult(nullptr) : CommandResult(done.failure()));
       });
     }
   } else if (name == "get_update_progress") {

@@ -6,14 +6,14 @@
 
 #include <qrencode.h>
 
+#include "shell/owned_handle.h"
+
 namespace zelvo::host {
 namespace {
 
 constexpr int kQuietZone = 4;
 
-struct QrcodeFree {
-  void operator()(QRcode* code) const { QRcode_free(code); }
-};
+using OwnedQrcode = OwnedPointer<QRcode, QRcode_free>;
 
 }  // namespace
 
@@ -23,8 +23,8 @@ Result<QrSvg> qr_code_svg(const std::string& text) {
     return failure("the text is longer than " + std::to_string(kQrMaxTextBytes) + " bytes");
 
   errno = 0;
-  std::unique_ptr<QRcode, QrcodeFree> code(QRcode_encodeData(
-      static_cast<int>(text.size()), reinterpret_cast<const unsigned char*>(text.data()), 0, QR_ECLEVEL_M));
+  const OwnedQrcode code(QRcode_encodeData(static_cast<int>(text.size()),
+                                           reinterpret_cast<const unsigned char*>(text.data()), 0, QR_ECLEVEL_M));
   if (!code) return failure(std::string("the QR encoder failed: ") + (errno ? std::strerror(errno) : "unknown error"));
 
   const int width = code->width;

@@ -12,8 +12,11 @@ inline constexpr const auto& kIdentifier = build::kIdentifier;
 // The program file's name without extension.
 inline constexpr const auto& kProgramName = build::kProgramName;
 
+// The start-at-login entry's name (Windows Run value, Linux autostart file without ".desktop").
+inline constexpr const auto& kAutostartName = build::kAutostartName;
+
 // Where the failure report sends a user whose machine lacks the web view runtime.
-inline constexpr char kWebView2DownloadLink[] = "https://go.microsoft.com/fwlink/p/?LinkId=2124703";
+inline constexpr const auto& kWebView2DownloadLink = build::kWebView2DownloadLink;
 
 // The label of the one window, by which every part of the host finds it.
 inline constexpr char kMainWindowLabel[] = "main";

@@ -28,13 +28,14 @@ constexpr auto kNotePause = std::chrono::seconds(1);
 
 }  // namespace
 
-// Success resolves the page's promise with the value; an error rejects it with the text.
+// Success resolves the page's promise with the value; a failure rejects it with the text and the code.
 void CommandBridge::Answer::send(const CommandResult& result) {
   if (!reply) return;
   nlohmann::json answer{{"id", id}, {"ok", result.ok()}};
   if (result) {
     answer["value"] = result.value();
   } else {
+    answer["code"] = error_code(result.kind());
     answer["error"] = result.error();
   }
   std::unique_ptr<shell::BridgeReply> once = std::move(reply);
@@ -78,7 +79,7 @@ void CommandBridge::handle(std::string_view message_json, const BridgeCaller& ca
     if (key_matches(legible)) {
       auto id = legible.find("id");
       Answer answer{id == legible.end() ? nlohmann::json() : *id, std::move(reply)};
-      answer.send(failure("the call could not be read: " + read.error()));
+      answer.send(failure("the call could not be read: " + read.error(), ErrorKind::unreadable_call));
     } else {
       note_dropped(read.error());
     }
@@ -108,7 +109,7 @@ void CommandBridge::run(Call call) {
   const bool platform_operation = is_platform_operation(name);
   if (!capability_covers_caller(call.caller.window_label, call.caller.origin) ||
       (platform_operation && !capability_allows(name, call.caller.window_label, call.caller.origin))) {
-    answer.send(failure(not_allowed_text(name)));
+    answer.send(failure(not_allowed_text(name), ErrorKind::not_allowed));
     return;
   }
 
@@ -125,9 +126,9 @@ void CommandBridge::run(Call call) {
       if (std::exchange(*settled, true)) return;
       answer_handle->send(result);
     });
-    if (!found) answer.send(failure(not_found_text(name)));
+    if (!found) answer.send(failure(not_found_text(name), ErrorKind::not_found));
   } catch (const InvalidArguments& error) {
-    answer.send(failure(error.what()));
+    answer.send(failure(error.what(), ErrorKind::invalid_arguments));
   }
 }
 

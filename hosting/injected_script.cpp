@@ -61,8 +61,15 @@ constexpr const char kScriptAfterListener[] = R"js(;
     return waiting;
   }
 
-  // An answer from the host: {id, ok: true, value} or {id, ok: false, error}. Anything else, or an id
-  // that is not waiting, is ignored.
+  // A failure answer's error: its text for people, its stable code for the page to decide by.
+  function answerError(answer) {
+    var error = new ErrorCtor(typeof answer.error === 'string' ? answer.error : String(answer.error));
+    error.code = typeof answer.code === 'string' ? answer.code : 'failed';
+    return error;
+  }
+
+  // An answer from the host: {id, ok: true, value} or {id, ok: false, code, error}. Anything else, or
+  // an id that is not waiting, is ignored.
   function deliver(answer) {
     if (answer === null || typeof answer !== 'object' || typeof answer.id !== 'number') return;
     var waiting = settle(answer.id);
@@ -70,7 +77,7 @@ constexpr const char kScriptAfterListener[] = R"js(;
     if (answer.ok === true) {
       waiting.resolve(answer.value === undefined ? null : answer.value);
     } else {
-      waiting.reject(new ErrorCtor(typeof answer.error === 'string' ? answer.error : String(answer.error)));
+      waiting.reject(answerError(answer));
     }
   }
   var answersByListener = false;
@@ -87,7 +94,7 @@ constexpr const char kScriptAfterListener[] = R"js(;
     return function (answer) {
       if (answer === null || typeof answer !== 'object' || answer.id !== id) return new PromiseCtor(function () {});
       if (answer.ok === true) return answer.value === undefined ? null : answer.value;
-      throw new ErrorCtor(typeof answer.error === 'string' ? answer.error : String(answer.error));
+      throw answerError(answer);
     };
   }
   function failedPost(reason) { throw asError(reason); }

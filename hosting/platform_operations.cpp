@@ -71,11 +71,11 @@ CommandResult PlatformOperations::run(const std::string& name, const nlohmann::j
   if (name == "plugin:opener|open_url") {
     const std::string url = arguments.required_string("url");
     const std::optional<std::string> with = arguments.optional_string("with");
-    if (!url_in_opener_scope(url)) return failure(not_allowed_to_open_text(url));
+    if (!url_in_opener_scope(url)) return failure(not_allowed_to_open_text(url), ErrorKind::not_allowed);
     // Naming a program to open the URL with would let the page start any program: refused.
     if (with) return failure("Opening a url with a chosen application is not allowed: " + bounded_prefix(*with));
     const Result<std::string> outward = outward_url_for_desktop(url);
-    if (!outward) return failure(not_allowed_to_open_text(url) + ": " + outward.error());
+    if (!outward) return failure(not_allowed_to_open_text(url) + ": " + outward.error(), ErrorKind::not_allowed);
     return result_of(opener_.open_url(*outward));
   }
   if (name == "plugin:opener|reveal_item_in_dir") {
@@ -106,7 +106,7 @@ CommandResult PlatformOperations::run(const std::string& name, const nlohmann::j
     return CommandResult(query->second(*window));
   }
 
-  return failure(name + " is not available on this platform");
+  return failure(name + " is not available on this platform", ErrorKind::not_found);
 }
 
 }  // namespace zelvo::hosting

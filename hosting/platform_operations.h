@@ -17,7 +17,8 @@ class PlatformOperations {
   // Runs a granted operation for a call from `caller_window`. Throws InvalidArguments.
   // Implemented: the link opener's two, application information, the read-only window queries
   // (on the window named by the optional `label`, else the caller's) and toggling maximize.
-  // Every other granted operation answers "<name> is not available on this platform".
+  // Any other name answers "<name> is not available on this platform", of the kind not_found (the
+  // capability grants none such).
   CommandResult run(const std::string& name, const nlohmann::json& args, const std::string& caller_window);
 
  private:

@@ -45,6 +45,7 @@ host_path='^(host|hosting|app)/'
 scan_includes() {
   local platform="$1" forbidden="$2"
   # Regular expressions go through the environment: awk -v would read their backslashes as escapes.
+  # shellcheck disable=SC2016 # the program is awk's, its $ fields are awk's
   platform="$platform" platform_re="$platform_header" forbidden="$forbidden" xargs -r awk '
     BEGIN { platform = ENVIRON["platform"] + 0; platform_re = ENVIRON["platform_re"]; forbidden = ENVIRON["forbidden"] }
     function normal(path,   parts, n, i, out, kept, k) {
@@ -73,16 +74,16 @@ scan_includes() {
 sources() { find "$@" -type f \( -name '*.c' -o -name '*.cc' -o -name '*.cpp' -o -name '*.h' -o -name '*.hpp' \) | sort; }
 present() { local dir; for dir in "$@"; do [ -d "$dir" ] && echo "$dir"; done; return 0; }
 
-portable_dirs=$(present host hosting)
-portable=$( { [ -z "$portable_dirs" ] || sources $portable_dirs; [ ! -d shell ] || find shell -maxdepth 1 -type f -name '*.h' | sort; } \
+mapfile -t portable_dirs < <(present host hosting)
+portable=$( { [ "${#portable_dirs[@]}" -eq 0 ] || sources "${portable_dirs[@]}"; [ ! -d shell ] || find shell -maxdepth 1 -type f -name '*.h' | sort; } \
   | scan_includes 1 "$backend_path")
-env_reads=$( { [ -z "$portable_dirs" ] || sources $portable_dirs; } | xargs -r grep -nHE 'XDG_|getenv\("HOME' || true)
+env_reads=$( { [ "${#portable_dirs[@]}" -eq 0 ] || sources "${portable_dirs[@]}"; } | xargs -r grep -nHE 'XDG_|getenv\("HOME' || true)
 if [ -n "$portable$env_reads" ]; then
   echo "platform code in the portable layers:"; printf '%s\n' "$portable" "$env_reads" | sed '/^$/d'; status=1
 fi
 
-build_dirs=$(present tools bench)
-tooling=$( { [ -z "$build_dirs" ] || sources $build_dirs; } | { grep -vE '^bench/reference_' || true; } | scan_includes 1 "$backend_path")
+mapfile -t build_dirs < <(present tools bench)
+tooling=$( { [ "${#build_dirs[@]}" -eq 0 ] || sources "${build_dirs[@]}"; } | { grep -vE '^bench/reference_' || true; } | scan_includes 1 "$backend_path")
 if [ -n "$tooling" ]; then
   echo "platform code in tools/ or bench/:"; echo "$tooling"; status=1
 fi
@@ -111,6 +112,7 @@ if command -v "$compiler" >/dev/null; then
   mkdir -p "$headers/generated"
   cp "$build/generated/zelvo_build_settings.h" "$headers/generated/zelvo_build_settings.h"
   export compiler headers
+  # shellcheck disable=SC2016 # expanded by the inner shell, from the exported variables
   if ! find host hosting -name '*.cpp' | sort | xargs -P "${ZELVO_JOBS:-2}" -I{} sh -c \
       '"$compiler" -std=c++20 -fsyntax-only -Wall -Wextra -I. -I"$headers/generated" -idirafter "$headers" \
          -DCURL_STATICLIB {} || { echo "does not compile for Windows: {}"; exit 1; }'; then

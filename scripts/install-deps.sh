@@ -29,6 +29,8 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   # the C and C++ layout check (scripts/check-format.sh)
   clang-format-14
+  # the shell scripts' check (scripts/check-shell.sh)
+  shellcheck
   # program tests: X server, window tools, session bus, WebDriver, screenshots
   xvfb xauth x11-utils x11-apps imagemagick dbus dbus-x11 webkit2gtk-driver
   xdotool openbox desktop-file-utils zbar-tools

@@ -30,9 +30,11 @@ while [ $# -gt 0 ]; do
     *) echo "sign-release-statement: unknown argument $1" >&2; exit 2 ;;
   esac
 done
-{ [ -n "$key" ] || [ -n "$statement_only" ]; } && [ -n "$installer" ] && [ -n "$version" ] && [ -n "$platform" ] || {
+if { [ -z "$key" ] && [ -z "$statement_only" ]; } || [ -z "$installer" ] || [ -z "$version" ] || [ -z "$platform" ]; then
   echo "usage: $0 --key KEY.pem | --statement-only --installer FILE --version VERSION --platform WINDOWS|LINUX" \
-    "[--channel stable|beta] [--product ID] [--out FILE]" >&2; exit 2; }
+    "[--channel stable|beta] [--product ID] [--out FILE]" >&2
+  exit 2
+fi
 [ -n "$statement_only" ] || [ -r "$key" ] || { echo "sign-release-statement: cannot read the key file $key" >&2; exit 1; }
 [ -f "$installer" ] || { echo "sign-release-statement: no installer at $installer" >&2; exit 1; }
 if [ -z "$product" ]; then

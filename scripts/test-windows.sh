@@ -27,37 +27,11 @@ fi
 build="${1:-${ZELVO_WINDOWS_TEST_BUILD_DIR:-$root/build-windows-test}}"
 port="${ZELVO_TEST_API_PORT:-18443}"
 
-export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d;mscoree,mshtml="
-scratch="$(mktemp -d)"
-prefixes=()
-cleanup() {
-  local prefix
-  for prefix in "${prefixes[@]}"; do WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true; done
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-# A new prefix for the next suite; "null" runs without any display, "x11" on $DISPLAY.
-fresh_prefix() {
-  export WINEPREFIX="$scratch/prefix-${#prefixes[@]}"
-  prefixes+=("$WINEPREFIX")
-  wineboot -i >/dev/null 2>&1
-  if [[ "$1" == null ]]; then wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1; fi
-  wineserver -w
-  # One server for the whole suite: a new one would run wineboot again, which resets what the suite
-  # set in "Volatile Environment".
-  wineserver -p
-}
-
-failures=0
-contains() { [[ "$1" == *"$2"* ]]; }
-check() {  # check WHAT CONDITION...: prints ok or FAIL
-  local what="$1"; shift
-  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
+# shellcheck source=scripts/lib/wine-suite.sh
+source "$root/scripts/lib/wine-suite.sh"
 
 program_tests() {
-  local tests="$build/win32-tests" folder local_data log report rc first second
+  local tests="$build/win32-tests" folder local_data log rc first
   fresh_prefix x11
   folder="$scratch/Программа Zelvo"
   mkdir -p "$folder"
@@ -89,7 +63,7 @@ $reason"
 Log: $win_log
 
 If WebView2 is missing, install:
-https://go.microsoft.com/fwlink/p/?LinkId=2124703"
+$(sed -n 's/^webview2_download_url=//p' "$build/release-facts.txt")"
     check "$what: exit code 1 after OK (was $rc)" test "$rc" -eq 1
     local entries
     # Windows paths are logged as they are, single backslashes and all.
@@ -113,7 +87,7 @@ $text"
   cp "$scratch/WebView2Loader.dll" "$folder/WebView2Loader.dll"
   local byte
   byte="$(od -An -tu1 -j4096 -N1 "$folder/WebView2Loader.dll" | tr -d ' ')"
-  printf "\\x$(printf %02x $((byte ^ 1)))" | dd of="$folder/WebView2Loader.dll" bs=1 seek=4096 conv=notrunc status=none
+  printf '%b' "\\x$(printf %02x $((byte ^ 1)))" | dd of="$folder/WebView2Loader.dll" bs=1 seek=4096 conv=notrunc status=none
   check "one byte of the loader differs" test "$(cmp -l "$scratch/WebView2Loader.dll" "$folder/WebView2Loader.dll" | wc -l)" -eq 1
   expect_report "a runtime, the loader with one byte changed" \
     "WebView2Loader.dll does not match the SHA-256 this build expects; it was not loaded: "
@@ -155,7 +129,7 @@ if [[ -n "${program_tests_only:-}" ]]; then
 fi
 
 echo "== windows build ($build)"
-bash scripts/build-windows.sh "$build" -DZELVO_TESTING=ON -DZELVO_DEMO_TRUST=ON -DZELVO_API_BASE="https://127.0.0.1:${port}" \
+bash scripts/build-windows.sh "$build" -DZELVO_TESTING=ON -DZELVO_DEMO_TRUST=ON -DZELVO_WERROR=ON -DZELVO_API_BASE="https://127.0.0.1:${port}" \
   -DZELVO_VERSION_OVERRIDE=
 file "$build/zelvo-vpn.exe" | grep -q 'PE32+ executable (GUI) x86-64' || { echo "zelvo-vpn.exe is not a 64-bit GUI program"; exit 1; }
 if x86_64-w64-mingw32-objdump -p "$build/zelvo-vpn.exe" | grep -E 'DLL Name: (libstdc|libgcc|libwinpthread)'; then

@@ -11,7 +11,7 @@ export ZELVO_TEST_API_PORT="${ZELVO_TEST_API_PORT:-18443}"
 
 bash scripts/install-deps.sh
 # The tests talk to the demo service: the build trusts the demo's certificates and update key.
-bash scripts/build.sh "$build" -DZELVO_TESTING=ON -DZELVO_DEMO_TRUST=ON \
+bash scripts/build.sh "$build" -DZELVO_TESTING=ON -DZELVO_DEMO_TRUST=ON -DZELVO_WERROR=ON \
   -DZELVO_API_BASE="https://127.0.0.1:${ZELVO_TEST_API_PORT}"
 
 echo "== layering (the gate's own cases first)"
@@ -26,6 +26,12 @@ bash scripts/check-format.sh
 
 echo "== page sources: strict types and format"
 (cd page && node_modules/.bin/tsc -p . && node_modules/.bin/prettier --check .)
+
+echo "== shell scripts"
+bash scripts/check-shell.sh
+
+echo "== owned handles"
+bash scripts/check-owned-handles.sh
 
 echo "== unit tests"
 ctest --test-dir "$build" --output-on-failure -j 2

@@ -1,6 +1,6 @@
-// What an operation that can fail gives back: its value, or the text that says why it failed.
-// The one error convention of the host and the shell: a failure is a reason meant for a person
-// (log, status line, report), never an exception, except where argument reading builds the page's
+// What an operation that can fail gives back: its value, or why it failed: a kind that callers decide
+// on and a text meant for a person (log, status line, report). The one error convention of the host
+// and the shell; a failure is never an exception, except where argument reading builds the page's
 // exact refusal text.
 #pragma once
 
@@ -11,11 +11,25 @@
 
 namespace zelvo {
 
-struct Failure {
-  std::string reason;
+// What a caller may tell failures apart by; the text is for people and may change.
+enum class ErrorKind {
+  failed,             // anything without a kind of its own
+  not_allowed,        // the caller may not run this command
+  not_found,          // no such command
+  invalid_arguments,  // the command's arguments do not fit its shape
+  unreadable_call,    // the call itself could not be read
+  update_refused,     // a release that does not verify: never offered by another road
+  too_large,          // over a size limit
 };
 
-inline Failure failure(std::string reason) { return Failure{std::move(reason)}; }
+struct Failure {
+  std::string reason;
+  ErrorKind kind = ErrorKind::failed;
+};
+
+inline Failure failure(std::string reason, ErrorKind kind = ErrorKind::failed) {
+  return Failure{std::move(reason), kind};
+}
 
 template <class T>
 class [[nodiscard]] Result {
@@ -36,6 +50,8 @@ class [[nodiscard]] Result {
 
   // Only when !ok().
   const std::string& error() const { return std::get<1>(state_).reason; }
+  ErrorKind kind() const { return std::get<1>(state_).kind; }
+  const Failure& failure() const { return std::get<1>(state_); }
 
  private:
   std::variant<T, Failure> state_;
@@ -45,15 +61,17 @@ template <>
 class [[nodiscard]] Result<void> {
  public:
   Result() = default;
-  Result(Failure failure) : reason_(std::move(failure.reason)) {}
+  Result(Failure failure) : failure_(std::move(failure)) {}
 
-  bool ok() const { return !reason_; }
+  bool ok() const { return !failure_; }
   explicit operator bool() const { return ok(); }
   // Only when !ok().
-  const std::string& error() const { return *reason_; }
+  const std::string& error() const { return failure_->reason; }
+  ErrorKind kind() const { return failure_->kind; }
+  const Failure& failure() const { return *failure_; }
 
  private:
-  std::optional<std::string> reason_;
+  std::optional<Failure> failure_;
 };
 
 inline Result<void> success() { return {}; }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/launcher.h"
+#include "host/launcher_log.h"
 #include "host/lazy_update_runner.h"
 #include "hosting/app_identity.h"
 #include "shell/gtk/gtk_desktop_shell.h"
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
   posix::PosixLogSink log_sink;
   posix::PosixRandomSource random;
   posix::SocketInstanceGuard instance_guard(instance_socket_name(), &shell::gtk::watch_fd_on_main_loop);
-  posix::XdgAutostart autostart(hosting::kProductName);
+  posix::XdgAutostart autostart(hosting::kProductName, posix::default_autostart_entry_path(hosting::kAutostartName));
   // A verified package goes to the desktop's software installer through the system opener.
   posix::PosixUpdateSystem update_system([&opener](const std::string& uri) { return opener.open_url(uri); });
 
@@ -84,8 +85,11 @@ int main(int argc, char** argv) {
                       posix::load_module_symbol(posix::program_module_paths(*program, posix::kUpdaterModuleFileName),
                                                 posix::kUpdaterFactorySymbol);
                   if (!factory) return failure(factory.error());
-                  using Make = host::UpdateRunner* (*)(shell::EventLoop&, shell::UpdateSystem&);
-                  return std::unique_ptr<host::UpdateRunner>(reinterpret_cast<Make>(*factory)(loop, update_system));
+                  // The module logs through the program's log_line, lent here.
+                  using Make =
+                      host::UpdateRunner* (*)(shell::EventLoop&, shell::UpdateSystem&, void (*)(std::string_view));
+                  return std::unique_ptr<host::UpdateRunner>(
+                      reinterpret_cast<Make>(*factory)(loop, update_system, &host::log_line));
                 });
           },
       });

@@ -5,6 +5,6 @@
 #include "shell/linux/updater_module.h"
 
 extern "C" __attribute__((visibility("default"))) zelvo::host::UpdateRunner* zelvo_make_update_runner(
-    zelvo::shell::EventLoop& loop, zelvo::shell::UpdateSystem& system) {
-  return new zelvo::host::UpdateCommand(loop, system);
+    zelvo::shell::EventLoop& loop, zelvo::shell::UpdateSystem& system, zelvo::host::UpdateCommand::LogLine log) {
+  return new zelvo::host::UpdateCommand(loop, system, log);
 }

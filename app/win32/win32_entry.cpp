@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "host/launcher.h"
+#include "host/launcher_log.h"
 #include "host/update/update_command.h"
 #include "hosting/app_identity.h"
 #include "shell/win32/win32_autostart.h"
 #include "shell/win32/win32_desktop_shell.h"
+#include "shell/win32/win32_handles.h"
 #include "shell/win32/win32_log_sink.h"
 #include "shell/win32/win32_process_environment.h"
 #include "shell/win32/win32_random_source.h"
@@ -33,10 +35,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 
   int argc = 0;
-  wchar_t** wide_argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  const win32::OwnedLocal<wchar_t*> wide_argv(CommandLineToArgvW(GetCommandLineW(), &argc));
   std::vector<std::string> arguments;
-  for (int i = 0; wide_argv && i < argc; ++i) arguments.push_back(win32::to_utf8(wide_argv[i]));
-  if (wide_argv) LocalFree(wide_argv);
+  for (int i = 0; wide_argv && i < argc; ++i) arguments.push_back(win32::to_utf8(wide_argv.get()[i]));
   std::vector<char*> argv;
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -62,7 +63,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   win32::Win32LogSink log_sink;
   win32::Win32RandomSource random;
   win32::NamedMutexInstanceGuard instance_guard(hosting::kIdentifier);
-  win32::RunKeyAutostart autostart(L"DiverIVE");
+  win32::RunKeyAutostart autostart(win32::to_wide(hosting::kAutostartName));
   win32::Win32UpdateSystem update_system;
 
   return host::run_launcher(
@@ -76,7 +77,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
           .instance_guard = instance_guard,
           .autostart = autostart,
           .make_updater = [&update_system](shell::EventLoop& loop) -> std::unique_ptr<host::UpdateRunner> {
-            return std::make_unique<host::UpdateCommand>(loop, update_system);
+            return std::make_unique<host::UpdateCommand>(loop, update_system, &host::log_line);
           },
       });
 }

@@ -11,18 +11,15 @@
 #include "host/update/http_reason_phrase.h"
 #include "host/update/proxy_environment.h"
 #include "hosting/ascii_text.h"
+#include "shell/owned_handle.h"
 
 namespace zelvo::host::update {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct CurlEasyDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct CurlListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
+using OwnedCurl = OwnedPointer<CURL, curl_easy_cleanup>;
+using OwnedCurlList = OwnedPointer<curl_slist, curl_slist_free_all>;
 
 // State shared with libcurl's callbacks during one transfer.
 struct Transfer {
@@ -38,6 +35,7 @@ struct Transfer {
   Clock::time_point last_body_piece;   // when the body last delivered bytes
   std::uint64_t body_bytes = 0;        // handed to the sink so far
   std::optional<std::string> failure;  // set by a callback right before it aborts the transfer
+  ErrorKind failure_kind = ErrorKind::failed;
 };
 
 std::string seconds_text(std::chrono::milliseconds duration) {
@@ -82,6 +80,7 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
   if (curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced > 0 &&
       static_cast<std::uint64_t>(announced) > transfer.limits.max_bytes) {
     transfer.failure = "download request failed: " + too_large_text(transfer.limits.max_bytes);
+    transfer.failure_kind = ErrorKind::too_large;
     return 0;
   }
   if (auto opened = transfer.sink.open(); !opened) {
@@ -100,6 +99,7 @@ size_t on_body_piece(char* data, size_t size, size_t count, void* user) {
   transfer.last_body_piece = Clock::now();
   if (length > transfer.limits.max_bytes - transfer.body_bytes) {
     transfer.failure = "temp write: " + too_large_text(transfer.limits.max_bytes);
+    transfer.failure_kind = ErrorKind::too_large;
     return CURL_WRITEFUNC_ERROR;
   }
   transfer.body_bytes += length;
@@ -204,17 +204,13 @@ Result<void> check_revocation_best_effort(CURL* curl) {
   return success();
 }
 
-struct CurlUrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct CurlTextDeleter {
-  void operator()(char* text) const { curl_free(text); }
-};
+using OwnedCurlUrl = OwnedPointer<CURLU, curl_url_cleanup>;
+using OwnedCurlText = OwnedPointer<char, curl_free>;
 
 std::string url_part(CURLU* url, CURLUPart part) {
   char* text = nullptr;
   if (curl_url_get(url, part, &text, 0) != CURLUE_OK || !text) return {};
-  const std::unique_ptr<char, CurlTextDeleter> owned(text);
+  const OwnedCurlText owned(text);
   return text;
 }
 
@@ -225,7 +221,7 @@ std::string too_large_text(std::uint64_t limit) {
 }
 
 std::string url_as_contacted(const std::string& url) {
-  const std::unique_ptr<CURLU, CurlUrlDeleter> parsed(curl_url());
+  const OwnedCurlUrl parsed(curl_url());
   // The flags the easy interface parses CURLOPT_URL with.
   if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(),
                               CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME) != CURLUE_OK)
@@ -274,9 +270,9 @@ Result<void> run_download(const std::string& url, const DownloadLimits& limits, 
   std::call_once(curl_ready, [] { curl_init_result = curl_global_init(CURL_GLOBAL_DEFAULT); });
   if (curl_init_result != CURLE_OK) return failure("http client: " + std::string(curl_easy_strerror(curl_init_result)));
 
-  const std::unique_ptr<CURL, CurlEasyDeleter> curl(curl_easy_init());
+  const OwnedCurl curl(curl_easy_init());
   if (!curl) return failure("http client: could not create the client");
-  const std::unique_ptr<curl_slist, CurlListDeleter> headers(curl_slist_append(nullptr, "Accept: */*"));
+  const OwnedCurlList headers(curl_slist_append(nullptr, "Accept: */*"));
   if (!headers) return failure("http client: out of memory");
 
   Transfer transfer{limits, sink, std::move(stop), curl.get()};
@@ -293,7 +289,7 @@ Result<void> run_download(const std::string& url, const DownloadLimits& limits, 
       return failure("http client: " + revocation.error());
   }
 #ifdef ZELVO_FUZZ_BUILD
-  const std::unique_ptr<curl_slist, CurlListDeleter> connect_to(curl_slist_append(nullptr, "::127.0.0.1:"));
+  const OwnedCurlList connect_to(curl_slist_append(nullptr, "::127.0.0.1:"));
   if (connect) {
     if (auto given = use_given_connections(curl.get(), *connect, connect_to.get()); !given)
       return failure("http client: " + given.error());
@@ -303,7 +299,7 @@ Result<void> run_download(const std::string& url, const DownloadLimits& limits, 
 #endif
 
   const CURLcode result = curl_easy_perform(curl.get());
-  if (transfer.failure) return failure(std::move(*transfer.failure));
+  if (transfer.failure) return failure(std::move(*transfer.failure), transfer.failure_kind);
   // Our own deadlines answer above; a time-out once the request went out is the low-speed limit.
   curl_off_t request_sent = 0;
   if (result == CURLE_OPERATION_TIMEDOUT &&

@@ -47,7 +47,8 @@ std::string url_as_contacted(const std::string& url);
 // "Accept: */*", the built-in roots, the proxy of the environment. Fails with the error text with the
 // prefix of its stage: "http client: ", "download request failed: ",
 // "download HTTP <code> <reason>", "temp create: " (from `open`), "temp write: " (the body or `write`).
-// A body announced or grown past `max_bytes` fails before the sink opens, or with "temp write: ".
+// A body announced or grown past `max_bytes` fails before the sink opens, or with "temp write: ";
+// either way of the kind ErrorKind::too_large.
 // A stop request ends the transfer within about a second, as a failure.
 // The reason given for a body over `limit` bytes.
 std::string too_large_text(std::uint64_t limit);

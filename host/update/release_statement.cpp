@@ -143,7 +143,8 @@ Result<VerifiedRelease> verify_release_claim(const ReleaseClaim& claim, const Re
 }
 
 Sha256::Sha256() {
-  (void)sodium_init();
+  // Hashing works even if the set-up fails; it only picks the fastest implementation.
+  [[maybe_unused]] const int set_up = sodium_init();
   crypto_hash_sha256_init(reinterpret_cast<crypto_hash_sha256_state*>(state_));
 }
 

@@ -19,9 +19,9 @@ constexpr auto kInstallingNoticePause = std::chrono::milliseconds(600);
 
 // Runs on the main thread once the installer is saved, held and verified.
 void hand_over(shell::UpdateSystem& system, shell::InstallerFile& file, std::atomic<Phase>& phase,
-               const std::function<void(Result<void>)>& done) {
+               UpdateCommand::LogLine log, const std::function<void(Result<void>)>& done) {
   const std::string& path = file.path();
-  log_line("update downloaded to " + escaped_for_log(path));
+  log("update downloaded to " + escaped_for_log(path));
   if (system.installer_replaces_program()) {
     // The file stays held (no writer, no deleter) until the installer has started.
     if (auto started = system.start_program(path, system.installer_arguments()); !started) {
@@ -30,7 +30,7 @@ void hand_over(shell::UpdateSystem& system, shell::InstallerFile& file, std::ato
       done(failure("installer spawn failed: " + started.error()));
       return;
     }
-    log_line("installer started; exiting app");
+    log("installer started; exiting app");
     // At once: no window is closed and nothing is torn down, so the installer can replace our files.
     system.exit_now(0);
   }
@@ -42,7 +42,7 @@ void hand_over(shell::UpdateSystem& system, shell::InstallerFile& file, std::ato
     done(failure("package open failed: " + opened.error()));
     return;
   }
-  log_line("update package handed to the desktop");
+  log("update package handed to the desktop");
   done(success());
 }
 
@@ -53,9 +53,9 @@ update::ReleaseTrust built_in_release_trust() {
           build::kUpdateMaxBytes, build::kReleasePlatform, build::kReleaseChannel};
 }
 
-UpdateCommand::UpdateCommand(shell::EventLoop& loop, shell::UpdateSystem& system, update::DownloadLimits limits,
-                             update::ReleaseTrust trust)
-    : loop_(loop), system_(system), limits_(limits), trust_(std::move(trust)) {}
+UpdateCommand::UpdateCommand(shell::EventLoop& loop, shell::UpdateSystem& system, LogLine log,
+                             update::DownloadLimits limits, update::ReleaseTrust trust)
+    : loop_(loop), system_(system), log_(log), limits_(limits), trust_(std::move(trust)) {}
 
 UpdateCommand::~UpdateCommand() = default;
 
@@ -74,11 +74,11 @@ void UpdateCommand::start(std::string url, update::ReleaseClaim claim, Done done
   verified_ = false;
   // Nothing is fetched for a statement that does not hold.
   auto verified = update::verify_release_claim(claim, trust_);
-  if (!verified) return fail(std::move(done), kUpdateRefusedPrefix + verified.error());
+  if (!verified) return refuse(std::move(done), verified.error());
   // The address comes from the page: no user info, no query or fragment, no control characters;
   // read the way the downloader reads it, so the log names the host it contacts.
   const std::string contacted = update::url_as_contacted(url);
-  log_line("update download start: " + url_for_log(contacted.empty() ? url : contacted));
+  log_("update download start: " + url_for_log(contacted.empty() ? url : contacted));
   verified_ = true;
   total_ = verified->size;
   phase_ = Phase::Downloading;
@@ -88,10 +88,14 @@ void UpdateCommand::start(std::string url, update::ReleaseClaim claim, Done done
                              std::stop_token stop) mutable { run(url, release, std::move(done), stop); });
 }
 
-void UpdateCommand::fail(Done done, std::string error) {
+void UpdateCommand::fail(Done done, Failure error) {
   phase_ = Phase::Idle;
   busy_ = false;
-  loop_.post([done = std::move(done), error = std::move(error)] { done(failure(error)); });
+  loop_.post([done = std::move(done), error = std::move(error)] { done(error); });
+}
+
+void UpdateCommand::refuse(Done done, const std::string& reason) {
+  fail(std::move(done), failure(kUpdateRefusedPrefix + reason, ErrorKind::update_refused));
 }
 
 void UpdateCommand::run(const std::string& url, const update::VerifiedRelease& release, Done done,
@@ -131,53 +135,49 @@ void UpdateCommand::run(const std::string& url, const update::VerifiedRelease& r
   if (stop.stop_requested()) return discard();  // the program is ending; nobody waits for an answer
   if (mismatch) {
     discard();
-    return fail(std::move(done), kUpdateRefusedPrefix + *mismatch);
+    return refuse(std::move(done), *mismatch);
   }
   if (!downloaded) {
     discard();
     // Past the signed size, announced or received: the statement does not describe this download.
-    const std::string over = update::too_large_text(limits.max_bytes);
-    if (limits.max_bytes == release.size &&
-        (downloaded.error() == "download request failed: " + over || downloaded.error() == "temp write: " + over)) {
-      return fail(std::move(done), kUpdateRefusedPrefix +
-                                       std::string("the download is larger than the signed size of ") +
-                                       std::to_string(release.size) + " bytes");
+    if (limits.max_bytes == release.size && downloaded.kind() == ErrorKind::too_large) {
+      return refuse(std::move(done),
+                    "the download is larger than the signed size of " + std::to_string(release.size) + " bytes");
     }
-    return fail(std::move(done), downloaded.error());
+    return fail(std::move(done), downloaded.failure());
   }
   if (written != release.size) {
     discard();
-    return fail(std::move(done), kUpdateRefusedPrefix + std::string("the download has ") + std::to_string(written) +
-                                     " bytes, the signed size is " + std::to_string(release.size));
+    return refuse(std::move(done), "the download has " + std::to_string(written) + " bytes, the signed size is " +
+                                       std::to_string(release.size));
   }
   if (digest.finish() != release.sha256) {
     discard();
-    return fail(std::move(done),
-                kUpdateRefusedPrefix + std::string("the download's SHA-256 does not match the signed one"));
+    return refuse(std::move(done), "the download's SHA-256 does not match the signed one");
   }
 
   // Held from here until the hand-over, and checked again through the holding handle: what is
   // started is what was verified, not whatever the path might name by now.
   if (auto sealed = file->seal(); !sealed) {
     discard();
-    return fail(std::move(done), "temp write: " + sealed.error());
+    return fail(std::move(done), failure("temp write: " + sealed.error()));
   }
   auto contents = file->contents();
   if (!contents) {
     discard();
-    return fail(std::move(done), "temp write: the installer could not be read back: " + contents.error());
+    return fail(std::move(done), failure("temp write: the installer could not be read back: " + contents.error()));
   }
   update::Sha256 held_digest;
   held_digest.update(contents->data(), contents->size());
   if (contents->size() != release.size || held_digest.finish() != release.sha256) {
     discard();
-    return fail(std::move(done), kUpdateRefusedPrefix + std::string("the installer changed after it was downloaded"));
+    return refuse(std::move(done), "the installer changed after it was downloaded");
   }
   if (system_.installer_replaces_program()) {
     // Startable only now that it matched.
     if (auto ready = file->make_executable(); !ready) {
       discard();
-      return fail(std::move(done), "temp write: " + ready.error());
+      return fail(std::move(done), failure("temp write: " + ready.error()));
     }
     phase_ = Phase::Installing;
     // The page's last line ("installing…") gets a moment before the program ends.
@@ -189,8 +189,9 @@ void UpdateCommand::run(const std::string& url, const update::VerifiedRelease& r
   }
 
   busy_ = false;
-  loop_.post(
-      [&system = system_, &phase = phase_, file, done = std::move(done)] { hand_over(system, *file, phase, done); });
+  loop_.post([&system = system_, &phase = phase_, log = log_, file, done = std::move(done)] {
+    hand_over(system, *file, phase, log, done);
+  });
 }
 
 }  // namespace zelvo::host

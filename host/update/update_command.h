@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "host/update/installer_download.h"
@@ -23,7 +24,10 @@ update::ReleaseTrust built_in_release_trust();
 // back on the main thread, hands the installer over. Failures come back through the loop.
 class UpdateCommand final : public UpdateRunner {
  public:
-  UpdateCommand(shell::EventLoop& loop, shell::UpdateSystem& system, update::DownloadLimits limits = {},
+  // Where the update's lines go: the program's own log (log_line), lent to the updater module too.
+  using LogLine = void (*)(std::string_view line);
+
+  UpdateCommand(shell::EventLoop& loop, shell::UpdateSystem& system, LogLine log, update::DownloadLimits limits = {},
                 update::ReleaseTrust trust = built_in_release_trust());
   // Stops a running download (within about a second) and waits for the worker; nothing is answered.
   ~UpdateCommand() override;
@@ -39,10 +43,14 @@ class UpdateCommand final : public UpdateRunner {
  private:
   using Done = std::function<void(Result<void>)>;
   void run(const std::string& url, const update::VerifiedRelease& release, Done done, const std::stop_token& stop);
-  void fail(Done done, std::string error);
+  void fail(Done done, Failure error);
+  // A release that does not verify: "update refused: <reason>", of the kind the page never offers
+  // another road for.
+  void refuse(Done done, const std::string& reason);
 
   shell::EventLoop& loop_;
   shell::UpdateSystem& system_;
+  const LogLine log_;
   const update::DownloadLimits limits_;
   const update::ReleaseTrust trust_;
   std::atomic<bool> busy_{false};  // a worker is still at work; its answer is not yet posted

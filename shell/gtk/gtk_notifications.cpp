@@ -13,18 +13,17 @@ constexpr int kNotifyTimeoutMs = 5000;
 // Whether the service reads a body as markup ("body-markup" among its capabilities). Asked at every
 // notification: the service may have been replaced since the last one.
 bool service_reads_markup(GDBusConnection* bus) {
-  GVariant* reply =
-      g_dbus_connection_call_sync(bus, kService, kPath, kService, "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
-                                  G_DBUS_CALL_FLAGS_NONE, kNotifyTimeoutMs, nullptr, nullptr);
+  const GVariantPtr reply(g_dbus_connection_call_sync(bus, kService, kPath, kService, "GetCapabilities", nullptr,
+                                                      G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kNotifyTimeoutMs,
+                                                      nullptr, nullptr));
   if (!reply) return false;
-  GVariantIter* capabilities = nullptr;
-  g_variant_get(reply, "(as)", &capabilities);
+  const GVariantPtr capabilities(g_variant_get_child_value(reply.get(), 0));
   bool markup = false;
-  const gchar* capability = nullptr;
-  while (g_variant_iter_loop(capabilities, "&s", &capability))
+  for (gsize i = 0; i < g_variant_n_children(capabilities.get()); ++i) {
+    const gchar* capability = nullptr;
+    g_variant_get_child(capabilities.get(), i, "&s", &capability);
     if (std::string_view(capability) == "body-markup") markup = true;
-  g_variant_iter_free(capabilities);
-  g_variant_unref(reply);
+  }
   return markup;
 }
 
@@ -63,19 +62,18 @@ Result<void> DesktopNotifications::show(const std::string& title, const std::str
   // The page's text is text: where the service would read markup, "<", ">" and "&" are escaped.
   const GCharPtr escaped(service_reads_markup(bus_.get()) ? g_markup_escape_text(body.c_str(), -1) : nullptr);
   GError* raw_error = nullptr;
-  GVariant* reply =
-      g_dbus_connection_call_sync(bus_.get(), kService, kPath, kService, "Notify",
-                                  g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0u, icon_.c_str(), title.c_str(),
-                                                escaped ? escaped.get() : body.c_str(), &actions, &hints, -1),
-                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kNotifyTimeoutMs, nullptr, &raw_error);
+  const GVariantPtr reply(g_dbus_connection_call_sync(
+      bus_.get(), kService, kPath, kService, "Notify",
+      g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0u, icon_.c_str(), title.c_str(),
+                    escaped ? escaped.get() : body.c_str(), &actions, &hints, -1),
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kNotifyTimeoutMs, nullptr, &raw_error));
   const GErrorPtr error(raw_error);
   if (!reply) {
     if (error) g_dbus_error_strip_remote_error(error.get());
     return failure(std::string("Notify failed: ") + (error ? error->message : "?"));
   }
   guint32 id = 0;
-  g_variant_get(reply, "(u)", &id);
-  g_variant_unref(reply);
+  g_variant_get(reply.get(), "(u)", &id);
   if (on_click) on_click_[id] = std::move(on_click);
   return success();
 }

@@ -5,19 +5,16 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <memory>
-
 #include "shell/gtk/gobject_ptr.h"
 
 namespace zelvo::shell::gtk {
 
 // A widget built here and not yet given to a container or an owner (a menu for the tray): dropped, it
 // is destroyed; given away, it is released from the pointer first.
-using UnownedWidgetPtr = std::unique_ptr<GtkWidget, GlibRelease<&gtk_widget_destroy>>;
+using UnownedWidgetPtr = OwnedPointer<GtkWidget, gtk_widget_destroy>;
 
-using WebKitUserScriptPtr = std::unique_ptr<WebKitUserScript, GlibRelease<&webkit_user_script_unref>>;
-using WebKitApplicationInfoPtr = std::unique_ptr<WebKitApplicationInfo, GlibRelease<&webkit_application_info_unref>>;
-using WebKitScriptMessageReplyPtr =
-    std::unique_ptr<WebKitScriptMessageReply, GlibRelease<&webkit_script_message_reply_unref>>;
+using WebKitUserScriptPtr = OwnedPointer<WebKitUserScript, webkit_user_script_unref>;
+using WebKitApplicationInfoPtr = OwnedPointer<WebKitApplicationInfo, webkit_application_info_unref>;
+using WebKitScriptMessageReplyPtr = OwnedPointer<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
 
 }  // namespace zelvo::shell::gtk

@@ -16,13 +16,10 @@ constexpr int kFirstAnswerTimeoutMs = 1000;
 // Reads the property's answer "(v)" and releases it; no answer means no host.
 bool host_registered_in(GVariant* reply) {
   if (!reply) return false;
-  bool registered = false;
-  GVariant* value = nullptr;
-  g_variant_get(reply, "(v)", &value);
-  if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) registered = g_variant_get_boolean(value);
-  if (value) g_variant_unref(value);
-  g_variant_unref(reply);
-  return registered;
+  const GVariantPtr owned_reply(reply);
+  GVariantPtr value;
+  g_variant_get(reply, "(v)", value.put());
+  return value && g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value.get());
 }
 
 }  // namespace

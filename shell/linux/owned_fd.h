@@ -3,23 +3,20 @@
 
 #include <unistd.h>
 
-#include <utility>
+#include "shell/owned_handle.h"
 
 namespace zelvo::shell::posix {
 
-class OwnedFd {
- public:
-  explicit OwnedFd(int fd) : fd_(fd) {}
-  ~OwnedFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
+struct FdRelease {
+  using Handle = int;
+  static constexpr int empty() { return -1; }
+  static void release(int fd) { ::close(fd); }
 };
+
+using OwnedFd = OwnedHandle<FdRelease>;
+
+// Closes the descriptor now, for a caller whose last chance to see a write fail is the close: 0, or
+// -1 with errno set. Nothing held is 0.
+inline int close_reporting(OwnedFd& fd) { return fd ? ::close(fd.release()) : 0; }
 
 }  // namespace zelvo::shell::posix

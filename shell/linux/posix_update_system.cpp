@@ -34,7 +34,7 @@ std::string PosixUpdateSystem::installer_file_name() const { return "zelvo-vpn-u
 Result<std::unique_ptr<InstallerFile>> PosixUpdateSystem::create_installer_file(const std::string& name) {
   auto folder = open_private_temp_folder();
   if (!folder) return failure(folder.error());
-  ::close(folder->fd);  // opened and judged again by the file itself
+  folder->fd.reset();  // opened and judged again by the file itself
   auto created = PosixInstallerFile::create(folder->path, name);
   if (!created) return failure(created.error());
   return std::unique_ptr<InstallerFile>(std::move(created).value());

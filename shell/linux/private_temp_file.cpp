@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "shell/linux/owned_fd.h"
 #include "shell/linux/posix_errors.h"
@@ -15,7 +16,7 @@ namespace zelvo::shell::posix {
 Result<std::string> write_private_temp_file(const std::string& name, std::string_view bytes) {
   auto opened = open_private_temp_folder();
   if (!opened) return failure(opened.error());
-  const OwnedFd folder_fd(opened->fd);
+  const OwnedFd folder_fd = std::move(opened->fd);
   const std::string& folder = opened->path;
   const std::string path = folder + "/" + name;
 

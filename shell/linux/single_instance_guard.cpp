@@ -145,31 +145,31 @@ struct SocketInstanceGuard::Connection {
 
 SocketInstanceGuard::~SocketInstanceGuard() {
   connections_.clear();
-  if (timer_fd_ >= 0) ::close(timer_fd_);
-  if (listen_fd_ >= 0) ::close(listen_fd_);
+  timer_fd_.reset();
+  listen_fd_.reset();
 }
 
 SocketInstanceGuard::Role SocketInstanceGuard::acquire(std::string_view payload, HandOver on_hand_over) {
   SocketAddress address;
-  if (listen_fd_ >= 0) return Role::First;
+  if (listen_fd_) return Role::First;
   if (!abstract_address(name_, address)) return Role::RunAnyway;
 
   OwnedFd listener(new_socket());
   if (listener.get() < 0) return Role::RunAnyway;
   if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address.address), address.length) == 0) {
     if (::listen(listener.get(), 16) != 0) return Role::RunAnyway;
-    listen_fd_ = listener.release();
+    listen_fd_ = std::move(listener);
     on_hand_over_ = std::move(on_hand_over);
-    timer_fd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    timer_fd_.reset(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
     if (watch_) {
-      watch_(listen_fd_, [this] {
+      watch_(listen_fd_.get(), [this] {
         handle_incoming();
         return true;
       });
-      if (timer_fd_ >= 0)
-        watch_(timer_fd_, [this] {
+      if (timer_fd_)
+        watch_(timer_fd_.get(), [this] {
           std::uint64_t expirations = 0;
-          while (::read(timer_fd_, &expirations, sizeof expirations) > 0) {
+          while (::read(timer_fd_.get(), &expirations, sizeof expirations) > 0) {
           }
           end_overdue_connections();
           return true;
@@ -195,12 +195,12 @@ SocketInstanceGuard::Role SocketInstanceGuard::acquire(std::string_view payload,
 }
 
 void SocketInstanceGuard::handle_incoming() {
-  if (listen_fd_ < 0) return;
+  if (!listen_fd_) return;
   while (true) {
     // Those given way have not woken yet: the rest wait in the backlog (the listener stays readable,
     // and the loop closes the ending ones first), so no connection is accepted only to be dropped.
     if (connections_.size() >= 2 * kMaxPendingConnections) return;
-    OwnedFd connection(::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    OwnedFd connection(::accept4(listen_fd_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (connection.get() < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       return;  // none left waiting (or out of descriptors: the rest wait in the backlog)
@@ -282,7 +282,7 @@ void SocketInstanceGuard::end_overdue_connections() {
 }
 
 void SocketInstanceGuard::arm_timer() {
-  if (timer_fd_ < 0) return;
+  if (!timer_fd_) return;
   itimerspec when{};
   std::optional<Clock::time_point> earliest;
   for (const auto& [fd, connection] : connections_) {
@@ -293,7 +293,7 @@ void SocketInstanceGuard::arm_timer() {
     when.it_value.tv_sec = static_cast<time_t>(left.count() / 1'000'000'000);
     when.it_value.tv_nsec = static_cast<long>(left.count() % 1'000'000'000);
   }
-  ::timerfd_settime(timer_fd_, 0, &when, nullptr);  // all zero: disarmed
+  ::timerfd_settime(timer_fd_.get(), 0, &when, nullptr);  // all zero: disarmed
 }
 
 }  // namespace zelvo::shell::posix

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "shell/linux/owned_fd.h"
 #include "shell/single_instance.h"
 
 namespace zelvo::shell::posix {
@@ -35,7 +36,7 @@ class SocketInstanceGuard final : public SingleInstanceGuard {
   Role acquire(std::string_view payload, HandOver on_hand_over) override;
 
   // -1 unless acquire() returned First. Non-blocking.
-  int listening_fd() const { return listen_fd_; }
+  int listening_fd() const { return listen_fd_.get(); }
 
   // Called when listening_fd() is readable; never blocks. Accepts the waiting connections, drops
   // peers of another user and watches each other one: its frame is read as it arrives, within the
@@ -55,8 +56,8 @@ class SocketInstanceGuard final : public SingleInstanceGuard {
   FdWatcher watch_;
   HandOver on_hand_over_;
   std::chrono::milliseconds time_limit_;
-  int listen_fd_ = -1;
-  int timer_fd_ = -1;  // fires at the earliest deadline of a pending connection
+  OwnedFd listen_fd_;
+  OwnedFd timer_fd_;  // fires at the earliest deadline of a pending connection
   std::map<int, std::unique_ptr<Connection>> connections_;
 };
 

@@ -14,20 +14,16 @@
 
 namespace zelvo::shell::posix {
 
-PosixInstallerFile::PosixInstallerFile(int folder_fd, int fd, std::string name, std::string path)
-    : folder_fd_(folder_fd), fd_(fd), name_(std::move(name)), path_(std::move(path)) {}
+PosixInstallerFile::PosixInstallerFile(OwnedFd folder_fd, OwnedFd fd, std::string name, std::string path)
+    : folder_fd_(std::move(folder_fd)), fd_(std::move(fd)), name_(std::move(name)), path_(std::move(path)) {}
 
-PosixInstallerFile::~PosixInstallerFile() {
-  unmap();
-  if (fd_ >= 0) ::close(fd_);
-  if (folder_fd_ >= 0) ::close(folder_fd_);
-}
+PosixInstallerFile::~PosixInstallerFile() { unmap(); }
 
 Result<std::unique_ptr<PosixInstallerFile>> PosixInstallerFile::create(const std::string& folder,
                                                                        const std::string& name) {
   auto opened = open_private_folder(folder);
   if (!opened) return failure(opened.error());
-  OwnedFd folder_fd(*opened);
+  OwnedFd folder_fd = std::move(opened).value();
 
   // Unlinking removes a planted link itself; O_EXCL then refuses anything that reappears at the name.
   if (::unlinkat(folder_fd.get(), name.c_str(), 0) != 0 && errno != ENOENT) return failure(errno_text(errno));
@@ -40,39 +36,39 @@ Result<std::unique_ptr<PosixInstallerFile>> PosixInstallerFile::create(const std
     return failure(errno_text(error));
   }
   return std::unique_ptr<PosixInstallerFile>(
-      new PosixInstallerFile(folder_fd.release(), fd.release(), name, folder + "/" + name));
+      new PosixInstallerFile(std::move(folder_fd), std::move(fd), name, folder + "/" + name));
 }
 
 Result<void> PosixInstallerFile::write(std::span<const char> piece) {
-  if (!write_all(fd_, std::string_view(piece.data(), piece.size()))) {
+  if (!write_all(fd_.get(), std::string_view(piece.data(), piece.size()))) {
     return failure(errno == EIO ? std::string("the file accepted no more bytes") : errno_text(errno));
   }
   return success();
 }
 
 Result<void> PosixInstallerFile::seal() {
-  if (fd_ < 0) return failure("the installer file is closed");
+  if (!fd_) return failure("the installer file is closed");
   // The same file again, read-only: no descriptor of ours can write it any more, so it can be run.
-  OwnedFd reader(::openat(folder_fd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  OwnedFd reader(::openat(folder_fd_.get(), name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (reader.get() < 0) return failure(errno_text(errno));
   struct stat written {
   }, read_back{};
-  if (::fstat(fd_, &written) != 0 || ::fstat(reader.get(), &read_back) != 0) return failure(errno_text(errno));
+  if (::fstat(fd_.get(), &written) != 0 || ::fstat(reader.get(), &read_back) != 0) return failure(errno_text(errno));
   if (written.st_dev != read_back.st_dev || written.st_ino != read_back.st_ino) {
     return failure("the installer file was replaced while it was written");
   }
   unmap();
-  ::close(std::exchange(fd_, reader.release()));
+  fd_ = std::move(reader);
   return success();
 }
 
 Result<std::span<const std::uint8_t>> PosixInstallerFile::contents() {
   unmap();
   struct stat status {};
-  if (::fstat(fd_, &status) != 0) return failure(errno_text(errno));
+  if (::fstat(fd_.get(), &status) != 0) return failure(errno_text(errno));
   const auto size = static_cast<std::size_t>(status.st_size);
   if (size == 0) return std::span<const std::uint8_t>();
-  void* data = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd_, 0);
+  void* data = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd_.get(), 0);
   if (data == MAP_FAILED) return failure(errno_text(errno));
   mapped_ = static_cast<const std::uint8_t*>(data);
   mapped_size_ = size;
@@ -86,15 +82,15 @@ void PosixInstallerFile::unmap() {
 }
 
 Result<void> PosixInstallerFile::make_executable() {
-  if (fd_ < 0) return failure("the installer file is closed");
-  if (::fchmod(fd_, 0700) != 0) return failure(errno_text(errno));
+  if (!fd_) return failure("the installer file is closed");
+  if (::fchmod(fd_.get(), 0700) != 0) return failure(errno_text(errno));
   return success();
 }
 
 Result<void> PosixInstallerFile::close() {
   unmap();
-  if (fd_ < 0) return success();
-  const int result = ::close(std::exchange(fd_, -1));
+  if (!fd_) return success();
+  const int result = close_reporting(fd_);
   // After close the descriptor is gone even on EINTR; only a real error is worth reporting.
   if (result != 0 && errno != EINTR) return failure(errno_text(errno));
   return success();
@@ -102,8 +98,8 @@ Result<void> PosixInstallerFile::close() {
 
 void PosixInstallerFile::remove() {
   unmap();
-  ::unlinkat(folder_fd_, name_.c_str(), 0);
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  ::unlinkat(folder_fd_.get(), name_.c_str(), 0);
+  fd_.reset();
 }
 
 }  // namespace zelvo::shell::posix

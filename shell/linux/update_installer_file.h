@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "shell/linux/owned_fd.h"
 #include "shell/update_system.h"
 
 namespace zelvo::shell::posix {
@@ -34,11 +35,11 @@ class PosixInstallerFile final : public InstallerFile {
   void remove() override;
 
  private:
-  PosixInstallerFile(int folder_fd, int fd, std::string name, std::string path);
+  PosixInstallerFile(OwnedFd folder_fd, OwnedFd fd, std::string name, std::string path);
   void unmap();
 
-  int folder_fd_ = -1;
-  int fd_ = -1;
+  OwnedFd folder_fd_;
+  OwnedFd fd_;
   std::string name_;
   std::string path_;
   const std::uint8_t* mapped_ = nullptr;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "shell/linux/posix_errors.h"
 
@@ -39,14 +40,14 @@ std::string private_temp_folder_base() {
 Result<PrivateFolder> open_private_temp_folder() {
   const std::string fixed = private_temp_folder_path();
   auto opened = open_private_folder(fixed);
-  if (opened) return PrivateFolder{*opened, fixed};
+  if (opened) return PrivateFolder{std::move(opened).value(), fixed};
 
   // The fixed name is not ours to use (another user made it first, or it is open to others): a
   // folder of a name nobody can guess ahead, which mkdtemp makes 0700 and ours.
   static std::string fresh;  // main thread only, like every caller
   const std::string base = private_temp_folder_base();
   if (!fresh.empty() && fresh.starts_with(base + "/")) {
-    if (auto again = open_private_folder(fresh)) return PrivateFolder{*again, fresh};
+    if (auto again = open_private_folder(fresh)) return PrivateFolder{std::move(again).value(), fresh};
   }
   std::string pattern = base + "/zelvo-vpn-" + std::to_string(::geteuid()) + "-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr)
@@ -55,10 +56,10 @@ Result<PrivateFolder> open_private_temp_folder() {
   if (!made) return failure(opened.error() + "; " + made.error());
   std::fprintf(stderr, "zelvo-vpn: %s; using %s instead\n", opened.error().c_str(), pattern.c_str());
   fresh = pattern;
-  return PrivateFolder{*made, fresh};
+  return PrivateFolder{std::move(made).value(), fresh};
 }
 
-Result<int> open_private_folder(const std::string& folder) {
+Result<OwnedFd> open_private_folder(const std::string& folder) {
   const bool created = ::mkdir(folder.c_str(), 0700) == 0;
   if (!created && errno != EEXIST) return failure(folder + ": " + errno_text(errno));
 
@@ -66,7 +67,8 @@ Result<int> open_private_folder(const std::string& folder) {
   if (::lstat(folder.c_str(), &link_status) != 0) return failure(folder + ": " + errno_text(errno));
   if (S_ISLNK(link_status.st_mode)) return failure(folder + " is a symbolic link, not a private folder");
 
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  OwnedFd owned(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const int fd = owned.get();
   if (fd < 0) return failure(folder + ": " + errno_text(errno));
   // The umask may have taken bits off a folder made just now.
   if (created) ::fchmod(fd, 0700);
@@ -81,11 +83,8 @@ Result<int> open_private_folder(const std::string& folder) {
   } else if ((status.st_mode & 07777) != 0700) {
     refusal = folder + " has mode " + mode_text(status.st_mode) + ", not 0700";
   }
-  if (!refusal.empty()) {
-    ::close(fd);
-    return failure(refusal);
-  }
-  return fd;
+  if (!refusal.empty()) return failure(refusal);
+  return owned;
 }
 
 }  // namespace zelvo::shell::posix

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "shell/linux/owned_fd.h"
 #include "shell/result.h"
 
 namespace zelvo::shell::posix {
@@ -15,7 +16,7 @@ std::string private_temp_folder_path();
 std::string private_temp_folder_base();
 
 struct PrivateFolder {
-  int fd = -1;  // the open folder (close-on-exec); the caller closes it
+  OwnedFd fd;  // the open folder (close-on-exec)
   std::string path;
 };
 
@@ -28,6 +29,6 @@ Result<PrivateFolder> open_private_temp_folder();
 // Opens `folder` as a directory (close-on-exec descriptor), creating it with mode 0700 when missing.
 // Refuses a symbolic link, a folder owned by another user, or a mode other than 0700: only this
 // user may be able to put files there.
-Result<int> open_private_folder(const std::string& folder);
+Result<OwnedFd> open_private_folder(const std::string& folder);
 
 }  // namespace zelvo::shell::posix

@@ -11,13 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "shell/linux/owned_fd.h"
 #include "shell/linux/posix_errors.h"
 
 namespace zelvo::shell::posix {
 
 namespace {
-
-constexpr const char kEntryName[] = "DiverIVE.desktop";
 
 std::string home_from_user_database() {
   long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -44,10 +43,10 @@ Failure step_failure(const char* step, int error_number) {
 
 }  // namespace
 
-std::string default_autostart_entry_path() {
+std::string default_autostart_entry_path(std::string_view autostart_name) {
   const std::string base = config_home();
   if (base.empty()) return {};
-  return base + "/autostart/" + kEntryName;
+  return base + "/autostart/" + std::string(autostart_name) + ".desktop";
 }
 
 namespace {
@@ -115,8 +114,6 @@ std::string autostart_desktop_entry(const std::string& app_name, const std::stri
          "X-GNOME-Autostart-enabled=true\n";
 }
 
-XdgAutostart::XdgAutostart(std::string app_name) : XdgAutostart(std::move(app_name), default_autostart_entry_path()) {}
-
 XdgAutostart::XdgAutostart(std::string app_name, std::string entry_path)
     : app_name_(std::move(app_name)), entry_path_(std::move(entry_path)) {}
 
@@ -133,12 +130,12 @@ Result<void> XdgAutostart::enable(const std::string& program_path) {
 
   // A complete new file replaces the old one in one step, so a failure never leaves half an entry.
   std::string temp_path = entry_path_ + ".XXXXXX";
-  const int fd = ::mkostemp(temp_path.data(), O_CLOEXEC);
-  if (fd < 0) return step_failure("autostart file write failed: ", errno);
+  OwnedFd fd(::mkostemp(temp_path.data(), O_CLOEXEC));
+  if (!fd) return step_failure("autostart file write failed: ", errno);
   const std::string entry = autostart_desktop_entry(app_name_, program_path);
   int write_error = 0;
-  if (!write_all(fd, entry) || ::fchmod(fd, 0644) != 0) write_error = errno;
-  if (::close(fd) != 0 && write_error == 0) write_error = errno;
+  if (!write_all(fd.get(), entry) || ::fchmod(fd.get(), 0644) != 0) write_error = errno;
+  if (close_reporting(fd) != 0 && write_error == 0) write_error = errno;
   if (write_error != 0) {
     ::unlink(temp_path.c_str());
     return step_failure("autostart file write failed: ", write_error);

@@ -1,7 +1,8 @@
-// Start at login through the XDG autostart folder: $XDG_CONFIG_HOME/autostart/DiverIVE.desktop.
+// Start at login through the XDG autostart folder: $XDG_CONFIG_HOME/autostart/<name>.desktop.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "shell/shell.h"
 
@@ -9,9 +10,7 @@ namespace zelvo::shell::posix {
 
 class XdgAutostart final : public AutostartStore {
  public:
-  // The entry under $XDG_CONFIG_HOME (when absolute), else $HOME/.config, else the user database's home.
-  // `app_name` is the entry's Name.
-  explicit XdgAutostart(std::string app_name);
+  // `app_name` is the entry's Name; `entry_path` usually default_autostart_entry_path(...).
   XdgAutostart(std::string app_name, std::string entry_path);
 
   // On when the entry exists and is not empty; its content is not compared with anything (an entry
@@ -30,8 +29,9 @@ class XdgAutostart final : public AutostartStore {
   std::string entry_path_;
 };
 
-// The autostart entry's path for the current environment.
-std::string default_autostart_entry_path();
+// The path of the autostart entry `autostart_name`.desktop for the current environment: under
+// $XDG_CONFIG_HOME (when absolute), else $HOME/.config, else the user database's home.
+std::string default_autostart_entry_path(std::string_view autostart_name);
 
 // The argument of a start at login: the window stays in the tray.
 inline constexpr const char kQuietStartArgument[] = "--minimized";

@@ -4,7 +4,9 @@
 #include <array>
 #include <cctype>
 
+#include "shell/win32/com_ptr.h"
 #include "shell/win32/file_sha256.h"
+#include "shell/win32/win32_handles.h"
 #include "shell/win32/win32_text.h"
 
 namespace zelvo::win32 {
@@ -23,13 +25,14 @@ std::string system_text(DWORD code) {
 
 // The "pv" text under one root and registry view; nothing when the key or value is missing.
 std::optional<std::wstring> read_pv(HKEY root, REGSAM view) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, runtime_client_key, 0, KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS) return std::nullopt;
+  OwnedRegistryKey key;
+  if (RegOpenKeyExW(root, runtime_client_key, 0, KEY_QUERY_VALUE | view, key.put()) != ERROR_SUCCESS)
+    return std::nullopt;
   std::array<wchar_t, 128> data{};
   DWORD type = 0;
   DWORD size = static_cast<DWORD>((data.size() - 1) * sizeof(wchar_t));
-  const LSTATUS status = RegQueryValueExW(key, L"pv", nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
-  RegCloseKey(key);
+  const LSTATUS status =
+      RegQueryValueExW(key.get(), L"pv", nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
   if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::nullopt;
   std::wstring value(data.data(), size / sizeof(wchar_t));
   value.erase(std::find(value.begin(), value.end(), L'\0'), value.end());
@@ -48,23 +51,7 @@ std::optional<std::string> normalised_digest(std::string_view hex) {
   return lower;
 }
 
-// A file handle closed when dropped.
-class OpenFile {
- public:
-  explicit OpenFile(HANDLE handle) : handle_(handle) {}
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() {
-    if (valid()) CloseHandle(handle_);
-  }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
-LoaderOutcome refused(std::string text) { return {std::nullopt, std::move(text)}; }
+Failure refused(std::string text) { return failure(std::move(text)); }
 
 // The loader loads version.dll by name, and version.dll is no KnownDLL: System32's copy is mapped
 // first, by its full path, so that the loader's request finds it already loaded and a file of that
@@ -91,7 +78,8 @@ std::optional<std::string> installed_webview2_runtime_version() {
   return std::nullopt;
 }
 
-LoaderOutcome load_pinned_webview2_loader(const std::wstring& program_folder, std::string_view expected_sha256_hex) {
+Result<WebView2Loader> load_pinned_webview2_loader(const std::wstring& program_folder,
+                                                   std::string_view expected_sha256_hex) {
   const auto expected = normalised_digest(expected_sha256_hex);
   if (!expected)
     return refused("No valid SHA-256 is configured for WebView2Loader.dll in this build; it was not loaded.");
@@ -102,9 +90,9 @@ LoaderOutcome load_pinned_webview2_loader(const std::wstring& program_folder, st
   const std::string shown_path = to_utf8(path);
 
   // Read sharing only: nobody may change, rename or delete the file until it is mapped.
-  OpenFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!file.valid()) {
+  const OwnedFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
       return refused("WebView2Loader.dll is missing beside the program: " + shown_path);
@@ -120,37 +108,36 @@ LoaderOutcome load_pinned_webview2_loader(const std::wstring& program_folder, st
   // By its full path; what it needs comes from System32 only, never from the program's folder
   // (where a DLL under a system DLL's name could have been put) or the search path.
   map_system_version_dll();
-  HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  OwnedModule module(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
   if (!module) return refused("WebView2Loader.dll could not be loaded: " + system_text(GetLastError()));
 
   auto create = reinterpret_cast<CreateEnvironmentWithOptionsFunction>(
-      reinterpret_cast<void*>(GetProcAddress(module, create_environment_export_name)));
+      reinterpret_cast<void*>(GetProcAddress(module.get(), create_environment_export_name)));
   auto version = reinterpret_cast<GetBrowserVersionFunction>(
-      reinterpret_cast<void*>(GetProcAddress(module, browser_version_export_name)));
+      reinterpret_cast<void*>(GetProcAddress(module.get(), browser_version_export_name)));
   if (!create || !version) {
-    FreeLibrary(module);
     return refused(std::string("WebView2Loader.dll has no ") +
                    (create ? browser_version_export_name : create_environment_export_name) + ": " + shown_path);
   }
-  return {WebView2Loader{module, create, version}, {}};
+  // Loaded for the life of the process from here on.
+  return WebView2Loader{module.release(), create, version};
 }
 
 std::optional<std::string> available_webview2_runtime_version(const WebView2Loader& loader) {
   if (!loader.browser_version) return std::nullopt;
-  LPWSTR text = nullptr;
-  const HRESULT result = loader.browser_version(nullptr, &text);
-  std::wstring version = text ? std::wstring(text) : std::wstring();
-  CoTaskMemFree(text);
+  CoTaskString text;
+  const HRESULT result = loader.browser_version(nullptr, text.put());
+  const std::wstring version = text.view();
   if (FAILED(result) || version.empty()) return std::nullopt;
   return to_utf8(version);
 }
 
-LoaderOutcome prepare_webview2(const std::wstring& program_folder, std::string_view expected_sha256_hex) {
+Result<WebView2Loader> prepare_webview2(const std::wstring& program_folder, std::string_view expected_sha256_hex) {
   constexpr char not_installed[] = "The Microsoft Edge WebView2 Runtime is not installed.";
   if (!installed_webview2_runtime_version()) return refused(not_installed);
   auto outcome = load_pinned_webview2_loader(program_folder, expected_sha256_hex);
   // A version left in the registry by a runtime whose files are gone: the loader knows better.
-  if (outcome.loader && !available_webview2_runtime_version(*outcome.loader)) return refused(not_installed);
+  if (outcome && !available_webview2_runtime_version(*outcome)) return refused(not_installed);
   return outcome;
 }
 

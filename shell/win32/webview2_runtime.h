@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/result.h"
 #include "shell/win32/webview2_sdk.h"
 
 namespace zelvo::win32 {
@@ -34,11 +35,8 @@ struct WebView2Loader {
 // (64 hex digits, either case). The file is held open without write or delete sharing from
 // before it is hashed until the system has mapped it, so the file that was checked is the file
 // that gets loaded. program_folder must be absolute.
-struct LoaderOutcome {
-  std::optional<WebView2Loader> loader;  // set on success
-  std::string error;                     // set otherwise
-};
-LoaderOutcome load_pinned_webview2_loader(const std::wstring& program_folder, std::string_view expected_sha256_hex);
+Result<WebView2Loader> load_pinned_webview2_loader(const std::wstring& program_folder,
+                                                   std::string_view expected_sha256_hex);
 
 // The runtime's version as the loader finds it (the same search the environment's creation makes);
 // nothing when the loader finds no runtime, whatever the registry says.
@@ -46,6 +44,6 @@ std::optional<std::string> available_webview2_runtime_version(const WebView2Load
 
 // Start-up order: the registry must name a runtime (a quick first check that needs no file), then
 // the loader must be present and match, then the loader itself must find the runtime.
-LoaderOutcome prepare_webview2(const std::wstring& program_folder, std::string_view expected_sha256_hex);
+Result<WebView2Loader> prepare_webview2(const std::wstring& program_folder, std::string_view expected_sha256_hex);
 
 }  // namespace zelvo::win32

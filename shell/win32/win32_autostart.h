@@ -1,4 +1,5 @@
-// Start with Windows: the value "DiverIVE" under HKCU\Software\Microsoft\Windows\CurrentVersion\Run.
+// Start with Windows: a value (the program's start-at-login name) under
+// HKCU\Software\Microsoft\Windows\CurrentVersion\Run.
 #pragma once
 
 #include <windows.h>

@@ -6,6 +6,7 @@
 // Needs <windows.h> before it.
 #include <objbase.h>
 
+#include "shell/win32/win32_handles.h"
 #include "shell/win32/win32_process_environment.h"
 #include "shell/win32/win32_text.h"
 #include "shell/win32/win32_window_class.h"
@@ -99,9 +100,9 @@ Result<void> Win32DesktopShell::create_main_window(const shell::WindowDeclaratio
   if (!options_.without_web_view) {
     const auto program = program_file_path();
     if (!program) return failure(program.error());
-    LoaderOutcome prepared = prepare_webview2(folder_of(*program), options_.webview2_loader_sha256);
-    if (!prepared.loader) return failure(prepared.error);
-    loader = *prepared.loader;
+    auto prepared = prepare_webview2(folder_of(*program), options_.webview2_loader_sha256);
+    if (!prepared) return failure(prepared.error());
+    loader = *prepared;
   }
 
   auto window = Win32MainWindow::create(declaration, hooks.window_icon_rgba_32);
@@ -156,29 +157,20 @@ void Win32DesktopShell::update_tray(std::string tooltip, std::vector<shell::Tray
 Result<void> Win32DesktopShell::copy_text(const std::string& text) {
   const std::wstring wide = to_wide(text);
   const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  OwnedGlobal memory(GlobalAlloc(GMEM_MOVEABLE, bytes));
   if (!memory) return failure("GlobalAlloc failed: " + system_error_text(GetLastError()));
-  void* target = GlobalLock(memory);
-  if (!target) {
-    GlobalFree(memory);
-    return failure("GlobalLock failed: " + system_error_text(GetLastError()));
-  }
+  void* target = GlobalLock(memory.get());
+  if (!target) return failure("GlobalLock failed: " + system_error_text(GetLastError()));
   std::memcpy(target, wide.c_str(), bytes);
-  GlobalUnlock(memory);
-  if (!OpenClipboard(post_window_)) {
-    const DWORD error = GetLastError();
-    GlobalFree(memory);
-    return failure("OpenClipboard failed: " + system_error_text(error));
-  }
+  GlobalUnlock(memory.get());
+  if (!OpenClipboard(post_window_)) return failure("OpenClipboard failed: " + system_error_text(GetLastError()));
   EmptyClipboard();
-  // On success the clipboard owns the memory.
-  const bool placed = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+  const bool placed = SetClipboardData(CF_UNICODETEXT, memory.get()) != nullptr;
   const DWORD error = GetLastError();
   CloseClipboard();
-  if (!placed) {
-    GlobalFree(memory);
-    return failure("SetClipboardData failed: " + system_error_text(error));
-  }
+  if (!placed) return failure("SetClipboardData failed: " + system_error_text(error));
+  // The clipboard owns the memory now.
+  memory.release();
   return success();
 }
 

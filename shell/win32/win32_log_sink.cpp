@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "shell/win32/win32_handles.h"
 #include "shell/win32/win32_text.h"
 
 namespace zelvo::win32 {
@@ -23,13 +24,12 @@ void Win32LogSink::append(const std::string& file_path, std::string_view entry) 
   const auto separator = path.find_last_of(L"\\/");
   if (separator != std::wstring::npos) create_folder_tree(path.substr(0, separator));
   // FILE_APPEND_DATA alone: every write lands at the end of the file, also beside another writer.
-  const HANDLE file =
-      CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
+  const OwnedFileHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return;
   DWORD written = 0;
-  WriteFile(file, entry.data(), static_cast<DWORD>(entry.size()), &written, nullptr);
-  CloseHandle(file);
+  WriteFile(file.get(), entry.data(), static_cast<DWORD>(entry.size()), &written, nullptr);
 }
 
 }  // namespace zelvo::win32

@@ -9,6 +9,7 @@
 #include <cwctype>
 #include <optional>
 
+#include "shell/win32/com_ptr.h"
 #include "shell/win32/win32_text.h"
 
 namespace zelvo::win32 {
@@ -69,12 +70,10 @@ std::optional<std::wstring> environment_value(const wchar_t* name) {
 }
 
 std::optional<std::wstring> known_local_app_data() {
-  PWSTR path = nullptr;
-  const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &path);
-  std::optional<std::wstring> folder;
-  if (SUCCEEDED(result) && path && *path) folder = std::wstring(path);
-  CoTaskMemFree(path);
-  return folder;
+  CoTaskString path;
+  const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, path.put());
+  if (FAILED(result) || path.view().empty()) return std::nullopt;
+  return path.view();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shell/instance_copy_data.h"
+#include "shell/win32/win32_handles.h"
 #include "shell/win32/win32_process_environment.h"
 #include "shell/win32/win32_text.h"
 #include "shell/win32/win32_window_class.h"
@@ -16,16 +17,10 @@ namespace {
 // How long a second launch waits for the first instance to take its hand-over.
 constexpr UINT hand_over_timeout_ms = 5000;
 
-struct HandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using OwnedHandle = std::unique_ptr<void, HandleCloser>;
-
 // The user a process runs as (its token's SID), as bytes; nothing when it cannot be read.
 std::optional<std::vector<BYTE>> token_user_of(HANDLE process) {
-  HANDLE raw = nullptr;
-  if (!OpenProcessToken(process, TOKEN_QUERY, &raw)) return std::nullopt;
-  const OwnedHandle token(raw);
+  OwnedKernelHandle token;
+  if (!OpenProcessToken(process, TOKEN_QUERY, token.put())) return std::nullopt;
   DWORD size = 0;
   GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
   if (size == 0) return std::nullopt;
@@ -56,7 +51,7 @@ std::string reason_not_to_hand_over(HWND window) {
   DWORD process_id = 0;
   GetWindowThreadProcessId(window, &process_id);
   if (process_id == 0) return "its window has no process";
-  const OwnedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
+  const OwnedKernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
   if (!process) return "its process cannot be inspected: " + system_error_text(GetLastError());
   const auto own_program = program_file_path();
   const auto their_program = image_path_of(process.get());
@@ -79,19 +74,15 @@ NamedMutexInstanceGuard::NamedMutexInstanceGuard(const std::string& identifier)
 NamedMutexInstanceGuard::~NamedMutexInstanceGuard() {
   if (window_) DestroyWindow(window_);
   if (class_registered_) UnregisterClassW(class_name_.c_str(), GetModuleHandleW(nullptr));
-  if (mutex_) {
-    ReleaseMutex(mutex_);
-    CloseHandle(mutex_);
-  }
+  if (mutex_) ReleaseMutex(mutex_.get());
 }
 
 shell::SingleInstanceGuard::Role NamedMutexInstanceGuard::acquire(std::string_view payload, HandOver on_hand_over) {
-  mutex_ = CreateMutexW(nullptr, TRUE, mutex_name_.c_str());
+  mutex_.reset(CreateMutexW(nullptr, TRUE, mutex_name_.c_str()));
   const DWORD created = GetLastError();
   if (!mutex_) return Role::RunAnyway;  // the name belongs to another kind of object: no guard
   if (created == ERROR_ALREADY_EXISTS) {
-    CloseHandle(mutex_);
-    mutex_ = nullptr;
+    mutex_.reset();
     const HWND first = FindWindowW(class_name_.c_str(), window_title_.c_str());
     // The first instance is still starting or already ending: run beside it.
     if (!first) return Role::RunAnyway;

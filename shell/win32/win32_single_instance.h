@@ -8,6 +8,7 @@
 #include <string>
 
 #include "shell/single_instance.h"
+#include "shell/win32/win32_handles.h"
 
 namespace zelvo::win32 {
 
@@ -26,7 +27,7 @@ class NamedMutexInstanceGuard final : public shell::SingleInstanceGuard {
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
   std::wstring mutex_name_, class_name_, window_title_;
-  HANDLE mutex_ = nullptr;
+  OwnedKernelHandle mutex_;
   bool class_registered_ = false;
   HWND window_ = nullptr;
   HandOver on_hand_over_;

@@ -1,5 +1,7 @@
 #include "shell/win32/win32_text.h"
 
+#include "shell/win32/win32_handles.h"
+
 namespace zelvo::win32 {
 
 std::wstring to_wide(std::string_view utf8) {
@@ -20,12 +22,11 @@ std::string to_utf8(std::wstring_view wide) {
 }
 
 std::string system_message(DWORD code) {
-  wchar_t* buffer = nullptr;
+  OwnedLocal<wchar_t> buffer;
   const DWORD length =
       FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = length ? std::wstring(buffer, length) : std::wstring();
-  LocalFree(buffer);
+                     nullptr, code, 0, reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
+  std::wstring text = length ? std::wstring(buffer.get(), length) : std::wstring();
   while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
   return to_utf8(text);
 }

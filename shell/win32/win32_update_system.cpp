@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "shell/win32/win32_handles.h"
 #include "shell/win32/win32_random_source.h"
 #include "shell/win32/win32_text.h"
 
@@ -16,9 +17,8 @@ namespace {
 // process ends; CreateProcessW opens the file for reading and running, which that sharing allows.
 class Win32InstallerFile final : public shell::InstallerFile {
  public:
-  Win32InstallerFile(HANDLE handle, std::wstring folder, std::string path)
-      : handle_(handle), folder_(std::move(folder)), path_(std::move(path)) {}
-  ~Win32InstallerFile() override { close_handle(); }
+  Win32InstallerFile(OwnedFileHandle handle, std::wstring folder, std::string path)
+      : handle_(std::move(handle)), folder_(std::move(folder)), path_(std::move(path)) {}
 
   const std::string& path() const override { return path_; }
 
@@ -26,7 +26,7 @@ class Win32InstallerFile final : public shell::InstallerFile {
     while (!piece.empty()) {
       DWORD written = 0;
       const DWORD chunk = static_cast<DWORD>(std::min<size_t>(piece.size(), 1u << 30));
-      if (!WriteFile(handle_, piece.data(), chunk, &written, nullptr))
+      if (!WriteFile(handle_.get(), piece.data(), chunk, &written, nullptr))
         return failure(system_error_text(GetLastError()));
       piece = piece.subspan(written);
     }
@@ -35,20 +35,20 @@ class Win32InstallerFile final : public shell::InstallerFile {
 
   Result<void> seal() override {
     if (sealed_) return success();
-    if (!FlushFileBuffers(handle_)) return failure(system_error_text(GetLastError()));
-    close_handle();
+    if (!FlushFileBuffers(handle_.get())) return failure(system_error_text(GetLastError()));
+    handle_.reset();
     // The folder is ours and new; the name in it is the one just written. Opening without sharing
     // writes or deletes fails while anyone else still has it open that way.
-    handle_ = CreateFileW(to_wide(path_).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle_ == INVALID_HANDLE_VALUE) return failure(system_error_text(GetLastError()));
+    handle_.reset(CreateFileW(to_wide(path_).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!handle_) return failure(system_error_text(GetLastError()));
     sealed_ = true;
     return success();
   }
 
   Result<std::span<const std::uint8_t>> contents() override {
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(handle_, &size)) return failure(system_error_text(GetLastError()));
+    if (!GetFileSizeEx(handle_.get(), &size)) return failure(system_error_text(GetLastError()));
     bytes_.resize(static_cast<size_t>(size.QuadPart));
     OVERLAPPED from_start{};
     size_t done = 0;
@@ -57,7 +57,7 @@ class Win32InstallerFile final : public shell::InstallerFile {
       from_start.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(done) >> 32);
       DWORD read = 0;
       const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes_.size() - done, 1u << 30));
-      if (!ReadFile(handle_, bytes_.data() + done, chunk, &read, &from_start)) {
+      if (!ReadFile(handle_.get(), bytes_.data() + done, chunk, &read, &from_start)) {
         return failure(system_error_text(GetLastError()));
       }
       if (read == 0) return failure("the installer file ended early");
@@ -67,31 +67,25 @@ class Win32InstallerFile final : public shell::InstallerFile {
   }
 
   Result<void> close() override {
-    if (handle_ == INVALID_HANDLE_VALUE) return success();
-    const bool closed = CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
+    if (!handle_) return success();
+    const bool closed = close_reporting(handle_);
     bytes_.clear();
     if (!closed) return failure(system_error_text(GetLastError()));
     return success();
   }
 
   void remove() override {
-    if (handle_ != INVALID_HANDLE_VALUE && !sealed_) {
+    if (handle_ && !sealed_) {
       FILE_DISPOSITION_INFO disposition{TRUE};
-      SetFileInformationByHandle(handle_, FileDispositionInfo, &disposition, sizeof disposition);
+      SetFileInformationByHandle(handle_.get(), FileDispositionInfo, &disposition, sizeof disposition);
     }
-    close_handle();
+    handle_.reset();
     DeleteFileW(to_wide(path_).c_str());
     RemoveDirectoryW(folder_.c_str());
   }
 
  private:
-  void close_handle() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-  }
-
-  HANDLE handle_;
+  OwnedFileHandle handle_;
   std::wstring folder_;
   std::string path_;
   bool sealed_ = false;
@@ -179,14 +173,15 @@ Result<std::unique_ptr<shell::InstallerFile>> Win32UpdateSystem::create_installe
       return failure(system_error_text(GetLastError()));
     }
     const std::wstring path = folder + L'\\' + to_wide(name);
-    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    OwnedFileHandle handle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!handle) {
       const DWORD error = GetLastError();
       RemoveDirectoryW(folder.c_str());
       return failure(system_error_text(error));
     }
-    return std::unique_ptr<shell::InstallerFile>(std::make_unique<Win32InstallerFile>(handle, folder, to_utf8(path)));
+    return std::unique_ptr<shell::InstallerFile>(
+        std::make_unique<Win32InstallerFile>(std::move(handle), folder, to_utf8(path)));
   }
   return failure("no fresh folder could be made in " + to_utf8(base));
 }
@@ -203,8 +198,9 @@ Result<void> Win32UpdateSystem::start_program(const std::string& program, const 
                       &process)) {
     return failure(system_error_text(GetLastError()));
   }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  // Nothing waits for the installer: both handles go on return.
+  const OwnedKernelHandle thread(process.hThread);
+  const OwnedKernelHandle started(process.hProcess);
   return success();
 }
 

@@ -4,6 +4,7 @@
 // Needs <windows.h> before it.
 #include <shellapi.h>
 
+#include "shell/win32/win32_handles.h"
 #include "shell/win32/win32_text.h"
 
 namespace zelvo::win32 {
@@ -23,10 +24,8 @@ Result<void> shell_execute(const wchar_t* verb, const std::wstring& file, const 
 }
 
 bool key_exists(HKEY root, const std::wstring& path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
+  OwnedRegistryKey key;
+  return RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -41,10 +40,10 @@ Result<void> Win32UrlOpener::reveal_item(const std::string& path) {
 bool Win32UrlOpener::has_handler_for_scheme(const std::string& scheme) {
   if (scheme.empty() || scheme.find_first_of("\\/") != std::string::npos) return false;
   const std::wstring name = to_wide(scheme);
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  const bool protocol = RegQueryValueExW(key, L"URL Protocol", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-  RegCloseKey(key);
+  OwnedRegistryKey key;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return false;
+  const bool protocol =
+      RegQueryValueExW(key.get(), L"URL Protocol", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
   return protocol && key_exists(HKEY_CLASSES_ROOT, name + L"\\shell\\open\\command");
 }
 

@@ -35,15 +35,15 @@ test('host commands and refusals answer the page through both bridge objects', a
       ['set_minimize_to_tray', { enabled: false }, { ok: true, value: null }],
       ['get_minimize_to_tray', {}, { ok: true, value: false }],
       ['set_minimize_to_tray', { enabled: true }, { ok: true, value: null }],
-      ['set_autostart', {}, { ok: false, error: 'invalid args `enabled` for command `set_autostart`: command set_autostart missing required key enabled' }],
+      ['set_autostart', {}, { ok: false, code: 'invalid_args', error: 'invalid args `enabled` for command `set_autostart`: command set_autostart missing required key enabled' }],
       ['get_autostart', {}, { ok: true, value: false }],
-      ['nope', {}, { ok: false, error: 'Command nope not found' }],
-      ['Get_Autostart', {}, { ok: false, error: 'Command Get_Autostart not found' }],
-      ['plugin:window|hide', {}, { ok: false, error: 'Command plugin:window|hide not allowed by ACL' }],
-      ['plugin:window|set_title', { title: 'x' }, { ok: false, error: 'Command plugin:window|set_title not allowed by ACL' }],
+      ['nope', {}, { ok: false, code: 'not_found', error: 'Command nope not found' }],
+      ['Get_Autostart', {}, { ok: false, code: 'not_found', error: 'Command Get_Autostart not found' }],
+      ['plugin:window|hide', {}, { ok: false, code: 'not_allowed', error: 'Command plugin:window|hide not allowed by ACL' }],
+      ['plugin:window|set_title', { title: 'x' }, { ok: false, code: 'not_allowed', error: 'Command plugin:window|set_title not allowed by ACL' }],
       ['plugin:app|version', {}, { ok: true, value: '5.0.0' }],
-      ['plugin:opener|open_url', { url: 'ftp://example.com/x' }, { ok: false, error: 'Not allowed to open url ftp://example.com/x' }],
-      ['plugin:opener|open_url', { url: 'HTTPS://example.com/' }, { ok: false, error: 'Not allowed to open url HTTPS://example.com/' }],
+      ['plugin:opener|open_url', { url: 'ftp://example.com/x' }, { ok: false, code: 'not_allowed', error: 'Not allowed to open url ftp://example.com/x' }],
+      ['plugin:opener|open_url', { url: 'HTTPS://example.com/' }, { ok: false, code: 'not_allowed', error: 'Not allowed to open url HTTPS://example.com/' }],
     ];
     for (const [cmd, args, expected] of cases) {
       const answer = await session.invoke(cmd, args);
@@ -52,6 +52,7 @@ test('host commands and refusals answer the page through both bridge objects', a
       assert.deepEqual(answer, expected, `${cmd} ${JSON.stringify(args)}`);
     }
     const typed = await session.invoke('set_autostart', { enabled: 'yes' });
+    assert.equal(typed.code, 'invalid_args');
     assert.match(typed.error, /^invalid args `enabled` for command `set_autostart`: invalid type: string "yes", expected a bool/);
     assert.deepEqual(await session.invoke('get_autostart', {}, { object: 'window.__zelvo_ipc' }), { ok: true, value: false });
 

@@ -11,7 +11,7 @@ trap 'rm -rf "$scratch"' EXIT
 build="$scratch/build"
 demo_key="$(tr -d '\n' <"$repo/demo/certs/update-signing-key.pub.b64")"
 # The demo's root with other line endings, inside a bundle, under another name.
-{ cat /etc/ssl/certs/ca-certificates.crt | head -n 40; sed 's/$/\r/' "$repo/demo/certs/test-ca.pem"; } >"$scratch/bundle.pem"
+{ head -n 40 /etc/ssl/certs/ca-certificates.crt; sed 's/$/\r/' "$repo/demo/certs/test-ca.pem"; } >"$scratch/bundle.pem"
 
 failures=0
 check() {  # check WHAT COMMAND...

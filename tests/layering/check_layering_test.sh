@@ -80,6 +80,7 @@ EOF
 
 failures=0
 count=0
+indented() { local text_line; while IFS= read -r text_line; do printf '    %s\n' "$text_line"; done <<<"$1"; }
 while IFS='|' read -r expectation file line; do
   expectation=$(echo "$expectation" | xargs)
   file=$(echo "$file" | xargs)
@@ -92,10 +93,10 @@ while IFS='|' read -r expectation file line; do
   rc=$?
   if [ "$expectation" = caught ]; then
     if [ "$rc" -eq 0 ] || ! grep -qF "$file:1:" <<<"$output"; then
-      echo "FAIL: not caught in $file: $line"; echo "$output" | sed 's/^/    /'; failures=$((failures + 1))
+      echo "FAIL: not caught in $file: $line"; indented "$output"; failures=$((failures + 1))
     fi
   elif [ "$rc" -ne 0 ]; then
-    echo "FAIL: refused in $file: $line"; echo "$output" | sed 's/^/    /'; failures=$((failures + 1))
+    echo "FAIL: refused in $file: $line"; indented "$output"; failures=$((failures + 1))
   fi
 done <<<"$cases"
 

@@ -13,7 +13,7 @@ namespace {
 using zelvo::hosting::capability_allows;
 using zelvo::hosting::granted_operations;
 
-TEST(CapabilityTest, GrantsNinetyFourUniqueOperationsInTheTabledGroups) {
+TEST(CapabilityTest, GrantsTwentySevenUniqueOperationsInTheTabledGroups) {
   std::map<std::string, int> per_group;
   std::set<std::string_view> names;
   for (const auto& op : granted_operations()) {
@@ -22,11 +22,9 @@ TEST(CapabilityTest, GrantsNinetyFourUniqueOperationsInTheTabledGroups) {
     EXPECT_TRUE(op.name.starts_with("plugin:")) << op.name;
     EXPECT_EQ(op.name.find('|'), op.name.rfind('|')) << op.name;
   }
-  const std::map<std::string, int> expected{{"Application", 8}, {"Events", 4}, {"Images", 5},    {"Menus", 22},
-                                            {"Link opener", 2}, {"Paths", 8},  {"Resources", 1}, {"Tray", 12},
-                                            {"Web view", 4},    {"Window", 28}};
+  const std::map<std::string, int> expected{{"Application", 4}, {"Link opener", 2}, {"Window", 21}};
   EXPECT_EQ(per_group, expected);
-  EXPECT_EQ(names.size(), 94u);
+  EXPECT_EQ(names.size(), 27u);
 }
 
 TEST(CapabilityTest, AppliesOnlyToTheMainWindowOnOurOrigin) {

@@ -150,7 +150,8 @@ TEST_F(CommandBridgeTest, EveryAnswerNamesItsCallsIdWhateverItsOrder) {
   const auto first = call("get_minimize_to_tray");
   const auto second = call("nope");
   EXPECT_EQ(first->answer, (json{{"id", 1}, {"ok", true}, {"value", true}}));
-  EXPECT_EQ(second->answer, (json{{"id", 2}, {"ok", false}, {"error", "Command nope not found"}}));
+  EXPECT_EQ(second->answer,
+            (json{{"id", 2}, {"ok", false}, {"code", "not_found"}, {"error", "Command nope not found"}}));
   // A host command held open answers after calls that arrived later.
   const auto update = call("download_and_run_update", json{{"url", "https://x/s.exe"}});
   const auto later = call("get_autostart");

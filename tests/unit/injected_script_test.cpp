@@ -101,8 +101,12 @@ const tick = () => new Promise((resolve) => setImmediate(resolve));
   assert.strictEqual(await w.__zelvo_ipc.invoke('set_autostart', { enabled: false }), null);
   assert.deepStrictEqual(page.posted.pop(), { id: 2, key: KEY, cmd: 'set_autostart', args: { enabled: false } });
   const PageError = vm.runInContext('Error', w);
-  page.answer = () => ({ ok: false, error: 'Command nope not found' });
-  await assert.rejects(w.zelvo.invoke('nope'), (e) => e instanceof PageError && e.message === 'Command nope not found');
+  page.answer = () => ({ ok: false, code: 'not_found', error: 'Command nope not found' });
+  await assert.rejects(w.zelvo.invoke('nope'),
+    (e) => e instanceof PageError && e.message === 'Command nope not found' && e.code === 'not_found');
+  // An answer without a code (an older host) still rejects with one.
+  page.answer = () => ({ ok: false, error: 'refused' });
+  await assert.rejects(w.zelvo.invoke('nope'), (e) => e.code === 'failed');
   // An answer naming another call, or not an answer at all, settles nothing.
   for (const stray of [{ id: 99, ok: true, value: 1 }, { ok: true, value: 1 }, { id: '5', ok: true }, 'text', null]) {
     page.raw = stray;

@@ -199,7 +199,9 @@ TEST_F(LauncherLogTest, ALogPlaceNotTheUsersOwnIsRefusedAndEntriesGoToStandardEr
     EXPECT_NE(err.find("zelvo-vpn: the log file cannot be used: " + c.reason), std::string::npos) << err;
     EXPECT_EQ(err.find("cannot be used", err.find("cannot be used") + 1), std::string::npos) << err;
     EXPECT_TRUE(std::regex_search(err, std::regex(R"(\n\[\d+\] first\n\[\d+\] second\n$)"))) << err;
-    if (fs::is_regular_file(log)) EXPECT_EQ(read(log), "theirs\n");
+    if (fs::is_regular_file(log)) {
+      EXPECT_EQ(read(log), "theirs\n");
+    }
     EXPECT_FALSE(fs::exists(folder / "launcher.log") && fs::is_regular_file(folder / "launcher.log") &&
                  read(folder / "launcher.log").find("first") != std::string::npos);
   }

@@ -4,6 +4,7 @@
 
 #include "fake_shell.h"
 #include "hosting/capability.h"
+#include "hosting/command_arguments.h"
 
 namespace {
 
@@ -81,14 +82,25 @@ TEST_F(PlatformOperationsTest, OpenerOpensInScopeAndRefusesAChosenApplication) {
   EXPECT_EQ(run("plugin:opener|open_url", json{{"url", "tel:+1"}}).error(), "Operation not supported");
 }
 
-TEST_F(PlatformOperationsTest, EveryOtherGrantedOperationAnswersAnErrorOfItsOwn) {
+// The capability grants nothing the host does not run: a name granted without an implementation
+// fails here.
+TEST_F(PlatformOperationsTest, EveryGrantedOperationIsImplemented) {
   for (const auto& op : zelvo::hosting::granted_operations()) {
     const std::string name(op.name);
-    if (name.starts_with("plugin:menu|") || name.starts_with("plugin:tray|") || name.starts_with("plugin:event|")) {
+    try {
       const CommandResult result = run(name, json::object());
-      EXPECT_FALSE(result.ok()) << name;
-      EXPECT_EQ(result.error(), name + " is not available on this platform");
+      if (!result) {
+        EXPECT_NE(result.kind(), zelvo::ErrorKind::not_found) << name << ": " << result.error();
+      }
+    } catch (const zelvo::hosting::InvalidArguments&) {
+      // It reads its arguments: it is implemented.
     }
+  }
+  for (const char* missing : {"plugin:menu|new", "plugin:tray|set_icon", "plugin:event|emit"}) {
+    const CommandResult result = run(missing, json::object());
+    ASSERT_FALSE(result.ok()) << missing;
+    EXPECT_EQ(result.kind(), zelvo::ErrorKind::not_found);
+    EXPECT_EQ(result.error(), std::string(missing) + " is not available on this platform");
   }
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -57,15 +58,20 @@ class UpdateCommandTest : public ::testing::Test {
   }
 
   // Starts the command and runs the loop until it answers; returns the error text, or "success".
+  // Every refusal, and nothing else, is of the refused kind.
   std::string answer_of(const std::string& url, const host::update::ReleaseClaim& claim,
                         shell::UpdateSystem* system = nullptr) {
     TaskQueueLoop loop;
-    UpdateCommand command(loop, system ? *system : system_, kTestLimits);
+    UpdateCommand command(loop, system ? *system : system_, &host::log_line, kTestLimits);
     std::optional<std::string> answer;
     std::thread::id answered_on;
     command.start(url, claim, [&](Result<void> done) {
       answer = done ? std::string("success") : done.error();
       answered_on = std::this_thread::get_id();
+      // A refusal is told apart by its kind; its text says so for people.
+      if (!done) {
+        EXPECT_EQ(done.kind() == ErrorKind::update_refused, done.error().starts_with("update refused: "));
+      }
     });
     loop.run_until([&] { return answer.has_value(); });
     EXPECT_EQ(answered_on, std::this_thread::get_id());
@@ -110,7 +116,10 @@ class UpdateCommandTest : public ::testing::Test {
       return files_.start_program(program, arguments);
     }
     Result<void> open_package(const std::string&) override { return failure("not here"); }
-    [[noreturn]] void exit_now(int code) override { files_.exit_now(code); }
+    [[noreturn]] void exit_now(int code) override {
+      files_.exit_now(code);
+      std::abort();  // not reached: the system's exit_now ends the process
+    }
 
    private:
     shell::UpdateSystem& files_;
@@ -131,7 +140,7 @@ TEST_F(UpdateCommandTest, VerifiedInstallerIsStartedWithTheSilentSwitchWhileHeld
   EXPECT_EXIT(
       {
         TaskQueueLoop loop;
-        UpdateCommand command(loop, replacing_system_, kTestLimits);
+        UpdateCommand command(loop, replacing_system_, &host::log_line, kTestLimits);
         command.start(url, claim, [](Result<void> done) {
           std::fprintf(stderr, "update answered: %s\n", done ? "success" : done.error().c_str());
           std::_Exit(2);
@@ -189,7 +198,7 @@ TEST_F(UpdateCommandTest, TheLogNamesTheHostContactedInABoundedLine) {
 
 TEST_F(UpdateCommandTest, StartReturnsAtOnceAndTheFailureComesThroughTheLoop) {
   TaskQueueLoop loop;
-  UpdateCommand command(loop, system_, kShortHeadLimits);
+  UpdateCommand command(loop, system_, &host::log_line, kShortHeadLimits);
   std::optional<std::string> failure;
   command.start(server_.url("/no-head"), signed_claim("x"), [&](Result<void> done) { failure = done.error(); });
   // The server never answers, so a command that waited for the transfer could not have returned yet.
@@ -206,7 +215,7 @@ TEST_F(UpdateCommandTest, StartReturnsAtOnceAndTheFailureComesThroughTheLoop) {
 
 TEST_F(UpdateCommandTest, SecondStartWhileOneRunsIsRefusedWithoutWaiting) {
   TaskQueueLoop loop;
-  UpdateCommand command(loop, system_, kShortHeadLimits);
+  UpdateCommand command(loop, system_, &host::log_line, kShortHeadLimits);
   std::vector<std::string> failures;
   const auto record = [&](Result<void> done) { failures.push_back(done ? "success" : done.error()); };
   command.start(server_.url("/no-head"), signed_claim("x"), record);
@@ -374,7 +383,7 @@ TEST_F(UpdateCommandTest, InstallerFileReplacesWhateverWasAtItsPathWithoutFollow
 TEST_F(UpdateCommandTest, UnverifiedBytesAreNeverExecutableAndEveryFailureRemovesThem) {
   {
     TaskQueueLoop loop;
-    UpdateCommand command(loop, replacing_system_, {.head_timeout = 10s, .body_read_timeout = 2s});
+    UpdateCommand command(loop, replacing_system_, &host::log_line, {.head_timeout = 10s, .body_read_timeout = 2s});
     std::optional<std::string> failure;
     command.start(server_.url("/stall"), signed_claim(std::string(100000, 'x')),
                   [&](Result<void> done) { failure = done.error(); });
@@ -388,7 +397,8 @@ TEST_F(UpdateCommandTest, UnverifiedBytesAreNeverExecutableAndEveryFailureRemove
   }
   {
     TaskQueueLoop loop;
-    UpdateCommand command(loop, replacing_system_, {.head_timeout = 10s, .body_read_timeout = 10s, .max_bytes = 50});
+    UpdateCommand command(loop, replacing_system_, &host::log_line,
+                          {.head_timeout = 10s, .body_read_timeout = 10s, .max_bytes = 50});
     std::optional<std::string> failure;
     command.start(server_.url("/slow?pieces=20&every_ms=10"), signed_claim(std::string(40, 'x')),
                   [&](Result<void> done) { failure = done.error(); });

@@ -45,7 +45,6 @@ TEST(UpdateTempFolderTest, MissingFolderIsMadePrivateWhateverTheUmask) {
   const auto opened = open_private_folder(folder.string());
   ::umask(old_umask);
   ASSERT_TRUE(opened.ok()) << opened.error();
-  ::close(*opened);
   struct stat status {};
   ASSERT_EQ(::stat(folder.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0700u);
@@ -95,7 +94,6 @@ TEST(UpdateTempFolderTest, FolderOthersCouldWriteToOrReplaceIsRefused) {
     const auto opened = open_private_folder(folder.string());
     if (c.refusal.empty()) {
       ASSERT_TRUE(opened.ok()) << opened.error();
-      ::close(*opened);
     } else {
       ASSERT_FALSE(opened.ok());
       EXPECT_EQ(opened.error(), c.refusal);

@@ -42,22 +42,27 @@ class XdgAutostartTest : public ::testing::Test {
     return text.str();
   }
   fs::path entry() const { return root_ / "config" / "autostart" / "DiverIVE.desktop"; }
+  // The entry at its place in the user's configuration folder.
+  static XdgAutostart in_config() {
+    return XdgAutostart("Zelvo VPN", zelvo::shell::posix::default_autostart_entry_path("DiverIVE"));
+  }
 
   fs::path root_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 TEST_F(XdgAutostartTest, EntryPathFollowsXdgConfigHomeThenHome) {
-  EXPECT_EQ(zelvo::shell::posix::default_autostart_entry_path(), entry().string());
+  EXPECT_EQ(zelvo::shell::posix::default_autostart_entry_path("DiverIVE"), entry().string());
   ::setenv("HOME", "/home/someone", 1);
   for (const char* ignored : {"", "relative/config"}) {
     ::setenv("XDG_CONFIG_HOME", ignored, 1);
-    EXPECT_EQ(zelvo::shell::posix::default_autostart_entry_path(), "/home/someone/.config/autostart/DiverIVE.desktop");
+    EXPECT_EQ(zelvo::shell::posix::default_autostart_entry_path("DiverIVE"),
+              "/home/someone/.config/autostart/DiverIVE.desktop");
   }
 }
 
 TEST_F(XdgAutostartTest, OnOffOnAgainRewritesTheFileWithTheCurrentPath) {
-  XdgAutostart autostart("Zelvo VPN");
+  XdgAutostart autostart = in_config();
   EXPECT_FALSE(autostart.is_enabled());
   autostart.disable();  // off when already off: nothing to do, nothing fails
 
@@ -80,9 +85,9 @@ TEST_F(XdgAutostartTest, OnOffOnAgainRewritesTheFileWithTheCurrentPath) {
 TEST_F(XdgAutostartTest, AnEmptyEntryCountsAsOff) {
   fs::create_directories(entry().parent_path());
   std::ofstream(entry()).close();
-  EXPECT_FALSE(XdgAutostart("Zelvo VPN").is_enabled());
+  EXPECT_FALSE(in_config().is_enabled());
   std::ofstream(entry()) << "x";
-  EXPECT_TRUE(XdgAutostart("Zelvo VPN").is_enabled());
+  EXPECT_TRUE(in_config().is_enabled());
 }
 
 TEST_F(XdgAutostartTest, AnEntryOfAnOlderVersionCountsAsOnAndIsRewrittenInTheNewForm) {
@@ -90,7 +95,7 @@ TEST_F(XdgAutostartTest, AnEntryOfAnOlderVersionCountsAsOnAndIsRewrittenInTheNew
   fs::create_directories(entry().parent_path());
   std::ofstream(entry()) << "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Zelvo VPN\n"
                             "Exec=\"/opt/zelvo-vpn/zelvo-vpn\"\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
-  XdgAutostart autostart("Zelvo VPN");
+  XdgAutostart autostart = in_config();
   EXPECT_TRUE(autostart.is_enabled());
   ASSERT_EQ(zelvo::testing::error_of(autostart.enable("/opt/zelvo-vpn/zelvo-vpn")), std::nullopt);
   const std::string text = read(entry());

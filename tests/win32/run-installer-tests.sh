@@ -26,38 +26,16 @@ build_b="$build_a-b"
 port="${ZELVO_TEST_API_PORT:-18443}"
 signing_key="$repo/demo/certs/update-signing-key.pem"  # the demo's key: test-only
 
-export WINEARCH=win64 WINEDEBUG=-all
-# No debugger (a crash must fail), no Mono or Gecko, and no desktop menu entries on the machine running
-# the tests for the shortcut the installer makes.
-export WINEDLLOVERRIDES="winedbg.exe=d;mscoree,mshtml=;winemenubuilder.exe=d"
-scratch="$(mktemp -d)"
-prefixes=()
+# shellcheck source=scripts/lib/wine-suite.sh
+source "$repo/scripts/lib/wine-suite.sh"
+# No desktop menu entries on the machine running the tests for the shortcut the installer makes.
+WINEDLLOVERRIDES+=";winemenubuilder.exe=d"
 demo_pid=""
-cleanup() {
-  local prefix
+suite_cleanup() {
   if [[ -n "$demo_pid" ]]; then kill "$demo_pid" 2>/dev/null || true; fi
   for prefix in "${prefixes[@]}"; do WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true; done
   if mountpoint -q "$scratch/small-disk" 2>/dev/null; then umount "$scratch/small-disk" || true; fi
-  rm -rf "$scratch"
 }
-trap cleanup EXIT
-
-fresh_prefix() {  # fresh_prefix null|x11
-  export WINEPREFIX="$scratch/prefix-${#prefixes[@]}"
-  prefixes+=("$WINEPREFIX")
-  wineboot -i >/dev/null 2>&1
-  if [[ "$1" == null ]]; then wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1; fi
-  wineserver -w
-  wineserver -p
-}
-
-failures=0
-check() {  # check WHAT COMMAND...: prints ok or FAIL
-  local what="$1"; shift
-  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
-contains() { [[ "$1" == *"$2"* ]]; }
-absent() { [[ ! -e "$1" ]]; }
 
 # ---- the two versions and their installers
 version_a="$(sed -n 's/^version=//p' "$build_a/release-facts.txt")"
@@ -81,6 +59,7 @@ export ZELVO_AUTHENTICODE_CERT="$scratch/code-signing/signer.pem" ZELVO_AUTHENTI
 installer_a="$(bash "$repo/packaging/windows/make-installer.sh" "$build_a" "$scratch/out" "$signing_key" | tail -n1)"
 installer_b="$(bash "$repo/packaging/windows/make-installer.sh" "$build_b" "$scratch/out" "$signing_key" | tail -n1)"
 for installer in "$installer_a" "$installer_b"; do
+  # shellcheck disable=SC2016 # the inner shell expands its own arguments
   check "$(basename "$installer") carries a valid Authenticode signature" \
     bash -c 'osslsigncode verify -CAfile "$1" -in "$2" >/dev/null 2>&1' _ "$scratch/code-signing/ca.pem" "$installer"
 done
@@ -244,6 +223,7 @@ installer started; exiting app
 cwd set to $win_programs
 launcher starting"
 setup_log="$(iconv -f UTF-16 -t UTF-8 "$local_data/Zelvo VPN/setup.log" 2>/dev/null || true)"
+# shellcheck disable=SC2016 # the inner shell expands its own arguments
 check "B's installer logged an update of the installed copy and the new launcher's start" \
   bash -c '[[ "$1" == *"setup $2: updating the copy in $3"*"setup $2: done"*"started $3\\zelvo-vpn.exe"* ]]' _ \
   "$setup_log" "$version_b" "$win_programs"
@@ -298,10 +278,11 @@ install_silently "$installer_a"
 files_of_a="$(cd "$programs" && sha256sum zelvo-vpn.exe WebView2Loader.dll)"
 # Checks that A's files are there exactly as installed, with nothing beside them, and that the setup
 # says why B did not apply and starts A's launcher again.
+files_beside() { find "$programs" -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort | tr '\n' ' '; }
 still_a() {  # still_a CASE REASON
   check "$1: A's files are unchanged" test "$(cd "$programs" && sha256sum zelvo-vpn.exe WebView2Loader.dll)" == "$files_of_a"
-  check "$1: nothing is left beside them ($(ls "$programs" | tr '\n' ' '))" \
-    test "$(ls "$programs" | tr '\n' ' ')" == "WebView2Loader.dll uninstall.exe zelvo-vpn.exe "
+  check "$1: nothing is left beside them ($(files_beside))" \
+    test "$(files_beside)" == "WebView2Loader.dll uninstall.exe zelvo-vpn.exe "
   setup_log="$(iconv -f UTF-16 -t UTF-8 "$local_data/Zelvo VPN/setup.log" 2>/dev/null || true)"
   check "$1: the setup log says why" contains "$setup_log" "setup $version_b: the update did not apply: $2"
   check "$1: the setup log says the previous launcher started again" contains "$setup_log" \

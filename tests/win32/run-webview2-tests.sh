@@ -68,16 +68,12 @@ run "$cxx" "${cxxflags[@]}" -municode -o "$build/webview2_start_probe.exe" \
 finish
 
 echo "== wine prefix"
-prefix="$(mktemp -d)"
-scratch="$(mktemp -d)"
-trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$prefix" "$scratch"' EXIT
-export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d;mscoree,mshtml="
-wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
-wineserver -w
+# shellcheck source=scripts/lib/wine-suite.sh
+source "$repo/scripts/lib/wine-suite.sh"
+fresh_prefix null
 
 fake_digest="$(sha256sum "$build/fake_webview2_loader.dll" | cut -d' ' -f1)"
 export ZELVO_FAKE_LOADER_SHA256="$fake_digest"
-export WINEDEBUG=-all
 
 echo "== handler tests"
 wine "$build/webview2_handlers_test.exe"
@@ -93,7 +89,6 @@ client='HKLM\SOFTWARE\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3
 folder="$scratch/Zelvo VPN"
 mkdir -p "$folder"
 win_folder="$(winepath -w "$folder")"
-failures=0
 expect() {  # expect WHAT EXIT_CODE TEXT_START EXPECTED_DIGEST
   local what="$1" code="$2" start="$3" digest="$4" out rc=0
   out="$(wine "$build/webview2_start_probe.exe" "$win_folder" "$digest" | tr -d '\r')" || rc=$?

@@ -164,16 +164,16 @@ TEST(PinnedLoader, RefusesEveryFileButTheOneWithTheConfiguredDigest) {
     }
     const auto outcome = load_pinned_webview2_loader(folder.path().wstring(), c.expected_digest);
     if (c.error_start.empty()) {
-      ASSERT_TRUE(outcome.loader) << outcome.error;
+      ASSERT_TRUE(outcome) << outcome.error();
       // The entry point is the one in the checked file.
-      EXPECT_EQ(outcome.loader->create_environment(nullptr, nullptr, nullptr, nullptr), HRESULT(0x2A0B0C0D));
-      FreeLibrary(outcome.loader->module);
+      EXPECT_EQ(outcome->create_environment(nullptr, nullptr, nullptr, nullptr), HRESULT(0x2A0B0C0D));
+      FreeLibrary(outcome->module);
     } else {
-      EXPECT_FALSE(outcome.loader);
-      EXPECT_EQ(outcome.error.rfind(c.error_start, 0), 0u) << outcome.error;
+      EXPECT_FALSE(outcome);
+      EXPECT_EQ(outcome.error().rfind(c.error_start, 0), 0u) << outcome.error();
       if (c.error_start.back() == ' ') {  // names the file, Cyrillic intact
-        EXPECT_NE(outcome.error.find(to_utf8(folder.path() / L"WebView2Loader.dll")), std::string::npos)
-            << outcome.error;
+        EXPECT_NE(outcome.error().find(to_utf8(folder.path() / L"WebView2Loader.dll")), std::string::npos)
+            << outcome.error();
       }
     }
   }
@@ -184,27 +184,27 @@ TEST(PinnedLoader, AFileAlreadyMappedCanBeCheckedAndLoadedAgain) {
   ScratchFolder folder;
   folder.put_loader_from("fake_webview2_loader.dll");
   const auto first = load_pinned_webview2_loader(folder.path().wstring(), fake_loader_sha256());
-  ASSERT_TRUE(first.loader) << first.error;
+  ASSERT_TRUE(first) << first.error();
   const auto second = load_pinned_webview2_loader(folder.path().wstring(), fake_loader_sha256());
-  ASSERT_TRUE(second.loader) << second.error;
-  EXPECT_EQ(second.loader->module, first.loader->module);
-  FreeLibrary(second.loader->module);
-  FreeLibrary(first.loader->module);
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(second->module, first->module);
+  FreeLibrary(second->module);
+  FreeLibrary(first->module);
 }
 
 TEST_F(WebView2Runtime, StartUpChecksTheRuntimeBeforeTheLoader) {
   ScratchFolder folder;
   folder.put_loader_from("fake_webview2_loader.dll");
   auto outcome = prepare_webview2(folder.path().wstring(), fake_loader_sha256());
-  EXPECT_FALSE(outcome.loader);
-  EXPECT_EQ(outcome.error, "The Microsoft Edge WebView2 Runtime is not installed.");
+  EXPECT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), "The Microsoft Edge WebView2 Runtime is not installed.");
 
   set_pv(hkcu, L"131.0.2903.70");
   outcome = prepare_webview2(folder.path().wstring(), fake_loader_sha256());
-  ASSERT_TRUE(outcome.loader) << outcome.error;
-  ASSERT_TRUE(outcome.loader->browser_version);
-  EXPECT_EQ(available_webview2_runtime_version(*outcome.loader), "131.0.2903.70");
-  FreeLibrary(outcome.loader->module);
+  ASSERT_TRUE(outcome) << outcome.error();
+  ASSERT_TRUE(outcome->browser_version);
+  EXPECT_EQ(available_webview2_runtime_version(*outcome), "131.0.2903.70");
+  FreeLibrary(outcome->module);
 }
 
 TEST_F(WebView2Runtime, AStaleRegistryVersionIsNotARuntimeWhenTheLoaderFindsNone) {
@@ -214,8 +214,8 @@ TEST_F(WebView2Runtime, AStaleRegistryVersionIsNotARuntimeWhenTheLoaderFindsNone
   SetEnvironmentVariableW(L"ZELVO_FAKE_LOADER_RUNTIME", L"none");
   const auto outcome = prepare_webview2(folder.path().wstring(), fake_loader_sha256());
   SetEnvironmentVariableW(L"ZELVO_FAKE_LOADER_RUNTIME", nullptr);
-  EXPECT_FALSE(outcome.loader);
-  EXPECT_EQ(outcome.error, "The Microsoft Edge WebView2 Runtime is not installed.");
+  EXPECT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), "The Microsoft Edge WebView2 Runtime is not installed.");
 }
 
 }  // namespace

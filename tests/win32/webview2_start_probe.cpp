@@ -15,11 +15,11 @@ int wmain(int argc, wchar_t** argv) {
   std::string expected;
   for (const wchar_t* c = argv[2]; *c; ++c) expected.push_back(static_cast<char>(*c));
   auto outcome = zelvo::win32::prepare_webview2(argv[1], expected);
-  if (!outcome.loader) {
-    std::printf("%s\n", outcome.error.c_str());
+  if (!outcome) {
+    std::printf("%s\n", outcome.error().c_str());
     return 1;
   }
-  const HRESULT answer = outcome.loader->create_environment(nullptr, nullptr, nullptr, nullptr);
+  const HRESULT answer = outcome->create_environment(nullptr, nullptr, nullptr, nullptr);
   std::printf("loaded; the loader answered 0x%08lX\n", static_cast<unsigned long>(answer));
   return 0;
 }

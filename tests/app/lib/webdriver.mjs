@@ -63,7 +63,7 @@ export class WebDriverSession {
        try { p = ${object}.invoke(cmd, args); } catch (e) { return settle({ threw: String(e) }); }
        if (waitMs) setTimeout(() => settle({ pending: true }), waitMs);
        p.then((value) => settle({ ok: true, value }),
-              (e) => settle({ ok: false, error: e instanceof Error ? e.message : e, isError: e instanceof Error }));`,
+              (e) => settle({ ok: false, code: e && e.code, error: e instanceof Error ? e.message : e, isError: e instanceof Error }));`,
       [cmd, args ?? null, waitMs ?? 0],
     );
     return settled;
