@@ -69,6 +69,7 @@ Result<void> GtkDesktopShell::create_main_window(const WindowDeclaration& declar
   window->on_start_failure = [this](const std::string& reason) { fail(reason); };
   window->on_automation_close = [this] { request_exit(0); };
   window->bench_marks_bridge_delay_ms = bench_marks_bridge_delay_ms_;
+  window->unloading = unloading_;
   if (auto created = window->create(); !created) return created;
   main_window_ = std::move(window);
   return success();
