@@ -188,7 +188,14 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
                                         [](const std::string& line) { log_line(line); });
   TrayState tray_state;
   DesktopCommands commands(desktop, tray_state, vpn_client_commands);
-  PageHandoverCommands page_handover(desktop, tray_state, commands);
+  const shell::WebViewUnloading run_unloading = web_view_unloading(test_unload_delay());
+  PageHandoverCommands page_handover(
+      desktop, tray_state,
+      [&desktop, run_unloading](bool enabled, std::optional<std::chrono::minutes> delay) {
+        desktop.set_web_view_unloading(
+            with_user_setting(run_unloading, test_unload_delay() != nullptr, enabled, delay));
+      },
+      commands);
   hosting::PlatformOperations platform_operations(desktop, platform.url_opener);
   const Result<std::string> run_key = make_run_key(platform.random);
   if (!run_key) return report_failure(run_key.error());
@@ -227,7 +234,7 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
       .on_web_view_presence =
           [](bool loaded) { log_line(loaded ? "web view loaded again on show" : "web view unloaded while hidden"); },
   };
-  desktop.set_web_view_unloading(web_view_unloading(test_unload_delay()));
+  desktop.set_web_view_unloading(run_unloading);
 
   // A quiet start (at login) makes the window without showing it; the page loads all the same.
   const bool quiet = quiet_start_requested(argc, argv);

@@ -1,11 +1,13 @@
 #include "host/page_handover_commands.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
 
 #include "host/desktop_commands.h"
 #include "host/launcher_log.h"
+#include "host/web_view_unloading.h"
 #include "host/window_lifecycle.h"
 #include "hosting/command_arguments.h"
 
@@ -54,9 +56,14 @@ std::string one_line(std::string text) {
 
 }  // namespace
 
-PageHandoverCommands::PageHandoverCommands(shell::DesktopShell& desktop, TrayState& tray,
+PageHandoverCommands::PageHandoverCommands(shell::DesktopShell& desktop, TrayState& tray, UnloadingSetter set_unloading,
                                            hosting::HostCommandDispatcher& next)
-    : desktop_(desktop), tray_(tray), next_(next), reminder_alarm_(desktop), tooltip_alarm_(desktop) {}
+    : desktop_(desktop),
+      tray_(tray),
+      set_unloading_(std::move(set_unloading)),
+      next_(next),
+      reminder_alarm_(desktop),
+      tooltip_alarm_(desktop) {}
 
 bool PageHandoverCommands::dispatch(const std::string& name, const nlohmann::json& args, hosting::CommandReply reply) {
   if (name == "set_reminders") {
@@ -82,6 +89,14 @@ bool PageHandoverCommands::dispatch(const std::string& name, const nlohmann::jso
           {unix_ms(name, entry, "from"), one_line(bounded_text(name, entry, "tooltip", kMaxTrayTextBytes))});
     tooltips_.replace(std::move(later));
     apply_due_tooltip();
+    reply(CommandResult(nullptr));
+  } else if (name == "set_tray_unloading") {
+    const hosting::CommandArguments arguments(name, args);
+    const bool enabled = arguments.required_bool("enabled");
+    const std::optional<std::uint64_t> minutes = arguments.optional_unsigned("delay_minutes");
+    if (minutes && (*minutes < 1 || *minutes > static_cast<std::uint64_t>(kLongestUserUnloadDelay.count())))
+      refuse(name, "delay_minutes", "not between 1 and " + std::to_string(kLongestUserUnloadDelay.count()));
+    if (set_unloading_) set_unloading_(enabled, minutes ? std::optional(std::chrono::minutes(*minutes)) : std::nullopt);
     reply(CommandResult(nullptr));
   } else {
     return next_.dispatch(name, args, std::move(reply));

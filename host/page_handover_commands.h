@@ -3,7 +3,10 @@
 // the tray's tooltips for the coming days. Every other name goes on to the next dispatcher.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
+#include <optional>
 
 #include "host/reminder_schedule.h"
 #include "host/tray_state.h"
@@ -17,7 +20,10 @@ namespace zelvo::host {
 class PageHandoverCommands final : public hosting::HostCommandDispatcher {
  public:
   // Main thread only, like the bridge.
-  PageHandoverCommands(shell::DesktopShell& desktop, TrayState& tray, hosting::HostCommandDispatcher& next);
+  // `set_unloading` applies the user's unloading setting (on/off, delay when given).
+  using UnloadingSetter = std::function<void(bool enabled, std::optional<std::chrono::minutes> delay)>;
+  PageHandoverCommands(shell::DesktopShell& desktop, TrayState& tray, UnloadingSetter set_unloading,
+                       hosting::HostCommandDispatcher& next);
 
   // set_reminders {reminders: [{id, at, title, text}]} (`at`: Unix time in milliseconds): the held
   //   reminders become these; each is shown as a desktop notification when due (a click shows the
@@ -25,6 +31,8 @@ class PageHandoverCommands final : public hosting::HostCommandDispatcher {
   // take_shown_reminders: those ids alone.
   // set_tray_tooltips_ahead {tooltips: [{from, tooltip}]} (`from`: Unix time in milliseconds): each
   //   tooltip replaces the tray's when its time comes; an empty list clears them.
+  // set_tray_unloading {enabled, delay_minutes?} (1 to 1440): whether and after how long the hidden
+  //   window's web view leaves memory.
   bool dispatch(const std::string& name, const nlohmann::json& args, hosting::CommandReply reply) override;
 
  private:
@@ -35,6 +43,7 @@ class PageHandoverCommands final : public hosting::HostCommandDispatcher {
 
   shell::DesktopShell& desktop_;
   TrayState& tray_;
+  UnloadingSetter set_unloading_;
   hosting::HostCommandDispatcher& next_;
   ReminderSchedule reminders_;
   TrayTooltipSchedule tooltips_;

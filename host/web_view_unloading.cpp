@@ -31,4 +31,12 @@ shell::WebViewUnloading web_view_unloading(const char* test_delay_ms) {
   return {*parsed, *parsed};
 }
 
+shell::WebViewUnloading with_user_setting(const shell::WebViewUnloading& run, bool test_override, bool enabled,
+                                          std::optional<std::chrono::minutes> delay) {
+  if (!enabled) return {};
+  if (test_override || !delay) return run;
+  const std::chrono::milliseconds after_hiding = *delay;
+  return {after_hiding, std::min(after_hiding, kQuietStartWebViewBound)};
+}
+
 }  // namespace zelvo::host

@@ -20,6 +20,16 @@ inline constexpr std::chrono::milliseconds kQuietStartWebViewBound = std::chrono
 // milliseconds for both delays, or "off" to keep the view; any other text keeps the defaults.
 shell::WebViewUnloading web_view_unloading(const char* test_delay_ms);
 
+// The user's setting ("Free memory while in the tray", with its delay) over the run's delays: off
+// keeps the view; on, its delay (when given) replaces the default after hiding, and a quiet start
+// still lets go within kQuietStartWebViewBound. A test build's override (`test_override`) keeps
+// its delays; the setting can still turn unloading off.
+shell::WebViewUnloading with_user_setting(const shell::WebViewUnloading& run, bool test_override, bool enabled,
+                                          std::optional<std::chrono::minutes> delay);
+
+// The longest delay the setting offers.
+inline constexpr std::chrono::minutes kLongestUserUnloadDelay = std::chrono::hours(24);
+
 // The test override as it is read, or nothing: "off", digits (at most a day), else nothing.
 std::optional<std::optional<std::chrono::milliseconds>> parse_test_unload_delay(std::string_view text);
 

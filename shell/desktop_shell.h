@@ -132,7 +132,8 @@ class DesktopShell : public EventLoop, public WindowLookup, public ErrorBox {
   virtual BridgeTransport bridge_transport() const = 0;
   // Creates the main window from its declaration with the web view loading the start page.
   virtual Result<void> create_main_window(const WindowDeclaration& declaration, WebViewHooks hooks) = 0;
-  // Set before create_main_window; the default keeps the web view for the window's life.
+  // Before create_main_window, or later (the user's setting: a window hidden at that moment counts
+  // from then). The default keeps the web view for the window's life.
   virtual void set_web_view_unloading(WebViewUnloading unloading) { (void)unloading; }
   // Called on every close request of the main window; returning true vetoes the close.
   virtual void on_main_window_close(std::function<bool()> handler) = 0;

@@ -75,6 +75,11 @@ Result<void> GtkDesktopShell::create_main_window(const WindowDeclaration& declar
   return success();
 }
 
+void GtkDesktopShell::set_web_view_unloading(WebViewUnloading unloading) {
+  unloading_ = unloading;
+  if (main_window_) main_window_->set_unloading(unloading);
+}
+
 void GtkDesktopShell::on_main_window_close(std::function<bool()> handler) {
   if (main_window_) main_window_->close_handler = std::move(handler);
 }

@@ -22,7 +22,7 @@ class GtkDesktopShell : public DesktopShell {
   Result<void> init() override;
   BridgeTransport bridge_transport() const override;
   Result<void> create_main_window(const WindowDeclaration& declaration, WebViewHooks hooks) override;
-  void set_web_view_unloading(WebViewUnloading unloading) override { unloading_ = unloading; }
+  void set_web_view_unloading(WebViewUnloading unloading) override;
   void on_main_window_close(std::function<bool()> handler) override;
   Result<void> add_tray(TrayDeclaration tray) override;
   void update_tray(std::string tooltip, std::vector<TrayMenuItem> items) override;

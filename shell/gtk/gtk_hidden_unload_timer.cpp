@@ -21,6 +21,14 @@ void HiddenUnloadTimer::start_hidden() {
   if (delays_.after_hidden_start) arm(*delays_.after_hidden_start);
 }
 
+void HiddenUnloadTimer::set_delays(WebViewUnloading delays) {
+  delays_ = delays;
+  cancel();
+  if (gtk_widget_get_visible(window_)) return;
+  const auto delay = ever_shown_ ? delays_.after_hiding : delays_.after_hidden_start;
+  if (delay) arm(*delay);
+}
+
 void HiddenUnloadTimer::arm(std::chrono::milliseconds delay) {
   cancel();
   // GLib's timeouts count in guint milliseconds; a longer delay waits as long as they can.
@@ -40,6 +48,7 @@ void HiddenUnloadTimer::on_hide(GtkWidget*, gpointer data) {
 
 void HiddenUnloadTimer::on_show(GtkWidget*, gpointer data) {
   auto* self = static_cast<HiddenUnloadTimer*>(data);
+  self->ever_shown_ = true;
   self->cancel();
   if (self->shown_) self->shown_();
 }

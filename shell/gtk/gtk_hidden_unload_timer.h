@@ -23,6 +23,8 @@ class HiddenUnloadTimer {
 
   // The window was made hidden and its view started: the quiet start's bound runs from now.
   void start_hidden();
+  // New delays; a window hidden now counts from now.
+  void set_delays(WebViewUnloading delays);
 
  private:
   static void on_hide(GtkWidget*, gpointer self);
@@ -36,6 +38,7 @@ class HiddenUnloadTimer {
   std::function<void()> unload_;
   std::function<void()> shown_;
   guint pending_ = 0;
+  bool ever_shown_ = false;
 };
 
 }  // namespace zelvo::shell::gtk

@@ -130,9 +130,8 @@ Result<void> GtkMainWindow::create() {
   if (bench_marks_bridge_delay_ms) install_bench_window_mark(window_);
 #endif
   hidden_footprint_ = std::make_unique<HiddenFootprint>(window_);
-  if (unloading.after_hiding || unloading.after_hidden_start)
-    unload_timer_ = std::make_unique<HiddenUnloadTimer>(
-        window_, unloading, [this] { unload_web_view(); }, [this] { restore_web_view(); });
+  unload_timer_ = std::make_unique<HiddenUnloadTimer>(
+      window_, unloading, [this] { unload_web_view(); }, [this] { restore_web_view(); });
   if (!declaration_.visible) {
     if (auto started = start_web_view(); !started) return started;
     if (unload_timer_) unload_timer_->start_hidden();
@@ -275,6 +274,11 @@ Result<void> GtkMainWindow::start_web_view() {
   gtk_widget_show(GTK_WIDGET(view_));
   gtk_widget_grab_focus(GTK_WIDGET(view_));
   return success();
+}
+
+void GtkMainWindow::set_unloading(WebViewUnloading changed) {
+  unloading = changed;
+  if (unload_timer_) unload_timer_->set_delays(changed);
 }
 
 void GtkMainWindow::unload_web_view() {

@@ -42,6 +42,8 @@ class GtkMainWindow : public Window {
   std::function<void()> on_automation_close;
   // When the web view leaves memory while the window is hidden; set before create().
   WebViewUnloading unloading;
+  // Changes it later (the user's setting); a window hidden now counts from now.
+  void set_unloading(WebViewUnloading changed);
   // Test builds under the side-by-side benchmark: print its time marks (shell/gtk/gtk_bench_marks.h).
   std::optional<int> bench_marks_bridge_delay_ms;
 

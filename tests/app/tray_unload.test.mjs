@@ -191,3 +191,26 @@ test('while unloaded the host keeps the tray and shows a handed-over reminder on
     removeUserHome(home);
   }
 });
+
+test('the user\'s setting: off keeps the hidden page, on again lets it go from then', async () => {
+  const home = makeUserHome('unload-setting');
+  const session = await WebDriverSession.start(home, { env: { ZELVO_TRAY_UNLOAD_DELAY_MS: '1500' } });
+  try {
+    await waitFor('the bridge', async () => (await session.execute('return typeof window.zelvo?.invoke;')) === 'function');
+    assert.deepEqual(await session.invoke('set_tray_unloading', { enabled: false }), { ok: true, value: null });
+    const id = await waitForWindow();
+    await requestClose(id);
+    await sleep(3500);
+    assert.equal(countOf(home, unloadedLine), 0, 'off: the page stays');
+    assert.equal(await session.execute('return 1 + 1;'), 2);
+    assert.deepEqual(await session.invoke('set_tray_unloading', { enabled: true, delay_minutes: 30 }),
+      { ok: true, value: null });
+    await waitFor('the web view to unload', () => countOf(home, unloadedLine) === 1, 15000);
+    // Shown again, so the driver has a view to close when the session ends.
+    assert.equal(await startApp(home).exited, 0);
+    await waitFor('the page to load again', () => countOf(home, reloadedLine) === 1, 15000);
+  } finally {
+    await session.end();
+    removeUserHome(home);
+  }
+});

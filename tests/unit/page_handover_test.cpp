@@ -5,7 +5,11 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <thread>
 
+#include "hosting/command_arguments.h"
+
+#include "host/page_handover_commands.h"
 #include "host/reminder_schedule.h"
 #include "host/tray_tooltip_schedule.h"
 #include "host/wall_clock_alarm.h"
@@ -121,6 +125,136 @@ TEST(WallClockAlarmTest, ATaskPostedBeforeTheAlarmEndsDoesNotRunAfterIt) {
   }
   loop.run_posted(100ms);
   EXPECT_EQ(rung, 0);
+}
+
+// A desktop recording notifications and tray updates. Reminders in these cases are past due or a
+// day away, so the alarms' threads never post.
+class DesktopStandIn : public zelvo::shell::DesktopShell {
+ public:
+  std::vector<std::string> notified;
+  std::vector<std::string> tooltips;
+  zelvo::Result<void> init() override { return zelvo::success(); }
+  zelvo::shell::BridgeTransport bridge_transport() const override { return {"null", "null"}; }
+  zelvo::Result<void> create_main_window(const zelvo::shell::WindowDeclaration&, zelvo::shell::WebViewHooks) override {
+    return zelvo::success();
+  }
+  void on_main_window_close(std::function<bool()>) override {}
+  zelvo::Result<void> add_tray(zelvo::shell::TrayDeclaration) override { return zelvo::success(); }
+  int run(std::function<zelvo::Result<void>()>) override { return 0; }
+  zelvo::Result<void> run_outcome() const override { return zelvo::success(); }
+  void request_exit(int) override {}
+  void post(std::function<void()>) override { ADD_FAILURE() << "nothing was due"; }
+  zelvo::shell::Window* find_window(const std::string&) override { return nullptr; }
+  void show_error(const std::string&) override {}
+  void update_tray(std::string tooltip, std::vector<zelvo::shell::TrayMenuItem>) override {
+    tooltips.push_back(std::move(tooltip));
+  }
+  zelvo::Result<void> notify(const std::string& title, const std::string& body, std::function<void()>) override {
+    notified.push_back(title + "|" + body);
+    return zelvo::success();
+  }
+};
+
+class NoNext : public zelvo::hosting::HostCommandDispatcher {
+ public:
+  bool dispatch(const std::string&, const nlohmann::json&, zelvo::hosting::CommandReply) override { return false; }
+};
+
+class PageHandoverCommandsTest : public ::testing::Test {
+ protected:
+  zelvo::hosting::CommandResult run(const std::string& name, const nlohmann::json& args) {
+    std::optional<zelvo::hosting::CommandResult> answer;
+    EXPECT_TRUE(commands.dispatch(name, args, [&](zelvo::hosting::CommandResult r) { answer = std::move(r); }));
+    return answer.value_or(zelvo::failure("no answer"));
+  }
+  static long long unix_ms(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+  }
+
+  DesktopStandIn desktop;
+  zelvo::host::TrayState tray;
+  std::vector<std::pair<bool, std::optional<std::chrono::minutes>>> unloading_set;
+  NoNext next;
+  zelvo::host::PageHandoverCommands commands{
+      desktop, tray,
+      [this](bool on, std::optional<std::chrono::minutes> delay) { unloading_set.emplace_back(on, delay); }, next};
+};
+
+TEST_F(PageHandoverCommandsTest, ADueReminderIsShownOnceAndReportedOnceAcrossHandOvers) {
+  const nlohmann::json reminders = {
+      {"reminders",
+       {{{"id", "ended"}, {"at", unix_ms(Clock::now() - 1min)}, {"title", "Zelvo\nVPN"}, {"text", "ended"}},
+        {{"id", "later"}, {"at", unix_ms(Clock::now() + 24h)}, {"title", "Zelvo VPN"}, {"text", "tomorrow"}}}}};
+  EXPECT_EQ(run("set_reminders", reminders).value(), (nlohmann::json{{"shown", {"ended"}}}));
+  EXPECT_EQ(desktop.notified, std::vector<std::string>{"Zelvo VPN|ended"});
+  EXPECT_EQ(run("set_reminders", reminders).value(), (nlohmann::json{{"shown", nlohmann::json::array()}}));
+  EXPECT_EQ(run("take_shown_reminders", nullptr).value(), nlohmann::json::array());
+  EXPECT_EQ(desktop.notified.size(), 1u);
+}
+
+TEST_F(PageHandoverCommandsTest, ATooltipWhoseTimeHasComeReplacesTheTraysAndKeepsTheLink) {
+  tray.update("Zelvo VPN — 2 days left", "https://sub.example/1", std::nullopt);
+  ASSERT_TRUE(run("set_tray_tooltips_ahead",
+                  {{"tooltips",
+                    {{{"from", unix_ms(Clock::now() - 1h)}, {"tooltip", "Zelvo VPN — 1 day left"}},
+                     {{"from", unix_ms(Clock::now() + 24h)}, {"tooltip", "Zelvo VPN — ends today"}}}}})
+                  .ok());
+  EXPECT_EQ(desktop.tooltips, std::vector<std::string>{"Zelvo VPN — 1 day left"});
+  EXPECT_EQ(tray.link(), "https://sub.example/1");
+}
+
+TEST_F(PageHandoverCommandsTest, TheUnloadingSettingReachesTheShell) {
+  ASSERT_TRUE(run("set_tray_unloading", {{"enabled", true}, {"delay_minutes", 30}}).ok());
+  ASSERT_TRUE(run("set_tray_unloading", {{"enabled", false}}).ok());
+  ASSERT_EQ(unloading_set.size(), 2u);
+  EXPECT_EQ(unloading_set[0], std::make_pair(true, std::optional(std::chrono::minutes(30))));
+  EXPECT_EQ(unloading_set[1], std::make_pair(false, std::optional<std::chrono::minutes>()));
+}
+
+TEST_F(PageHandoverCommandsTest, ArgumentsOutsideTheirBoundsAreRefusedBeforeAnythingChanges) {
+  const auto reminder = [](nlohmann::json patch) {
+    nlohmann::json r = {{"id", "a"}, {"at", 1}, {"title", "t"}, {"text", "x"}};
+    r.update(patch);
+    return nlohmann::json{{"reminders", {r}}};
+  };
+  struct Case {
+    const char* name;
+    nlohmann::json args;
+    const char* error_start;
+  };
+  const Case cases[] = {
+      {"set_reminders", nullptr, "invalid args `reminders` for command `set_reminders`: missing field"},
+      {"set_reminders", {{"reminders", "x"}}, "invalid args `reminders` for command `set_reminders`: invalid type"},
+      {"set_reminders",
+       {{"reminders", nlohmann::json::array({nlohmann::json::object()})}},
+       "invalid args `id` for command `set_reminders`"},
+      {"set_reminders", reminder({{"at", -5}}), "invalid args `at` for command `set_reminders`"},
+      {"set_reminders", reminder({{"at", "soon"}}), "invalid args `at` for command `set_reminders`"},
+      {"set_reminders", reminder({{"at", 253402300800000ULL}}),
+       "invalid args `at` for command `set_reminders`: not a time"},
+      {"set_reminders", reminder({{"id", std::string(129, 'i')}}),
+       "invalid args `id` for command `set_reminders`: longer"},
+      {"set_reminders", reminder({{"text", std::string(2049, 'x')}}),
+       "invalid args `text` for command `set_reminders`: longer"},
+      {"set_tray_tooltips_ahead", {{"tooltips", {{{"tooltip", "x"}}}}}, "invalid args `from` for command"},
+      {"set_tray_unloading", {{"delay_minutes", 5}}, "invalid args `enabled` for command `set_tray_unloading`"},
+      {"set_tray_unloading", {{"enabled", true}, {"delay_minutes", 0}}, "invalid args `delay_minutes`"},
+      {"set_tray_unloading", {{"enabled", true}, {"delay_minutes", 1441}}, "invalid args `delay_minutes`"},
+  };
+  for (const Case& c : cases) {
+    try {
+      commands.dispatch(c.name, c.args, [](zelvo::hosting::CommandResult) { ADD_FAILURE() << "answered"; });
+      ADD_FAILURE() << c.name << " " << c.args.dump() << " was accepted";
+    } catch (const zelvo::hosting::InvalidArguments& refused) {
+      EXPECT_EQ(std::string(refused.what()).rfind(c.error_start, 0), 0u) << refused.what();
+    }
+  }
+  nlohmann::json many = nlohmann::json::array();
+  for (int i = 0; i < 33; ++i) many.push_back({{"id", std::to_string(i)}, {"at", 1}, {"title", "t"}, {"text", "x"}});
+  EXPECT_THROW(commands.dispatch("set_reminders", {{"reminders", many}}, [](zelvo::hosting::CommandResult) {}),
+               zelvo::hosting::InvalidArguments);
+  EXPECT_TRUE(desktop.notified.empty());
+  EXPECT_TRUE(unloading_set.empty());
 }
 
 }  // namespace
