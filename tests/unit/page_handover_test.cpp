@@ -9,6 +9,7 @@
 
 #include "hosting/command_arguments.h"
 
+#include "host/launcher_log.h"
 #include "host/page_handover_commands.h"
 #include "host/reminder_schedule.h"
 #include "host/tray_tooltip_schedule.h"
@@ -160,8 +161,20 @@ class NoNext : public zelvo::hosting::HostCommandDispatcher {
   bool dispatch(const std::string&, const nlohmann::json&, zelvo::hosting::CommandReply) override { return false; }
 };
 
+// The commands log what they show; an earlier suite's sink may be gone by now, so these tests log
+// into one that lives as long as the program.
+class NoLog : public zelvo::shell::LogSink {
+ public:
+  void append(const std::string&, std::string_view) override {}
+};
+
 class PageHandoverCommandsTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+    static NoLog sink;
+    zelvo::host::start_log(sink, "unused.log");
+  }
+
   zelvo::hosting::CommandResult run(const std::string& name, const nlohmann::json& args) {
     std::optional<zelvo::hosting::CommandResult> answer;
     EXPECT_TRUE(commands.dispatch(name, args, [&](zelvo::hosting::CommandResult r) { answer = std::move(r); }));
