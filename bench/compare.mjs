@@ -1,24 +1,31 @@
 // The side-by-side benchmark: the launcher against the bare reference window (reference_window.cpp),
 // runs interleaved, one table of min / median / max per side and the ratio of the medians.
 // Started by compare.sh under a virtual X server and a session bus of its own.
-//   node compare.mjs BUILD_DIR [ROUNDS] [HIDDEN_SECONDS]
+//   node compare.mjs BUILD_DIR [ROUNDS] [HIDDEN_SECONDS] [UNLOAD_CYCLES]
 import { spawn, execFile } from 'node:child_process';
 import { mkdtempSync, mkdirSync, chmodSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 
+import { programs } from './compare_programs.mjs';
 import { pssByRole } from './process_tree.mjs';
 
 const run = promisify(execFile);
-const [buildDir, roundsText, hiddenText] = process.argv.slice(2);
+const [buildDir, roundsText, hiddenText, cyclesText] = process.argv.slice(2);
 const rounds = Number(roundsText ?? 5);
 const hiddenSeconds = Number(hiddenText ?? 60);
+// Hide → unload → show cycles of the launcher's tray unloading run.
+const unloadCycles = Number(cyclesText ?? 30);
+// In that run the launcher lets its web view go this long after hiding (a test build's override of
+// the minutes a user's build waits).
+const unloadDelayMs = 2000;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const programPath = (name) => join(buildDir, programs[name]);
 
 // A panel that shows tray icons on this session bus: closing the launcher then hides it behind its
 // icon, as on a desktop with a tray (with no tray host it would only be minimized).
-const trayHost = spawn(join(buildDir, 'test-tools', 'fake_desktop_services'), ['--tray-host'],
+const trayHost = spawn(programPath('trayHost'), ['--tray-host'],
   { stdio: ['pipe', 'pipe', 'ignore'] });
 await new Promise((resolve, reject) => {
   let said = '';
@@ -43,13 +50,13 @@ function makeHome(name) {
 const sides = {
   launcher: {
     home: makeHome('launcher'),
-    command: (home) => [join(buildDir, 'zelvo-vpn'), []],
+    command: (home) => [programPath('launcher'), []],
     title: 'Zelvo VPN',
     extraEnv: { ZELVO_INSTANCE_NAME: `zelvo-compare-${process.pid}` },
   },
   reference: {
     home: makeHome('reference'),
-    command: (home) => [join(buildDir, 'bench', 'reference_window'),
+    command: (home) => [programPath('reference'),
       [join(buildDir, 'page'), join(home.env.XDG_DATA_HOME, 'reference-profile')]],
     title: 'Zelvo VPN reference',
     extraEnv: {},
@@ -87,6 +94,16 @@ function start(side) {
       proc.waiters = proc.waiters.filter((w) => !(w.name === mark.name && (w.resolve(proc.marks.get(mark.name)), true)));
     }
   });
+  // The first `name` mark at or after `sinceMs` (a page loaded again prints its marks again).
+  proc.markAfter = async (name, sinceMs, timeoutMs = 60000) => {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      const seen = proc.marks.get(name);
+      if (seen && seen.atMs >= sinceMs) return seen;
+      if (Date.now() > deadline) throw new Error(`no new "${name}" mark from ${program}\n${proc.stderr}`);
+      await sleep(5);
+    }
+  };
   proc.mark = (name, timeoutMs = 60000) => {
     if (proc.marks.has(name)) return Promise.resolve(proc.marks.get(name));
     return new Promise((resolve, reject) => {
@@ -123,7 +140,7 @@ async function measure(side) {
     // Hidden as the title bar's close button hides it (the launcher keeps running in the tray).
     const id = await windowOf(proc.child.pid, side.title);
     if (!id) throw new Error(`no visible window of ${side.title}`);
-    await run(join(buildDir, 'test-tools', 'x_close_window'), [id]);
+    await run(programPath('closeWindow'), [id]);
     await sleep(1000);
     if (await windowOf(proc.child.pid, side.title)) throw new Error(`${side.title} did not hide`);
     const before = mainThreadWakeups(proc.child.pid);
@@ -140,24 +157,88 @@ async function measure(side) {
   }
 }
 
+// The program's WebKit helpers of one kind (names as the kernel cuts them to 15 characters).
+async function helpersNamed(pid, name) {
+  const { stdout } = await run('pgrep', ['-P', String(pid), '-x', name]).catch(() => ({ stdout: '' }));
+  return stdout.split('\n').filter(Boolean);
+}
+
+// The launcher alone: hidden past its unload delay its web view goes; shown again (as a second
+// launch shows it) the page comes back. Unloaded footprint and wake-ups, show → booted per cycle,
+// and the shown footprint after the first cycle against after the last.
+async function measureUnloading() {
+  const side = { ...sides.launcher, extraEnv: { ...sides.launcher.extraEnv,
+    ZELVO_TRAY_UNLOAD_DELAY_MS: String(unloadDelayMs) } };
+  const proc = start(side);
+  const pid = proc.child.pid;
+  const sinceStartMs = () => Number(process.hrtime.bigint() - proc.startedNs) / 1e6;
+  const hideAndUnload = async () => {
+    const id = await windowOf(pid, side.title);
+    if (!id) throw new Error('no visible launcher window to hide');
+    await run(programPath('closeWindow'), [id]);
+    const deadline = Date.now() + unloadDelayMs + 20000;
+    while ((await helpersNamed(pid, 'WebKitWebProces')).length > 0) {
+      if (Date.now() > deadline) throw new Error('the web process did not end after hiding');
+      await sleep(50);
+    }
+  };
+  const showAndBoot = async () => {
+    const requestedMs = sinceStartMs();
+    const [program] = side.command(side.home);
+    await run(program, [], { env: { ...process.env, ...side.home.env, NO_AT_BRIDGE: '1', GTK_USE_PORTAL: '0',
+      ZELVO_BENCH_MARKS: String(bridgeDelayMs), ...side.extraEnv } });
+    const booted = await proc.markAfter('booted', requestedMs);
+    return booted.atMs - requestedMs;
+  };
+  try {
+    await proc.mark('booted');
+    await sleep(settleMs + 2000);
+    const shown = pssByRole(pid);
+    await hideAndUnload();
+    await sleep(5000);
+    const unloaded = pssByRole(pid);
+    const networkLeft = (await helpersNamed(pid, 'WebKitNetworkPr')).length;
+    const wakeSeconds = Math.min(hiddenSeconds, 30);
+    const before = mainThreadWakeups(pid);
+    await sleep(wakeSeconds * 1000);
+    const wakeups = ((mainThreadWakeups(pid) - before) * 60) / wakeSeconds;
+    const showMs = [];
+    let afterFirst;
+    for (let cycle = 1; cycle <= unloadCycles; cycle++) {
+      showMs.push(await showAndBoot());
+      if (cycle === 1 || cycle === unloadCycles) {
+        await sleep(settleMs);
+        if (cycle === 1) afterFirst = pssByRole(pid);
+      }
+      if (cycle < unloadCycles) await hideAndUnload();
+      process.stderr.write(`unload cycle ${cycle}/${unloadCycles} done\n`);
+    }
+    const afterLast = pssByRole(pid);
+    return { shown, unloaded, networkLeft, wakeups, wakeSeconds, showMs, afterFirst, afterLast };
+  } finally {
+    await proc.stop();
+  }
+}
+
 async function warmUp(side) {
   const proc = start(side);
   try { await proc.mark('booted'); } finally { await proc.stop(); }
 }
 
 async function serving() {
-  const { stdout } = await run(join(buildDir, 'bench', 'serving_compare'));
+  const { stdout } = await run(programPath('serving'));
   return JSON.parse(stdout);
 }
 
 // The host's own share of a bridge call, in process: where the bridge rows' time goes.
 async function bridgeHandling() {
-  const { stdout } = await run(join(buildDir, 'bench', 'bridge_handling'));
+  const { stdout } = await run(programPath('bridgeHandling'));
   return JSON.parse(stdout);
 }
 
 const results = { launcher: [], reference: [] };
 const hostShares = [];
+let unloading = null;
 try {
   // One unmeasured start each, so both profiles exist and both programs are in the page cache.
   await warmUp(sides.launcher);
@@ -174,6 +255,7 @@ try {
     }
     process.stderr.write(`round ${round}/${rounds} done\n`);
   }
+  unloading = unloadCycles > 0 ? await measureUnloading() : null;
 } finally {
   for (const side of Object.values(sides)) rmSync(side.home.root, { recursive: true, force: true, maxRetries: 5 });
 }
@@ -226,4 +308,20 @@ console.log(`\nhost's own share of a bridge call (CommandBridge::handle, median 
 const bare = (name) => format(stats(results[name].map((r) => r.bareSmall)), 3);
 console.log(`bare handler round trip (reads the message, answers a constant), min / median / max: ` +
   `in the launcher's window ${bare('launcher')} ms; in the reference ${bare('reference')} ms`);
+if (unloading) {
+  const u = unloading;
+  console.log(`\nlauncher, tray unloading (one run, unload ${unloadDelayMs} ms after hiding, ${unloadCycles} cycles):`);
+  console.log('| metric | value | goal |');
+  console.log('|---|---|---|');
+  console.log(`| unloaded in the tray ÷ shown, process-tree PSS | ${(u.unloaded.total / u.shown.total).toFixed(2)} ` +
+    `(${u.unloaded.total.toFixed(1)} of ${u.shown.total.toFixed(1)} MiB; UI ${u.unloaded.ui.toFixed(1)}, web ` +
+    `${u.unloaded.web.toFixed(1)}, network ${u.unloaded.network.toFixed(1)}; network processes left: ${u.networkLeft}) | ≤ 0.30 |`);
+  const show = stats(u.showMs);
+  console.log(`| show request (a second launch) → page booted, ms, min / median / max | ${format(show, 0)} | ` +
+    '≤ 1000 median, ≤ 1500 max |');
+  console.log(`| shown PSS after ${unloadCycles} cycles ÷ after the first | ` +
+    `${(u.afterLast.total / u.afterFirst.total).toFixed(2)} (${u.afterFirst.total.toFixed(1)} → ` +
+    `${u.afterLast.total.toFixed(1)} MiB) | ≤ 1.05 |`);
+  console.log(`| unloaded: UI main-thread wake-ups per minute (over ${u.wakeSeconds} s) | ${u.wakeups.toFixed(0)} | — |`);
+}
 trayHost.kill();

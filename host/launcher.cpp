@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -11,12 +12,14 @@
 #include "host/instance_message.h"
 #include "host/launcher_log.h"
 #include "host/log_text.h"
+#include "host/page_handover_commands.h"
 #include "host/run_secrets.h"
 #include "host/system_settings.h"
 #include "host/test_host_call.h"
 #include "host/tray_handlers.h"
 #include "host/tray_state.h"
 #include "host/vpn_client_commands.h"
+#include "host/web_view_unloading.h"
 #include "host/window_lifecycle.h"
 #include "hosting/app_config.h"
 #include "hosting/app_identity.h"
@@ -63,6 +66,15 @@ bool automation_requested(int argc, char** argv) {
   (void)argv;
 #endif
   return false;
+}
+
+// Test builds take the tray's unload delay from the environment, so tests need not wait minutes.
+const char* test_unload_delay() {
+#ifdef ZELVO_TESTING
+  return std::getenv("ZELVO_TRAY_UNLOAD_DELAY_MS");
+#else
+  return nullptr;
+#endif
 }
 
 bool quiet_start_requested(int argc, char** argv) {
@@ -176,10 +188,18 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
                                         [](const std::string& line) { log_line(line); });
   TrayState tray_state;
   DesktopCommands commands(desktop, tray_state, vpn_client_commands);
+  const shell::WebViewUnloading run_unloading = web_view_unloading(test_unload_delay());
+  PageHandoverCommands page_handover(
+      desktop, tray_state,
+      [&desktop, run_unloading](bool enabled, std::optional<std::chrono::minutes> delay) {
+        desktop.set_web_view_unloading(
+            with_user_setting(run_unloading, test_unload_delay() != nullptr, enabled, delay));
+      },
+      commands);
   hosting::PlatformOperations platform_operations(desktop, platform.url_opener);
   const Result<std::string> run_key = make_run_key(platform.random);
   if (!run_key) return report_failure(run_key.error());
-  hosting::CommandBridge bridge(*run_key, commands, platform_operations);
+  hosting::CommandBridge bridge(*run_key, page_handover, platform_operations);
   const hosting::AssetServer assets =
       hosting::AssetServer::from_build([&platform] { return random_u64(platform.random); });
 
@@ -211,7 +231,10 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
           platform.environment.local_app_data() + platform.environment.path_separator() + hosting::kIdentifier,
       .trusted_dev_cert_pem = build::kTrustedDevCertPem,
       .automation = automation_requested(argc, argv),
+      .on_web_view_presence =
+          [](bool loaded) { log_line(loaded ? "web view loaded again on show" : "web view unloaded while hidden"); },
   };
+  desktop.set_web_view_unloading(run_unloading);
 
   // A quiet start (at login) makes the window without showing it; the page loads all the same.
   const bool quiet = quiet_start_requested(argc, argv);

@@ -33,6 +33,9 @@ bash scripts/check-shell.sh
 echo "== owned handles"
 bash scripts/check-owned-handles.sh
 
+echo "== benchmark build (the programs bench/compare.sh starts, built as it builds them)"
+bash bench/compare.sh --build-only "${ZELVO_COMPARE_BUILD_DIR:-$build-compare}"
+
 echo "== unit tests"
 ctest --test-dir "$build" --output-on-failure -j 2
 

@@ -1,9 +1,11 @@
 // What the launcher asks of the platform's application shell while it starts and runs.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -83,6 +85,18 @@ struct WebViewHooks {
   std::string trusted_dev_cert_pem;
   // Lets a WebDriver drive the view (test builds started with --automation only).
   bool automation = false;
+  // The web view left memory while the window was hidden (false), or came back on show (true).
+  std::function<void(bool loaded)> on_web_view_presence;
+};
+
+// When the main window's web view leaves memory while the window stays hidden (behind the tray
+// icon; a minimized window keeps its view). Shown again, the window appears at once in the page's
+// background colour and the page loads anew.
+struct WebViewUnloading {
+  // How long the window stays hidden before its view goes; none: the view always stays.
+  std::optional<std::chrono::milliseconds> after_hiding;
+  // A window made hidden (a quiet start): how long its view loads and runs before it goes.
+  std::optional<std::chrono::milliseconds> after_hidden_start;
 };
 
 enum class TrayPointerKind { Click, DoubleClick, Enter, Move, Leave };
@@ -118,6 +132,9 @@ class DesktopShell : public EventLoop, public WindowLookup, public ErrorBox {
   virtual BridgeTransport bridge_transport() const = 0;
   // Creates the main window from its declaration with the web view loading the start page.
   virtual Result<void> create_main_window(const WindowDeclaration& declaration, WebViewHooks hooks) = 0;
+  // Before create_main_window, or later (the user's setting: a window hidden at that moment counts
+  // from then). The default keeps the web view for the window's life.
+  virtual void set_web_view_unloading(WebViewUnloading unloading) { (void)unloading; }
   // Called on every close request of the main window; returning true vetoes the close.
   virtual void on_main_window_close(std::function<bool()> handler) = 0;
   virtual Result<void> add_tray(TrayDeclaration tray) = 0;

@@ -69,9 +69,15 @@ Result<void> GtkDesktopShell::create_main_window(const WindowDeclaration& declar
   window->on_start_failure = [this](const std::string& reason) { fail(reason); };
   window->on_automation_close = [this] { request_exit(0); };
   window->bench_marks_bridge_delay_ms = bench_marks_bridge_delay_ms_;
+  window->unloading = unloading_;
   if (auto created = window->create(); !created) return created;
   main_window_ = std::move(window);
   return success();
+}
+
+void GtkDesktopShell::set_web_view_unloading(WebViewUnloading unloading) {
+  unloading_ = unloading;
+  if (main_window_) main_window_->set_unloading(unloading);
 }
 
 void GtkDesktopShell::on_main_window_close(std::function<bool()> handler) {

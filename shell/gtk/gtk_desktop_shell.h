@@ -22,6 +22,7 @@ class GtkDesktopShell : public DesktopShell {
   Result<void> init() override;
   BridgeTransport bridge_transport() const override;
   Result<void> create_main_window(const WindowDeclaration& declaration, WebViewHooks hooks) override;
+  void set_web_view_unloading(WebViewUnloading unloading) override;
   void on_main_window_close(std::function<bool()> handler) override;
   Result<void> add_tray(TrayDeclaration tray) override;
   void update_tray(std::string tooltip, std::vector<TrayMenuItem> items) override;
@@ -50,6 +51,7 @@ class GtkDesktopShell : public DesktopShell {
   int exit_code_ = 0;
   std::optional<std::string> failure_;
   std::optional<int> bench_marks_bridge_delay_ms_;
+  WebViewUnloading unloading_;
   std::string main_label_;
   std::unique_ptr<GtkMainWindow> main_window_;
   GObjectPtr<AppIndicator> indicator_;

@@ -88,6 +88,7 @@ GtkMainWindow::GtkMainWindow(const AppInfo& app, const WindowDeclaration& declar
 
 GtkMainWindow::~GtkMainWindow() {
   if (view_start_) g_source_remove(view_start_);
+  unload_timer_.reset();
   hidden_footprint_.reset();
   if (window_ && !destroyed_) {
     g_signal_handlers_disconnect_by_data(window_, this);
@@ -129,7 +130,13 @@ Result<void> GtkMainWindow::create() {
   if (bench_marks_bridge_delay_ms) install_bench_window_mark(window_);
 #endif
   hidden_footprint_ = std::make_unique<HiddenFootprint>(window_);
-  if (!declaration_.visible) return start_web_view();
+  unload_timer_ = std::make_unique<HiddenUnloadTimer>(
+      window_, unloading, [this] { unload_web_view(); }, [this] { restore_web_view(); });
+  if (!declaration_.visible) {
+    if (auto started = start_web_view(); !started) return started;
+    if (unload_timer_) unload_timer_->start_hidden();
+    return success();
+  }
 
   // The window goes on screen first and the web view follows once it has been drawn: WebKit takes a
   // few hundred milliseconds to make its context and view, and the window need not wait for them
@@ -157,14 +164,24 @@ void GtkMainWindow::schedule_web_view_start(guint source) {
 gboolean GtkMainWindow::on_web_view_start_due(gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
   self->view_start_ = 0;
-  if (self->window_ && !self->view_ && !self->destroyed_) {
-    if (auto started = self->start_web_view(); !started && self->on_start_failure)
-      self->on_start_failure(started.error());
+  if (!self->window_ || self->view_ || self->destroyed_) return G_SOURCE_REMOVE;
+  const Result<void> started = self->start_web_view();
+  if (!self->unloaded_) {
+    if (!started && self->on_start_failure) self->on_start_failure(started.error());
+    return G_SOURCE_REMOVE;
   }
+  // Coming back after an unload: the launcher ran fine before, so a failure is reported, not fatal;
+  // the next show tries again.
+  if (!started) {
+    std::fprintf(stderr, "%s: the page could not be brought back: %s\n", self->app_.program, started.error().c_str());
+    return G_SOURCE_REMOVE;
+  }
+  self->unloaded_ = false;
+  if (self->hooks_.on_web_view_presence) self->hooks_.on_web_view_presence(true);
   return G_SOURCE_REMOVE;
 }
 
-Result<void> GtkMainWindow::start_web_view() {
+Result<void> GtkMainWindow::make_web_context() {
   // Persistent website data: local storage (the session among it) lives under the profile folder
   // across restarts, so the folder is the user's alone before WebKit writes anything into it.
   // A folder another user holds would receive the session: the start fails with the reason instead.
@@ -199,7 +216,13 @@ Result<void> GtkMainWindow::start_web_view() {
     webkit_web_context_set_automation_allowed(context_.get(), TRUE);
     g_signal_connect(context_.get(), "automation-started", G_CALLBACK(&GtkMainWindow::on_automation_started), this);
   }
+  return success();
+}
 
+Result<void> GtkMainWindow::start_web_view() {
+  if (!context_) {
+    if (auto made = make_web_context(); !made) return made;
+  }
   content_manager_.reset(webkit_user_content_manager_new());
   // The bridge, with this run's key, goes into our own pages only, whatever the view might show.
   const std::string app_pages = std::string(declaration_.app_origin) + "/*";
@@ -251,6 +274,37 @@ Result<void> GtkMainWindow::start_web_view() {
   gtk_widget_show(GTK_WIDGET(view_));
   gtk_widget_grab_focus(GTK_WIDGET(view_));
   return success();
+}
+
+void GtkMainWindow::set_unloading(WebViewUnloading changed) {
+  unloading = changed;
+  if (unload_timer_) unload_timer_->set_delays(changed);
+}
+
+void GtkMainWindow::unload_web_view() {
+  if (!view_ || destroyed_) return;
+  schedule_web_view_start(0);
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(content_manager_.get(), this);
+  // The window drops its reference and the view ends, its web process with it.
+  gtk_widget_destroy(GTK_WIDGET(view_));
+  view_ = nullptr;
+  content_manager_.reset();
+  // The context holds the network process. A WebDriver session belongs to the context, so a
+  // driven view keeps it and the session sees the next view.
+  if (!hooks_.automation) context_.reset();
+  // Calls of the page that is gone settle with it.
+  unanswered_ = std::make_shared<UnansweredReplies>();
+  unloaded_ = true;
+  release_start_up_memory_later();
+  if (hooks_.on_web_view_presence) hooks_.on_web_view_presence(false);
+}
+
+void GtkMainWindow::restore_web_view() {
+  if (!unloaded_ || view_ || destroyed_ || view_start_) return;
+  // As at the first start: the window is drawn in the page's background first, then the view is made.
+  g_signal_connect(window_, "map-event", G_CALLBACK(&GtkMainWindow::on_first_map), this);
+  schedule_web_view_start(g_timeout_add(kWebViewStartFallbackMs, &GtkMainWindow::on_web_view_start_due, this));
 }
 
 void GtkMainWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -340,6 +394,7 @@ gboolean GtkMainWindow::on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
 void GtkMainWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
   self->destroyed_ = true;
+  self->unload_timer_.reset();
   self->hidden_footprint_.reset();
   self->window_ = nullptr;
   self->view_ = nullptr;

@@ -14,6 +14,7 @@
 #include "shell/desktop_shell.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/gtk_hidden_footprint.h"
+#include "shell/gtk/gtk_hidden_unload_timer.h"
 #include "shell/gtk/gtk_ptr.h"
 
 namespace zelvo::shell::gtk {
@@ -39,6 +40,10 @@ class GtkMainWindow : public Window {
   std::function<void(const std::string& reason)> on_start_failure;
   // WebDriver ended its session by closing the view.
   std::function<void()> on_automation_close;
+  // When the web view leaves memory while the window is hidden; set before create().
+  WebViewUnloading unloading;
+  // Changes it later (the user's setting); a window hidden now counts from now.
+  void set_unloading(WebViewUnloading changed);
   // Test builds under the side-by-side benchmark: print its time marks (shell/gtk/gtk_bench_marks.h).
   std::optional<int> bench_marks_bridge_delay_ms;
 
@@ -77,6 +82,12 @@ class GtkMainWindow : public Window {
  private:
   static constexpr guint kWebViewStartFallbackMs = 500;
   Result<void> start_web_view();
+  Result<void> make_web_context();
+  // Destroys the view with its web process (and, outside automation, the context with its network
+  // process); the window stays, drawn in the page's background colour.
+  void unload_web_view();
+  // On show after an unload: the view comes back once the window is on screen.
+  void restore_web_view();
   void schedule_web_view_start(guint source);
   static gboolean on_first_map(GtkWidget* window, GdkEvent*, gpointer self);
   static gboolean on_web_view_start_due(gpointer self);
@@ -109,11 +120,13 @@ class GtkMainWindow : public Window {
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitUserContentManager> content_manager_;
   std::unique_ptr<HiddenFootprint> hidden_footprint_;  // follows window_ while it lives
+  std::unique_ptr<HiddenUnloadTimer> unload_timer_;    // likewise, when unloading is on
   std::shared_ptr<UnansweredReplies> unanswered_ = std::make_shared<UnansweredReplies>();
   GdkWindowState state_ = GdkWindowState(0);
   bool first_load_done_ = false;
   bool destroyed_ = false;
-  guint view_start_ = 0;  // the pending start of the web view, if any
+  bool unloaded_ = false;  // the view was let go while hidden and has not come back yet
+  guint view_start_ = 0;   // the pending start of the web view, if any
 };
 
 }  // namespace zelvo::shell::gtk
