@@ -10,6 +10,8 @@ import { closeQr, qrShown, showQr } from "./qr";
 import { authedFetch, currentSeq, logout, restoreSession } from "./session";
 import {
   applyStoredTrayChoice,
+  applyStoredUnloading,
+  changeUnloading,
   applyTheme,
   copyReferral,
   copyTelegramId,
@@ -61,6 +63,8 @@ function bindUi(): void {
   on("copyRefBtn", "click", () => void copyReferral());
   on("trayToggle", "click", () => void toggleTray());
   on("autostartToggle", "click", () => void toggleAutostart());
+  on("unloadToggle", "click", () => void changeUnloading({ toggle: true }));
+  on("unloadDelay", "change", () => void changeUnloading({}));
   on("urlBox", "click", () => void copyUrl());
   on("copyUrlBtn", "click", () => void copyUrl());
   on("refreshConnBtn", "click", () => void getConnection());
@@ -139,6 +143,7 @@ export function boot(): void {
   bindUi();
   checkWebView2();
   applyStoredTrayChoice();
+  applyStoredUnloading();
   void checkUpdate();
 
   if (restoreSession()) {

@@ -37,6 +37,18 @@ export interface BridgeCommands {
   get_platform: { args: Record<string, never>; answer: string };
   get_update_progress: { args: Record<string, never>; answer: UpdateProgress };
   download_and_run_update: { args: { url: string } & Partial<UpdateRelease>; answer: null };
+  set_reminders: { args: { reminders: HandedReminder[] }; answer: { shown: string[] } };
+  take_shown_reminders: { args: Record<string, never>; answer: string[] };
+  set_tray_tooltips_ahead: { args: { tooltips: { from: number; tooltip: string }[] }; answer: null };
+  set_tray_unloading: { args: { enabled: boolean; delay_minutes?: number }; answer: null };
+}
+
+// A reminder the host shows at its time (ms since 1970), whether or not the page is loaded then.
+export interface HandedReminder {
+  id: string;
+  at: number;
+  title: string;
+  text: string;
 }
 
 export type CommandName = keyof BridgeCommands;
@@ -56,6 +68,10 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   "get_platform",
   "get_update_progress",
   "download_and_run_update",
+  "set_reminders",
+  "take_shown_reminders",
+  "set_tray_tooltips_ahead",
+  "set_tray_unloading",
 ];
 
 interface Invoker {
@@ -103,6 +119,12 @@ export async function invokeCmd<K extends CommandName>(
   }
 }
 
+// The stable code the host gave a failure ("not_found", "update_refused", …), if any.
+export function failureCode(err: unknown): string | undefined {
+  const code = err !== null && typeof err === "object" ? (err as { code?: unknown }).code : undefined;
+  return typeof code === "string" ? code : undefined;
+}
+
 // The host's clipboard first: the web view may refuse a page's own clipboard write (WebKitGTK does
 // outside a fresh user gesture). A page without that host command falls back to the web's.
 export async function writeClipboard(text: string): Promise<void> {
@@ -111,7 +133,7 @@ export async function writeClipboard(text: string): Promise<void> {
       await invokeCmd("copy_text", { text });
       return;
     } catch (err) {
-      if (!/not found/i.test(errorText(err))) throw err;
+      if (failureCode(err) !== "not_found") throw err;
     }
   }
   await navigator.clipboard.writeText(text);

@@ -35,7 +35,33 @@ const VPN_CLIENTS: Record<VpnClient, { scheme: string; label: string; howto: Tex
   clash: { scheme: "clash", label: "Clash", howto: "howtoClash" },
 };
 
+// The longest subscription link handed to a VPN client; the service's own are far shorter.
+const MAX_HANDED_SUBSCRIPTION_BYTES = 4096;
+
 let urlCopyTimer: ReturnType<typeof setTimeout> | undefined;
+
+// The link in the form a VPN client's scheme carries it, or null when the launcher will not pass
+// it on: only an https address with a host, no control characters, and a few KiB at most (a client
+// would import whatever it is given).
+export function handableSubscription(url: string): string | null {
+  if (/[\u0000-\u001f\u007f]/.test(url)) return null;
+  if (new TextEncoder().encode(url).length > MAX_HANDED_SUBSCRIPTION_BYTES) return null;
+  if (!/^https:\/\/[^/?#]/i.test(url)) return null;
+  try {
+    if (new URL(url).protocol !== "https:") return null;
+    return encodeURIComponent(url); // throws on a lone surrogate
+  } catch {
+    return null;
+  }
+}
+
+// Says so when the service sent a link the launcher will not hand over.
+function refusedLink(url: string): boolean {
+  if (handableSubscription(url) !== null) return false;
+  setStatus(msg("subscriptionLinkRefused"), "err");
+  hideHandoffNote();
+  return true;
+}
 
 export async function getConnection(): Promise<void> {
   setDisabled("connectBtn", true);
@@ -83,7 +109,8 @@ function showConnected(): void {
 // v2rayNG runs only on Android: on the desktop its button shows the QR code to scan with the phone,
 // with the one-line how-to.
 export async function openPhoneClient(): Promise<void> {
-  if (!getSubscriptionUrl()) return;
+  const url = getSubscriptionUrl();
+  if (!url || refusedLink(url)) return;
   await showQr();
   if (qrShown()) showHandoffNote(msg("howtoV2rayNG"), false);
 }
@@ -117,6 +144,8 @@ export async function openVpnClient(name: string): Promise<void> {
   const url = getSubscriptionUrl();
   if (!url) return;
   if (!Object.prototype.hasOwnProperty.call(VPN_SCHEMES, name)) return;
+  const handed = handableSubscription(url);
+  if (handed === null) return void refusedLink(url);
   const client = VPN_CLIENTS[name as VpnClient];
   const installed = await vpnClientInstalled(client.scheme);
   if (url !== getSubscriptionUrl()) return; // signed out or a new link while the host answered
@@ -131,7 +160,7 @@ export async function openVpnClient(name: string): Promise<void> {
     showHandoffNote(msg(client.howto), name === "hiddify");
     return;
   }
-  await openExternal(VPN_SCHEMES[name as VpnClient](encodeURIComponent(url)));
+  await openExternal(VPN_SCHEMES[name as VpnClient](handed));
   if (installed) {
     setStatus(msg("handedOver", { app: client.label }), "ok");
     hideHandoffNote();

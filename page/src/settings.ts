@@ -6,7 +6,7 @@ import { $, asRecord, el, errorText, isFilled, setShown, setText } from "./dom";
 import { msg, setLang, syncSeg, type Message } from "./i18n";
 import { authedFetch, currentSeq, endRefusedSession, signedIn } from "./session";
 import { setStatus } from "./status";
-import { LANG_KEY, THEME_KEY, TRAY_KEY, storeGet, storeSet, type StoredTheme } from "./storage";
+import { LANG_KEY, THEME_KEY, TRAY_KEY, TRAY_UNLOAD_KEY, storeGet, storeSet, type StoredTheme } from "./storage";
 import { checkUpdate } from "./update";
 import { showView } from "./views";
 
@@ -150,6 +150,50 @@ export function applyStoredTrayChoice(): void {
   invokeCmd("set_minimize_to_tray", { enabled }).catch(() => {
     /* the host keeps its flag */
   });
+}
+
+// Freeing memory in the tray: on by default after 5 minutes; the choice is the user's, kept here and
+// handed to the host at every start.
+const UNLOAD_DELAYS = [1, 5, 15, 60];
+const DEFAULT_UNLOAD_MINUTES = 5;
+
+function storedUnloading(): { enabled: boolean; minutes: number } {
+  const stored = storeGet(TRAY_UNLOAD_KEY);
+  if (stored === "off") return { enabled: false, minutes: DEFAULT_UNLOAD_MINUTES };
+  const minutes = Number(stored);
+  return { enabled: true, minutes: UNLOAD_DELAYS.includes(minutes) ? minutes : DEFAULT_UNLOAD_MINUTES };
+}
+
+function showUnloading(choice: { enabled: boolean; minutes: number }): void {
+  setToggle("unloadToggle", choice.enabled);
+  el<HTMLSelectElement>("unloadDelay").value = String(choice.minutes);
+  el<HTMLSelectElement>("unloadDelay").disabled = !choice.enabled;
+}
+
+async function handUnloading(choice: { enabled: boolean; minutes: number }): Promise<void> {
+  await invokeCmd("set_tray_unloading", { enabled: choice.enabled, delay_minutes: choice.minutes });
+}
+
+export function applyStoredUnloading(): void {
+  const choice = storedUnloading();
+  showUnloading(choice);
+  handUnloading(choice).catch(() => {
+    /* a host that keeps its page loaded */
+  });
+}
+
+export async function changeUnloading(change: { toggle?: boolean }): Promise<void> {
+  const enabled = change.toggle ? !toggleIsOn("unloadToggle") : toggleIsOn("unloadToggle");
+  const minutes = Number(el<HTMLSelectElement>("unloadDelay").value) || DEFAULT_UNLOAD_MINUTES;
+  const choice = { enabled, minutes };
+  showUnloading(choice);
+  storeSet(TRAY_UNLOAD_KEY, enabled ? String(minutes) : "off");
+  try {
+    await handUnloading(choice);
+    setStatus(enabled ? msg("unloadOn", { minutes: String(minutes) }) : msg("unloadOff"), "ok");
+  } catch {
+    /* the choice is kept for a host that can */
+  }
 }
 
 export async function toggleAutostart(): Promise<void> {

@@ -6,6 +6,8 @@ export const SESSION_KEY = "zvpn_v2_session";
 export const THEME_KEY = "zvpn_theme";
 export const LANG_KEY = "zvpn_lang";
 export const TRAY_KEY = "zvpn_tray";
+// Whether the window leaves memory while in the tray: "off", or the minutes it waits first.
+export const TRAY_UNLOAD_KEY = "zvpn_tray_unload";
 // Which end-of-subscription reminders were shown, for which subscription period.
 export const REMINDER_KEY = "zvpn_reminders";
 

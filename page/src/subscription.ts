@@ -2,7 +2,7 @@
 // reminders before the end, the tray's tooltip, and the status answer that feeds them all.
 import { setAccountExpiry } from "./account";
 import { friendlyError, pingService, serviceErrorCode } from "./api";
-import { invokeCmd } from "./bridge";
+import { invokeCmd, type HandedReminder } from "./bridge";
 import { openOutward } from "./outward";
 import { RENEW_URL } from "./build-constants";
 import { $, asRecord, el, isFilled, setShown, setText } from "./dom";
@@ -27,6 +27,8 @@ const DAY_MS = 24 * 60 * 60 * 1000;
 const PROVISIONING_RETRY_MS = 10000;
 // The longest a reminder timer waits before it looks again (timers cannot wait for weeks).
 const REMINDER_MAX_WAIT_MS = 12 * 60 * 60 * 1000;
+// How many coming midnights' tooltips the host is given.
+const TOOLTIP_DAYS_AHEAD = 14;
 
 const STATES = ["NONE", "PROVISIONING", "ACTIVE", "TRIALING", "SUSPENDED", "EXPIRED"];
 // The states a subscription can be renewed from.
@@ -115,30 +117,52 @@ export async function openRenewal(): Promise<void> {
   await openOutward(RENEW_URL);
 }
 
-// Tells the host what its tray shows: the state and days left, the copy item, the menu's language.
-export async function pushTrayState(): Promise<void> {
+// The tray's tooltip at a given time: the state and the days left then.
+function trayTooltip(at: number): string {
   let tooltip = "Zelvo VPN";
   if (signedIn() && subscriptionState) {
     const known = STATES.includes(subscriptionState);
     tooltip += " — " + (known ? render(msg(`trayState${subscriptionState}` as TextKey)) : subscriptionState);
     if (subscriptionEndsAt !== null && subscriptionState !== "NONE") {
-      tooltip += ", " + render(daysLeftText(calendarDaysUntil(subscriptionEndsAt, Date.now())));
+      tooltip += ", " + render(daysLeftText(calendarDaysUntil(subscriptionEndsAt, at)));
     }
-  } else if (!trayStateSaid) {
-    return; // nothing to say yet: the tray keeps what it shows
   }
+  return tooltip;
+}
+
+// The tooltips of the coming midnights, so the host moves the days left on while the page is away.
+function tooltipsAhead(now: number): { from: number; tooltip: string }[] {
+  if (!signedIn() || subscriptionEndsAt === null || !subscriptionState || subscriptionState === "NONE") return [];
+  const ahead: { from: number; tooltip: string }[] = [];
+  const midnight = new Date(now);
+  for (let day = 1; day <= TOOLTIP_DAYS_AHEAD; day++) {
+    midnight.setHours(24, 0, 0, 0);
+    ahead.push({ from: midnight.getTime(), tooltip: trayTooltip(midnight.getTime()) });
+  }
+  return ahead;
+}
+
+// Tells the host what its tray shows: the state and days left, the copy item, the menu's language.
+export async function pushTrayState(): Promise<void> {
+  if (!(signedIn() && subscriptionState) && !trayStateSaid) return; // the tray keeps what it shows
   trayStateSaid = true;
+  const now = Date.now();
   const link = getSubscriptionUrl();
   try {
     await invokeCmd("set_tray_state", {
-      tooltip,
+      tooltip: trayTooltip(now),
       link: signedIn() && link ? link : null,
       show_label: render(msg("trayShow")),
       copy_label: render(msg("trayCopy")),
       quit_label: render(msg("trayQuit")),
     });
   } catch {
-    /* a host without a tray keeps its own */
+    return; // a host without a tray keeps its own
+  }
+  try {
+    await invokeCmd("set_tray_tooltips_ahead", { tooltips: tooltipsAhead(now) });
+  } catch {
+    /* a host that cannot keep them: the page updates the tooltip at its next status */
   }
 }
 
@@ -169,14 +193,43 @@ function reminderBody(id: string): string {
   return render(msg("reminderEnded"));
 }
 
+// Hands the host the period's reminders not yet shown: the latest due one (the host shows it at
+// once) and those still to come, which the host shows at their time even while the page is away.
+// Answers the ids the host has shown, or null when the host cannot take them.
+async function handOverReminders(
+  periodId: string,
+  endsAt: number,
+  due: number,
+  sent: string[],
+): Promise<string[] | null> {
+  const reminders: HandedReminder[] = REMINDERS.map((r, i) => ({ r, i }))
+    .filter(({ r, i }) => i >= due && !sent.includes(r.id))
+    .map(({ r }) => ({
+      id: `${periodId}:${r.id}`,
+      at: endsAt - r.before,
+      title: "Zelvo VPN",
+      text: reminderBody(r.id),
+    }));
+  try {
+    const answer = await invokeCmd("set_reminders", { reminders });
+    return Array.isArray(answer.shown) ? answer.shown : [];
+  } catch {
+    return null;
+  }
+}
+
 // Shows the reminder that is due, once per reminder and subscription period (a renewal moves the
 // end, which starts a new period), and waits for the next one. Reminders passed over while the
-// program was not running are not shown late: only the latest due one is.
+// program was not running are not shown late: only the latest due one is. A host that takes the
+// reminders shows them itself; the page records what it showed.
 async function checkReminders(): Promise<void> {
   if (reminderTimer !== null) clearTimeout(reminderTimer);
   reminderTimer = null;
   const endsAt = subscriptionEndsAt;
-  if (!signedIn() || endsAt === null || !REMINDED_STATES.includes(subscriptionState ?? "")) return;
+  if (!signedIn() || endsAt === null || !REMINDED_STATES.includes(subscriptionState ?? "")) {
+    await handOverNothing();
+    return;
+  }
   const now = Date.now();
   const periodId = String(endsAt);
   let record = loadReminders();
@@ -185,14 +238,23 @@ async function checkReminders(): Promise<void> {
   REMINDERS.forEach((r, i) => {
     if (now >= endsAt - r.before) due = i;
   });
-  if (due >= 0 && !record.sent.includes(REMINDERS[due].id)) {
+  const shownByHost = await handOverReminders(periodId, endsAt, due, record.sent);
+  if (endsAt !== subscriptionEndsAt) return; // signed out or renewed meanwhile
+  if (shownByHost !== null) {
+    const latest = Math.max(-1, ...shownByHost.map((id) => REMINDERS.findIndex((r) => `${periodId}:${r.id}` === id)));
+    if (latest >= 0) {
+      const before = REMINDERS.reduce((last, r, i) => (record!.sent.includes(r.id) ? i : last), -1);
+      record.sent = REMINDERS.slice(0, Math.max(latest, before) + 1).map((r) => r.id);
+      saveReminders(record);
+    }
+  } else if (due >= 0 && !record.sent.includes(REMINDERS[due].id)) {
     let shown = true;
     try {
       await invokeCmd("show_notification", { title: "Zelvo VPN", body: reminderBody(REMINDERS[due].id) });
     } catch {
       shown = false; // tried again at the next status
     }
-    if (endsAt !== subscriptionEndsAt) return; // signed out or renewed meanwhile
+    if (endsAt !== subscriptionEndsAt) return;
     if (shown) {
       record.sent = REMINDERS.slice(0, due + 1).map((r) => r.id);
       saveReminders(record);
@@ -206,6 +268,15 @@ async function checkReminders(): Promise<void> {
       reminderTimer = null;
       void loadVpnStatus({ quiet: true });
     }, wait);
+  }
+}
+
+// Nothing to remind of (signed out, no end, a state without reminders): the host drops its list.
+async function handOverNothing(): Promise<void> {
+  try {
+    await invokeCmd("set_reminders", { reminders: [] });
+  } catch {
+    /* a host without reminders has none to drop */
   }
 }
 
@@ -290,5 +361,6 @@ export { probePing };
 
 onSignOut(() => {
   clearSubscriptionPeriod();
+  void handOverNothing();
   void pushTrayState();
 });

@@ -1,7 +1,7 @@
 // The launcher's own updates: the service's latest release for this platform, the banner and the
 // settings row that offer it, and the host's download-verify-install with its progress.
 import { apiFetch } from "./api";
-import { invokeCmd, openExternal, type UpdateProgress, type UpdateRelease } from "./bridge";
+import { failureCode, invokeCmd, openExternal, type UpdateProgress, type UpdateRelease } from "./bridge";
 import { APP_VERSION, DOWNLOAD_PAGE_URL } from "./build-constants";
 import { $, asRecord, el, errorText, isFilled, setShown, setText } from "./dom";
 import { msg, t, type TextKey } from "./i18n";
@@ -18,9 +18,6 @@ export interface LatestReleaseAnswer {
   product?: string | null;
 }
 
-// How the host's update command began its error text when it refused a release (its signed
-// statement did not verify, or the download did not match it), before failures carried a code.
-const UPDATE_REFUSED_PREFIX = "update refused: ";
 const UPDATE_PROGRESS_POLL_MS = 250;
 
 // The platform whose releases this program installs, as the host names it; "WINDOWS" without a host.
@@ -37,9 +34,7 @@ export function pendingUpdate(): { url: string | null; release: UpdateRelease | 
 
 // Whether the host refused the release itself (so it must not reach the user by another road).
 export function isUpdateRefusal(err: unknown): boolean {
-  const code = err !== null && typeof err === "object" ? (err as { code?: unknown }).code : undefined;
-  if (code === "update_refused") return true;
-  return errorText(err).startsWith(UPDATE_REFUSED_PREFIX);
+  return failureCode(err) === "update_refused";
 }
 
 function releasePlatform(): Promise<string> {

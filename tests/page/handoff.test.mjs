@@ -81,3 +81,28 @@ test("the host is asked again on every press, and a new link clears the last res
     assert.equal(await h.eval(() => document.getElementById("handoffNote").hidden), true);
   } finally { await h.close(); }
 });
+
+test("a subscription link the launcher will not pass on reaches no client, and the status line says so", async () => {
+  const links = [
+    ["javascript", "javascript:alert(1)//https://x"],
+    ["file", "file:///etc/passwd"],
+    ["plain http", "http://sub.example.com/api/sub/abc"],
+    ["control character", "https://sub.example.com/a\nb"],
+    ["40 KB", "https://sub.example.com/" + "a".repeat(40 * 1024)],
+    ["lone surrogate", "https://sub.example.com/\ud800"],
+  ];
+  for (const [name, link] of links) {
+    const api = { ...API, "POST /api/v1/vpn/connection": () => ({ json: { subscriptionUrl: link } }) };
+    const h = await connected({ api, clients: { hiddify: true, v2rayn: true, v2rayng: true, clash: true } });
+    try {
+      for (const press of ["hiddifyBtn", "clashBtn", "v2rayNGBtn"]) {
+        await h.click(press);
+        await h.waitStatus("Сервис прислал ссылку подписки, которую лаунчер не передаёт VPN-клиенту");
+        assert.equal((await h.status()).cls, "status-bar err", `${name}: ${press}`);
+      }
+      await h.idle();
+      assert.deepEqual(await h.opened(), [], name);
+      assert.deepEqual(await h.clipboard(), [], name);
+    } finally { await h.close(); }
+  }
+});

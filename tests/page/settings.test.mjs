@@ -204,3 +204,27 @@ test("back returns to the view settings were opened from, as it was", async () =
     assert.equal(await h.disabled("hiddifyBtn"), false);
   } finally { await h.close(); }
 });
+
+test("freeing memory in the tray: on after 5 minutes by default, the user's choice kept and handed to the host", async () => {
+  const unloading = async (h) => (await h.calls()).filter((c) => c.name === "set_tray_unloading").map((c) => c.args);
+  const h = await openPage({ answers: { set_tray_unloading: null } });
+  try {
+    await h.waitFor(() => window.__calls.some((c) => c.name === "set_tray_unloading"));
+    assert.deepEqual(await unloading(h), [{ enabled: true, delay_minutes: 5 }]);
+    await h.click("settingsBtn");
+    await h.eval(() => { const s = document.getElementById("unloadDelay"); s.value = "15"; s.dispatchEvent(new Event("change")); });
+    await h.waitStatus("Окно будет выгружаться из памяти через 15 мин в трее");
+    assert.equal(await h.storage("zvpn_tray_unload"), "15");
+    await h.click("unloadToggle");
+    await h.waitStatus("Окно остаётся в памяти в трее");
+    assert.equal(await h.storage("zvpn_tray_unload"), "off");
+    assert.deepEqual((await unloading(h)).slice(1), [{ enabled: true, delay_minutes: 15 }, { enabled: false, delay_minutes: 15 }]);
+    assert.equal(await h.eval(() => document.getElementById("unloadDelay").disabled), true);
+  } finally { await h.close(); }
+  const again = await openPage({ storage: { zvpn_tray_unload: "off" }, answers: { set_tray_unloading: null } });
+  try {
+    await again.waitFor(() => window.__calls.some((c) => c.name === "set_tray_unloading"));
+    assert.deepEqual(await unloading(again), [{ enabled: false, delay_minutes: 5 }]);
+    assert.equal(await again.eval(() => document.getElementById("unloadToggle").getAttribute("aria-pressed")), "false");
+  } finally { await again.close(); }
+});

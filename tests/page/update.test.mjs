@@ -199,7 +199,7 @@ test("a refused release: the update is reported unverified and nothing is opened
     "update refused: the release signature does not match its statement",
     "update refused: version 5.0.1 is not newer than the running 5.0.1",
     "update refused: the download's SHA-256 does not match the signed one",
-  ];
+  ].map((error) => ({ code: "update_refused", error }));
   for (const [i, lang] of ["ru", "en", "ru"].entries()) {
     const h = await openPage({ storage: { zvpn_lang: lang }, fail: { download_and_run_update: refusals[i] },
       answers: { get_update_progress: { phase: "idle", received: 0, total: 0, verified: true } },
@@ -217,7 +217,7 @@ test("a refused release: the update is reported unverified and nothing is opened
   }
 });
 
-test("a refusal is told by the failure's stable code, or by the text the host gave before it had one", async () => {
+test("a refusal is told by the failure's stable code, never by its text", async () => {
   const h = await openPage({});
   try {
     const got = await h.eval(() => {
@@ -231,6 +231,6 @@ test("a refusal is told by the failure's stable code, or by the text the host ga
         isUpdateRefusal("update refused: a bare text"),
       ];
     });
-    assert.deepEqual(got, [true, true, false, false, true]);
+    assert.deepEqual(got, [true, false, false, false, false]);
   } finally { await h.close(); }
 });

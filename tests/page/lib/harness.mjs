@@ -102,9 +102,16 @@ function pageSetup(cfg) {
   window.__clipboard = [];
   window.__hostState = { tray: true, autostart: false };
   const fail = cfg.fail || {};
+  // What the host answers for a command it does not have.
+  const notFound = (name) => Object.assign(new Error(`Command ${name} not found`), { code: "not_found" });
   const answer = (name, args) => {
     if (Object.prototype.hasOwnProperty.call(fail, name)) {
-      return Promise.reject(cfg.bareRejections ? fail[name] : new Error(fail[name]));
+      // A failure is its text, or { code, error } as the host answers with a stable code.
+      const failure = fail[name];
+      const text = typeof failure === "object" && failure !== null ? failure.error : failure;
+      const code = typeof failure === "object" && failure !== null ? failure.code : undefined;
+      if (cfg.bareRejections) return Promise.reject(code ? { code, message: text } : text);
+      return Promise.reject(Object.assign(new Error(text), code ? { code } : {}));
     }
     // Scripted answers: a value, or a list of values given one per call (the last one repeats).
     const scripted = cfg.answers || {};
@@ -123,10 +130,10 @@ function pageSetup(cfg) {
       case "download_and_run_update": return new Promise(() => {}); // the host ends the program
       case "get_vpn_clients":
         if (cfg.clients) return Promise.resolve(cfg.clients);
-        return Promise.reject(new Error(`Command ${name} not found`));
+        return Promise.reject(notFound(name));
       case "get_subscription_qr":
         if (cfg.qrSvg) return Promise.resolve(cfg.qrSvg);
-        return Promise.reject(new Error(`Command ${name} not found`));
+        return Promise.reject(notFound(name));
       // The host's clipboard lands in the same recorder as the web's.
       case "copy_text":
         if (cfg.clipboardFails) return Promise.reject(new Error("copy failed: the display has no clipboard"));
@@ -135,7 +142,7 @@ function pageSetup(cfg) {
       case "set_tray_state": return Promise.resolve(null);
       case "show_notification": return Promise.resolve(null);
       case "get_tray_available": return Promise.resolve(cfg.trayAvailable !== false);
-      default: return Promise.reject(new Error(`Command ${name} not found`));
+      default: return Promise.reject(notFound(name));
     }
   };
   if (cfg.bridge !== false) {
@@ -180,7 +187,7 @@ const defaultApi = {
 };
 
 // Opens the page. Options: storage (seeded local storage), bridge (false: none; "ipc-only"),
-// fail (command -> error text), answers (command -> value, or values one per call), bareRejections, clients (the get_vpn_clients answer),
+// fail (command -> error text, or { code, error }), answers (command -> value, or values one per call), bareRejections, clients (the get_vpn_clients answer),
 // qrSvg (the get_subscription_qr answer), clipboardFails, noChrome, brokenStorage,
 // api (a "METHOD /path" -> handler map; a handler returns { status, json, body } or "abort",
 // or a promise of one), clock (install Playwright's clock), viewport, trayAvailable (the
