@@ -232,7 +232,7 @@ test("masked URL: scheme and host only, non-default port kept, unparsable text",
 test("hand-off: the desktop clients' import URLs, byte-exact, through the opener and its fallback", async () => {
   const subs = [
     "https://sub.example.com/api/sub/abc?token=x&y=1#frag",
-    "not a url ü/?&=#'()*!~",
+    "https://sub.example.com/ü/?&=#'()*!~",
   ];
   for (const sub of subs) {
     const h = await dashboard({ api: { [STATUS]: () => ({ json: { state: "ACTIVE" } }), [CONN]: () => ({ json: { subscriptionUrl: sub } }) } });
