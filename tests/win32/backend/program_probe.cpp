@@ -13,7 +13,7 @@
 //   program_probe pose-as-first IDENTIFIER FILE SECONDS   another program holding the launcher's
 //                                          instance names (mutex and window); writes every
 //                                          WM_COPYDATA it gets to FILE; ends after SECONDS
-//   program_probe hold-file PATH RELEASE    opens PATH sharing nothing (as a scanner may), prints
+//   program_probe hold-file PATH RELEASE    opens PATH sharing only reading (as a scanner may), prints
 //                                          "held" and keeps it until the file RELEASE exists (at
 //                                          most 120 s)
 // Exit 0 when done, 1 when the time ran out.
@@ -173,7 +173,7 @@ int pose_as_first(const std::wstring& identifier, const std::wstring& file, int 
 
 int hold_file(const std::wstring& path, const std::wstring& release) {
   const HANDLE file =
-      CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 1;
   std::fputs("held\n", stdout);
   std::fflush(stdout);
