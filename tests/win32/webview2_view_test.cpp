@@ -226,7 +226,7 @@ TEST_F(WebView2ViewTest, ThePinnedFakeLoaderFailuresReachOnFirstLoad) {
   fs::copy_file(fs::path(exe).parent_path() / L"fake_webview2_loader.dll", folder / L"WebView2Loader.dll",
                 fs::copy_options::overwrite_existing);
   auto loaded = zelvo::win32::load_pinned_webview2_loader(folder.wstring(), digest);
-  ASSERT_TRUE(loaded.loader) << loaded.error;
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
 
   const struct {
     const wchar_t* mode;
@@ -239,14 +239,14 @@ TEST_F(WebView2ViewTest, ThePinnedFakeLoaderFailuresReachOnFirstLoad) {
     SCOPED_TRACE(testing::Message() << (c.mode[0] == L'f' ? "fail" : "callback"));
     outcomes_.clear();
     SetEnvironmentVariableW(L"ZELVO_FAKE_LOADER_MODE", c.mode);
-    auto view = start(*loaded.loader);
+    auto view = start(*loaded);
     pump();
     ASSERT_EQ(outcomes_.size(), 1u);
     ASSERT_FALSE(outcomes_[0].ok());
     EXPECT_EQ(outcomes_[0].error().rfind(c.expected, 0), 0u) << outcomes_[0].error();
   }
   SetEnvironmentVariableW(L"ZELVO_FAKE_LOADER_MODE", nullptr);
-  FreeLibrary(loaded.loader->module);
+  FreeLibrary(loaded->module);
   std::error_code ignored;
   fs::remove_all(folder, ignored);
 }
