@@ -16,23 +16,13 @@ build="$(cd "${1:?usage: run-authenticode-tests.sh BUILD_DIR}" && pwd)"
 make_installer="$repo/packaging/windows/make-installer.sh"
 sign="$repo/packaging/windows/authenticode-sign.sh"
 
-export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d;mscoree,mshtml=;winemenubuilder.exe=d"
+# shellcheck source=scripts/lib/wine-suite.sh
+source "$repo/scripts/lib/wine-suite.sh"
+# No desktop menu entries on the machine running the tests for the shortcut the installer makes.
+WINEDLLOVERRIDES+=";winemenubuilder.exe=d"
 unset ZELVO_AUTHENTICODE_CERT ZELVO_AUTHENTICODE_KEY ZELVO_AUTHENTICODE_PKCS12 ZELVO_AUTHENTICODE_PASSWORD
 unset ZELVO_AUTHENTICODE_TIMESTAMP_URL
-scratch="$(mktemp -d)"
-cleanup() {
-  if [[ -n "${WINEPREFIX:-}" ]]; then wineserver -k >/dev/null 2>&1 || true; fi
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-failures=0
-check() {  # check WHAT COMMAND...: prints ok or FAIL
-  local what="$1"; shift
-  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
 fails() { ! "$@"; }
-contains() { [[ "$1" == *"$2"* ]]; }
 failed_unchanged() { [[ "$1" -ne 0 ]] && cmp -s "$2" "$3"; }  # failed_unchanged EXIT_CODE FILE ORIGINAL
 failed_without() { [[ "$1" -ne 0 && ! -e "$2" ]]; }  # failed_without EXIT_CODE FILE: failed, FILE not made
 ca="$scratch/ca"
@@ -73,11 +63,7 @@ sha256 $(sha256sum "$installer" | cut -d' ' -f1)"
 check "the .sha256 file matches the signed setup" bash -c "cd '$out' && sha256sum -c --quiet zelvo-vpn-$version-setup.exe.sha256"
 
 echo "== the signed setup under Wine"
-export WINEPREFIX="$scratch/prefix"
-wineboot -i >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
-wineserver -w
-wineserver -p
+fresh_prefix null
 rc=0
 wine "$installer" /S || rc=$?
 check "the signed setup installs silently (exit $rc)" test "$rc" -eq 0

@@ -14,20 +14,8 @@ set -euo pipefail
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "${1:?usage: run-dll-planting-tests.sh BUILD_DIR}" && pwd)"
 
-export WINEARCH=win64
-scratch="$(mktemp -d)"
-prefix_in_use=""
-cleanup() {
-  if [[ -n "$prefix_in_use" ]]; then WINEPREFIX="$prefix_in_use" wineserver -k >/dev/null 2>&1 || true; fi
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-failures=0
-check() {  # check WHAT COMMAND...: prints ok or FAIL
-  local what="$1"; shift
-  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
+# shellcheck source=scripts/lib/wine-suite.sh
+source "$repo/scripts/lib/wine-suite.sh"
 
 # The KnownDLLs of 64-bit Windows 10 and 11 (HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\
 # KnownDLLs), plus ntdll: always mapped from System32, whatever lies beside a program.
@@ -50,14 +38,6 @@ printf 'int __stdcall DllMain(void* m, unsigned long r, void* p) { (void)m; (voi
   >"$scratch/planted.c"
 x86_64-w64-mingw32-gcc -shared -nostdlib -e DllMain -o "$scratch/planted.dll" "$scratch/planted.c"
 
-fresh_prefix() {
-  if [[ -n "$prefix_in_use" ]]; then WINEPREFIX="$prefix_in_use" wineserver -k >/dev/null 2>&1 || true; fi
-  export WINEPREFIX="$scratch/prefix-$1"
-  prefix_in_use="$WINEPREFIX"
-  WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d;mscoree,mshtml=" wineboot -i >/dev/null 2>&1
-  wineserver -w
-  WINEDEBUG=-all wineserver -p
-}
 # Wine's traces write a Windows path with its backslashes doubled.
 traced() { printf '%s' "${1//\\/\\\\}"; }
 sys32="$(traced "C:\\windows\\system32\\")"
@@ -72,7 +52,7 @@ from_system32_only() { ! grep -viF "$sys32" <<<"$1" | grep -q .; }
 loaded_from_system32() { grep -qiF "Loaded L\"$sys32$2\"" "$1"; }  # loaded_from_system32 TRACE FILE
 
 echo "== the program, DLLs planted beside it (Wine, native first)"
-fresh_prefix program
+fresh_prefix x11
 folder="$scratch/program"
 mkdir -p "$folder"
 cp "$build/zelvo-vpn.exe" "$build/WebView2Loader.dll" "$folder/"
@@ -106,8 +86,7 @@ echo "== the setup, DLLs planted beside it (Wine, native first)"
 # So: a planted uxtheme.dll may be mapped only before the setup's own first load, userenv.dll (asked
 # for by the setup alone) never; and a planted version.dll binds only to Wine's user32, which then
 # cannot start the setup at all. On Windows: docs/windows-checklist.md, 17.6.
-fresh_prefix setup
-WINEDEBUG=-all wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+fresh_prefix null
 downloads="$scratch/Downloads"
 installer="$(bash "$repo/packaging/windows/make-installer.sh" "$build" "$downloads" 2>/dev/null | tail -n1)"
 win_downloads="$(WINEDEBUG=-all winepath -w "$downloads")"
