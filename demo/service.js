@@ -195,6 +195,7 @@ class DemoService {
       this.requests.push({
         seq: ++this.seq, time: new Date().toISOString(), method: req.method, path: p,
         query: Object.fromEntries(url.searchParams), headers: { ...req.headers }, body: body === undefined ? null : body,
+        remotePort: req.socket.remotePort,
       });
       if (this.requests.length > REQUEST_LOG_LIMIT) this.requests.shift();
     }

@@ -6,14 +6,18 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <optional>
 
 #include "host/desktop_commands.h"
+#include "host/download_proxy.h"
 #include "host/host_commands.h"
 #include "host/instance_message.h"
 #include "host/launcher_log.h"
 #include "host/log_text.h"
 #include "host/page_handover_commands.h"
 #include "host/run_secrets.h"
+#include "host/service_proxy_commands.h"
+#include "host/service_proxy_setting.h"
 #include "host/system_settings.h"
 #include "host/test_host_call.h"
 #include "host/tray_handlers.h"
@@ -182,10 +186,24 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
   auto minimize_to_tray = std::make_shared<std::atomic<bool>>(true);
   SystemSettings settings(minimize_to_tray, platform.autostart,
                           [&platform] { return platform.environment.program_path(); });
-  std::unique_ptr<UpdateRunner> updater = platform.make_updater ? platform.make_updater(desktop) : nullptr;
+  // The connection setting holds for the web view and the update download alike.
+  std::optional<ServiceProxySetting> proxy_setting;
+  if (platform.data_files) proxy_setting.emplace(*platform.data_files, [](const std::string& line) { log_line(line); });
+  std::unique_ptr<UpdateRunner> updater =
+      platform.make_updater
+          ? platform.make_updater(desktop, proxy_setting ? download_proxy_lookup(*proxy_setting, platform.system_proxy)
+                                                         : update::ProxyLookup{})
+          : nullptr;
   HostCommands host_commands(settings, updater.get());
-  VpnClientCommands vpn_client_commands(platform.url_opener, host_commands,
-                                        [](const std::string& line) { log_line(line); });
+  std::optional<ServiceProxyCommands> proxy_commands;
+  if (proxy_setting && platform.loopback)
+    proxy_commands.emplace(desktop, *proxy_setting, *platform.loopback,
+                           LocalProxySearch{.ports = local_proxy_ports(),
+                                            .target = probe_target_of_origin(build::kApiBase).value_or(ProbeTarget{})},
+                           host_commands);
+  VpnClientCommands vpn_client_commands(
+      platform.url_opener, proxy_commands ? static_cast<hosting::HostCommandDispatcher&>(*proxy_commands) : host_commands,
+      [](const std::string& line) { log_line(line); });
   TrayState tray_state;
   DesktopCommands commands(desktop, tray_state, vpn_client_commands);
   const shell::WebViewUnloading run_unloading = web_view_unloading(test_unload_delay());

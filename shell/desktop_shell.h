@@ -99,6 +99,9 @@ struct WebViewUnloading {
   std::optional<std::chrono::milliseconds> after_hidden_start;
 };
 
+// When a new proxy for the web view's own requests takes effect.
+enum class ProxyTakesEffect { now, next_start };
+
 enum class TrayPointerKind { Click, DoubleClick, Enter, Move, Leave };
 enum class TrayButton { None, Left, Right, Middle };
 enum class TrayButtonState { Up, Down };
@@ -135,6 +138,12 @@ class DesktopShell : public EventLoop, public WindowLookup, public ErrorBox {
   // Before create_main_window, or later (the user's setting: a window hidden at that moment counts
   // from then). The default keeps the web view for the window's life.
   virtual void set_web_view_unloading(WebViewUnloading unloading) { (void)unloading; }
+  // The web view's own requests go through `proxy_url` ("http://host:port" or "socks5://host:port");
+  // "" leaves them to the system's proxy. Set before create_main_window it holds from the first request.
+  virtual ProxyTakesEffect set_network_proxy(const std::string& proxy_url) {
+    (void)proxy_url;
+    return ProxyTakesEffect::next_start;
+  }
   // Called on every close request of the main window; returning true vetoes the close.
   virtual void on_main_window_close(std::function<bool()> handler) = 0;
   virtual Result<void> add_tray(TrayDeclaration tray) = 0;

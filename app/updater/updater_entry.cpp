@@ -5,6 +5,7 @@
 #include "shell/linux/updater_module.h"
 
 extern "C" __attribute__((visibility("default"))) zelvo::host::UpdateRunner* zelvo_make_update_runner(
-    zelvo::shell::EventLoop& loop, zelvo::shell::UpdateSystem& system, zelvo::host::UpdateCommand::LogLine log) {
-  return new zelvo::host::UpdateCommand(loop, system, log);
+    zelvo::shell::EventLoop& loop, zelvo::shell::UpdateSystem& system, zelvo::host::UpdateCommand::LogLine log,
+    const zelvo::host::update::ProxyLookup& proxy) {
+  return new zelvo::host::UpdateCommand(loop, system, log, {}, zelvo::host::built_in_release_trust(), proxy);
 }

@@ -264,7 +264,8 @@ Result<void> use_given_connections(CURL* curl, const std::function<int()>& conne
 #endif
 
 Result<void> run_download(const std::string& url, const DownloadLimits& limits, const DownloadSink& sink,
-                          std::stop_token stop, const std::function<int()>* connect) {
+                          std::stop_token stop, const std::optional<ProxySettings>& proxy,
+                          const std::function<int()>* connect) {
   static std::once_flag curl_ready;
   static CURLcode curl_init_result = CURLE_OK;
   std::call_once(curl_ready, [] { curl_init_result = curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -278,7 +279,8 @@ Result<void> run_download(const std::string& url, const DownloadLimits& limits, 
   Transfer transfer{limits, sink, std::move(stop), curl.get()};
   char error_buffer[CURL_ERROR_SIZE] = {};
   if (auto configured =
-          configure(curl.get(), url, limits, headers.get(), proxy_settings_for_https(), transfer, error_buffer);
+          configure(curl.get(), url, limits, headers.get(), proxy ? *proxy : proxy_settings_for_https(), transfer,
+                    error_buffer);
       !configured) {
     return failure("http client: " + configured.error());
   }
@@ -319,14 +321,14 @@ Result<void> run_download(const std::string& url, const DownloadLimits& limits, 
 }  // namespace
 
 Result<void> download_installer(const std::string& url, const DownloadLimits& limits, const DownloadSink& sink,
-                                std::stop_token stop) {
-  return run_download(url, limits, sink, std::move(stop), nullptr);
+                                std::stop_token stop, const std::optional<ProxySettings>& proxy) {
+  return run_download(url, limits, sink, std::move(stop), proxy, nullptr);
 }
 
 #ifdef ZELVO_FUZZ_BUILD
 Result<void> download_over_given_connections(const std::string& url, const DownloadLimits& limits,
                                              const DownloadSink& sink, const std::function<int()>& connect) {
-  return run_download(url, limits, sink, {}, &connect);
+  return run_download(url, limits, sink, {}, std::nullopt, &connect);
 }
 #endif
 

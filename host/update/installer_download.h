@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <string>
 
+#include "host/update/proxy_environment.h"
 #include "shell/result.h"
 #include "zelvo_build_settings.h"
 
@@ -44,7 +46,7 @@ struct DownloadSink {
 std::string url_as_contacted(const std::string& url);
 
 // GETs `url` into `sink`: https only (also for every redirect, at most 10), HTTP/1.1, the single header
-// "Accept: */*", the built-in roots, the proxy of the environment. Fails with the error text with the
+// "Accept: */*", the built-in roots, through `proxy` (none given: the proxy of the environment). Fails with the error text with the
 // prefix of its stage: "http client: ", "download request failed: ",
 // "download HTTP <code> <reason>", "temp create: " (from `open`), "temp write: " (the body or `write`).
 // A body announced or grown past `max_bytes` fails before the sink opens, or with "temp write: ";
@@ -54,7 +56,7 @@ std::string url_as_contacted(const std::string& url);
 std::string too_large_text(std::uint64_t limit);
 
 Result<void> download_installer(const std::string& url, const DownloadLimits& limits, const DownloadSink& sink,
-                                std::stop_token stop = {});
+                                std::stop_token stop = {}, const std::optional<ProxySettings>& proxy = std::nullopt);
 
 #ifdef ZELVO_FUZZ_BUILD
 // Fuzzing builds only: download_installer's transfer and answer handling over plain http, each

@@ -54,8 +54,8 @@ update::ReleaseTrust built_in_release_trust() {
 }
 
 UpdateCommand::UpdateCommand(shell::EventLoop& loop, shell::UpdateSystem& system, LogLine log,
-                             update::DownloadLimits limits, update::ReleaseTrust trust)
-    : loop_(loop), system_(system), log_(log), limits_(limits), trust_(std::move(trust)) {}
+                             update::DownloadLimits limits, update::ReleaseTrust trust, update::ProxyLookup proxy)
+    : loop_(loop), system_(system), log_(log), limits_(limits), trust_(std::move(trust)), proxy_(std::move(proxy)) {}
 
 UpdateCommand::~UpdateCommand() = default;
 
@@ -131,7 +131,8 @@ void UpdateCommand::run(const std::string& url, const update::VerifiedRelease& r
   };
   update::DownloadLimits limits = limits_;
   limits.max_bytes = std::min(limits.max_bytes, release.size);
-  const auto downloaded = update::download_installer(url, limits, sink, stop);
+  const auto downloaded =
+      update::download_installer(url, limits, sink, stop, proxy_ ? proxy_(url) : std::optional<update::ProxySettings>{});
   if (stop.stop_requested()) return discard();  // the program is ending; nobody waits for an answer
   if (mismatch) {
     discard();

@@ -41,6 +41,16 @@ export interface BridgeCommands {
   take_shown_reminders: { args: Record<string, never>; answer: string[] };
   set_tray_tooltips_ahead: { args: { tooltips: { from: number; tooltip: string }[] }; answer: null };
   set_tray_unloading: { args: { enabled: boolean; delay_minutes?: number }; answer: null };
+  get_service_proxy: { args: Record<string, never>; answer: ServiceProxyAnswer };
+  set_service_proxy: { args: { proxy: string | null }; answer: ServiceProxyAnswer };
+  find_local_proxy: { args: Record<string, never>; answer: { proxy: string | null } };
+}
+
+// The user's proxy for the service ("scheme://host:port", or null: directly), and whether a choice
+// made in this run reaches the web view only at the next start.
+export interface ServiceProxyAnswer {
+  proxy: string | null;
+  next_start: boolean;
 }
 
 // A reminder the host shows at its time (ms since 1970), whether or not the page is loaded then.
@@ -72,6 +82,9 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   "take_shown_reminders",
   "set_tray_tooltips_ahead",
   "set_tray_unloading",
+  "get_service_proxy",
+  "set_service_proxy",
+  "find_local_proxy",
 ];
 
 interface Invoker {

@@ -5,6 +5,7 @@ import { invokeCmd, writeClipboard } from "./bridge";
 import { $, asRecord, el, errorText, isFilled, setShown, setText } from "./dom";
 import { msg, setLang, syncSeg, type Message } from "./i18n";
 import { authedFetch, currentSeq, endRefusedSession, signedIn } from "./session";
+import { syncServiceProxy } from "./service-proxy";
 import { setStatus } from "./status";
 import { LANG_KEY, THEME_KEY, TRAY_KEY, TRAY_UNLOAD_KEY, storeGet, storeSet, type StoredTheme } from "./storage";
 import { checkUpdate } from "./update";
@@ -55,6 +56,7 @@ export function openSettings(): void {
   void checkUpdate({ fromSettings: true });
   void loadReferral();
   void syncSystemToggles();
+  void syncServiceProxy();
 }
 
 async function loadReferral(): Promise<void> {
