@@ -83,6 +83,9 @@ struct WebViewHooks {
   std::string profile_folder;
   // Certificate (PEM) trusted for https://127.0.0.1 in demo and test builds; empty otherwise.
   std::string trusted_dev_cert_pem;
+  // The proxy of the view's own requests ("" the system's), where the backend fixes it when the view is
+  // made: filled in by the backend from set_network_proxy, not by the host.
+  std::string network_proxy;
   // Lets a WebDriver drive the view (test builds started with --automation only).
   bool automation = false;
   // The web view left memory while the window was hidden (false), or came back on show (true).

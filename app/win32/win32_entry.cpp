@@ -1,6 +1,9 @@
 // Entry of the launcher on Windows: builds the Win32 shell and facilities and hands them to the
 // portable host: the program's composition root, above both.
 // Arguments arrive as UTF-16 and travel on as UTF-8.
+// Winsock before <windows.h>.
+#include "shell/win32/win32_loopback_connector.h"
+#include "shell/win32/win32_socket.h"
 #include <windows.h>
 // Needs <windows.h> before it.
 #include <shellapi.h>
@@ -14,6 +17,7 @@
 #include "host/update/update_command.h"
 #include "hosting/app_identity.h"
 #include "shell/win32/win32_autostart.h"
+#include "shell/win32/win32_data_files.h"
 #include "shell/win32/win32_desktop_shell.h"
 #include "shell/win32/win32_handles.h"
 #include "shell/win32/win32_log_sink.h"
@@ -23,6 +27,7 @@
 #include "shell/win32/win32_text.h"
 #include "shell/win32/win32_update_system.h"
 #include "shell/win32/win32_url_opener.h"
+#include "shell/win32/winhttp_system_proxy.h"
 
 #ifndef ZELVO_WEBVIEW2_LOADER_SHA256
 #define ZELVO_WEBVIEW2_LOADER_SHA256 ""
@@ -65,6 +70,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   win32::NamedMutexInstanceGuard instance_guard(hosting::kIdentifier);
   win32::RunKeyAutostart autostart(win32::to_wide(hosting::kAutostartName));
   win32::Win32UpdateSystem update_system;
+  win32::Win32DataFiles data_files(host::data_folder(environment));
+  win32::Win32LoopbackConnector loopback;
+  win32::WinHttpSystemProxy system_proxy;
 
   return host::run_launcher(
       static_cast<int>(arguments.size()), argv.data(),
@@ -76,8 +84,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
           .random = random,
           .instance_guard = instance_guard,
           .autostart = autostart,
-          .make_updater = [&update_system](shell::EventLoop& loop) -> std::unique_ptr<host::UpdateRunner> {
-            return std::make_unique<host::UpdateCommand>(loop, update_system, &host::log_line);
+          .make_updater = [&update_system](shell::EventLoop& loop,
+                                           host::update::ProxyLookup proxy) -> std::unique_ptr<host::UpdateRunner> {
+            return std::make_unique<host::UpdateCommand>(loop, update_system, &host::log_line,
+                                                         host::update::DownloadLimits{},
+                                                         host::built_in_release_trust(), std::move(proxy));
           },
+          .data_files = &data_files,
+          .loopback = &loopback,
+          .system_proxy = &system_proxy,
       });
 }

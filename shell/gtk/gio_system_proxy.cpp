@@ -9,8 +9,6 @@
 namespace zelvo::shell::gtk {
 namespace {
 
-using GStrvPtr = OwnedPointer<gchar*, g_strfreev>;
-
 // The proxy kinds the downloader can go through.
 bool usable_proxy(std::string_view uri) {
   for (std::string_view scheme : {"http://", "https://", "socks5://", "socks4a://", "socks4://"})

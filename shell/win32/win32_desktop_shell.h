@@ -33,6 +33,9 @@ class Win32DesktopShell final : public shell::DesktopShell {
   Result<void> init() override;
   shell::BridgeTransport bridge_transport() const override;
   Result<void> create_main_window(const shell::WindowDeclaration& declaration, shell::WebViewHooks hooks) override;
+  // Before the window: the view is made with it. Later: the browser keeps its arguments until the
+  // next start.
+  shell::ProxyTakesEffect set_network_proxy(const std::string& proxy_url) override;
   void on_main_window_close(std::function<bool()> handler) override;
   Result<void> add_tray(shell::TrayDeclaration tray) override;
   void update_tray(std::string tooltip, std::vector<shell::TrayMenuItem> items) override;
@@ -60,6 +63,7 @@ class Win32DesktopShell final : public shell::DesktopShell {
   std::deque<std::function<void()>> tasks_;
   std::optional<std::string> failure_;
   std::string main_label_;
+  std::string network_proxy_;
   std::function<bool()> close_handler_;
   std::unique_ptr<Win32MainWindow> main_window_;
   std::unique_ptr<WebViewSlot> web_view_;

@@ -86,19 +86,27 @@ test('an HTTP proxy kept from the last run carries every request from the start,
 // A listener that takes connections and never says a word, and one that answers every request
 // "407": neither is a proxy the launcher can use.
 async function listen(onConnection) {
-  const server = createServer(onConnection);
+  const sockets = new Set();
+  const server = createServer((socket) => {
+    sockets.add(socket);
+    socket.on('close', () => sockets.delete(socket));
+    socket.on('error', () => {});
+    onConnection(socket);
+  });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { port: server.address().port, close: () => new Promise((resolve) => { server.closeAllConnections?.(); server.close(resolve); }) };
+  return {
+    port: server.address().port,
+    close: () => new Promise((resolve) => {
+      for (const socket of sockets) socket.destroy();
+      server.close(resolve);
+    }),
+  };
 }
 
 test('«Найти локальный прокси» passes over a closed port, a silent listener and a refusing one, and offers the proxy', async () => {
-  const silent = await listen((socket) => socket.on('error', () => {}));
-  const sockets = [];
-  const refusing = await listen((socket) => {
-    sockets.push(socket);
-    socket.on('error', () => {});
-    socket.on('data', () => socket.write('HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\n\r\n'));
-  });
+  const silent = await listen(() => {});
+  const refusing = await listen((socket) =>
+    socket.on('data', () => socket.write('HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\n\r\n')));
   const closed = await freePort();
   const ports = [closed, silent.port, refusing.port, proxy.port].join(',');
   const session = await WebDriverSession.start(home, { env: { ZELVO_LOCAL_PROXY_PORTS: ports } });
@@ -112,7 +120,6 @@ test('«Найти локальный прокси» passes over a closed port, 
     assert.ok(proxy.tunnels().some((t) => t.protocol === 'socks5' && t.target === `127.0.0.1:${demoPort}`));
   } finally {
     await session.end();
-    for (const socket of sockets) socket.destroy();
     await silent.close();
     await refusing.close();
   }
