@@ -202,7 +202,8 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
                                             .target = probe_target_of_origin(build::kApiBase).value_or(ProbeTarget{})},
                            host_commands);
   VpnClientCommands vpn_client_commands(
-      platform.url_opener, proxy_commands ? static_cast<hosting::HostCommandDispatcher&>(*proxy_commands) : host_commands,
+      platform.url_opener,
+      proxy_commands ? static_cast<hosting::HostCommandDispatcher&>(*proxy_commands) : host_commands,
       [](const std::string& line) { log_line(line); });
   TrayState tray_state;
   DesktopCommands commands(desktop, tray_state, vpn_client_commands);
@@ -248,6 +249,7 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
       .profile_folder =
           platform.environment.local_app_data() + platform.environment.path_separator() + hosting::kIdentifier,
       .trusted_dev_cert_pem = build::kTrustedDevCertPem,
+      .network_proxy = {},  // the backend's, from set_network_proxy
       .automation = automation_requested(argc, argv),
       .on_web_view_presence =
           [](bool loaded) { log_line(loaded ? "web view loaded again on show" : "web view unloaded while hidden"); },

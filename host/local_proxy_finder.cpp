@@ -92,20 +92,19 @@ std::optional<ProbeTarget> probe_target_of_origin(std::string_view origin) {
 
 std::optional<std::vector<std::uint16_t>> parse_port_list(std::string_view text) {
   std::vector<std::uint16_t> ports;
-  while (!text.empty()) {
+  for (;;) {
     const std::size_t comma = text.find(',');
     const auto port = port_of(text.substr(0, comma));
-    if (!port) return std::nullopt;
+    if (!port) return std::nullopt;  // an empty part too ("", "80,", ",80")
     ports.push_back(*port);
-    if (comma == std::string_view::npos) break;
+    if (comma == std::string_view::npos) return ports;
     text.remove_prefix(comma + 1);
   }
-  if (ports.empty()) return std::nullopt;
-  return ports;
 }
 
-std::optional<ProxyAddress> find_local_proxy(shell::LoopbackConnector& connector, const std::vector<std::uint16_t>& ports,
-                                             const ProbeTarget& target, std::chrono::milliseconds wait) {
+std::optional<ProxyAddress> find_local_proxy(shell::LoopbackConnector& connector,
+                                             const std::vector<std::uint16_t>& ports, const ProbeTarget& target,
+                                             std::chrono::milliseconds wait) {
   for (const std::uint16_t port : ports) {
     if (speaks_socks5(connector, port, target, wait)) return ProxyAddress{"socks5", "127.0.0.1", port};
     if (speaks_http_connect(connector, port, target, wait)) return ProxyAddress{"http", "127.0.0.1", port};

@@ -17,7 +17,8 @@ namespace zelvo::host {
 // The ports the common clients open by default, in the order they are tried: Hiddify's mixed port,
 // v2rayN's SOCKS and HTTP ports, Clash's mixed and SOCKS ports, Clash Verge Rev's mixed port,
 // NekoRay/NekoBox (sing-box) mixed, Shadowsocks' SOCKS, Tor's SOCKS (daemon and browser).
-inline constexpr std::uint16_t kUsualLocalProxyPorts[] = {12334, 10808, 10809, 7890, 7891, 7897, 2080, 1080, 9050, 9150};
+inline constexpr std::uint16_t kUsualLocalProxyPorts[] = {12334, 10808, 10809, 7890, 7891,
+                                                          7897,  2080,  1080,  9050, 9150};
 
 // Where the found proxy must open a tunnel to.
 struct ProbeTarget {
@@ -35,7 +36,8 @@ std::optional<std::vector<std::uint16_t>> parse_port_list(std::string_view text)
 // success), else HTTP (a CONNECT to `target` answered "HTTP/1.x 2xx"). The first port whose proxy
 // opens the tunnel wins: "socks5://127.0.0.1:<port>" or "http://127.0.0.1:<port>". Blocks for at most
 // about `wait` per step of each port that accepts a connection; call it off the main thread.
-std::optional<ProxyAddress> find_local_proxy(shell::LoopbackConnector& connector, const std::vector<std::uint16_t>& ports,
-                                             const ProbeTarget& target, std::chrono::milliseconds wait);
+std::optional<ProxyAddress> find_local_proxy(shell::LoopbackConnector& connector,
+                                             const std::vector<std::uint16_t>& ports, const ProbeTarget& target,
+                                             std::chrono::milliseconds wait);
 
 }  // namespace zelvo::host

@@ -44,8 +44,10 @@ bool valid_host_name(std::string_view host) {
 bool valid_ipv6_literal(std::string_view inside) {
   if (inside.size() < 2 || inside.size() > 45) return false;
   return std::all_of(inside.begin(), inside.end(),
-                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') ||
-                                         c == ':' || c == '.'; }) &&
+                     [](char c) {
+                       return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' ||
+                              c == '.';
+                     }) &&
          inside.find(':') != std::string_view::npos;
 }
 
@@ -57,7 +59,8 @@ Result<ProxyAddress> parse_proxy_address(std::string_view text) {
   text = trimmed(text);
   if (text.empty()) return refused("the address is empty");
   const std::size_t separator = text.find("://");
-  if (separator == std::string_view::npos) return refused("write the address as socks5://host:port or http://host:port");
+  if (separator == std::string_view::npos)
+    return refused("write the address as socks5://host:port or http://host:port");
   ProxyAddress address;
   address.scheme = lower(text.substr(0, separator));
   if (address.scheme != "socks5" && address.scheme != "http")
@@ -65,7 +68,8 @@ Result<ProxyAddress> parse_proxy_address(std::string_view text) {
   std::string_view rest = text.substr(separator + 3);
   if (rest.ends_with('/')) rest.remove_suffix(1);
   if (rest.find('@') != std::string_view::npos) return refused("a user name or password is not kept");
-  if (rest.find_first_of("/?#") != std::string_view::npos) return refused("the address has more than a host and a port");
+  if (rest.find_first_of("/?#") != std::string_view::npos)
+    return refused("the address has more than a host and a port");
   const std::size_t colon = rest.rfind(':');
   const std::size_t bracket = rest.rfind(']');
   if (colon == std::string_view::npos || (bracket != std::string_view::npos && colon < bracket))

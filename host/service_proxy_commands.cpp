@@ -55,7 +55,8 @@ bool ServiceProxyCommands::dispatch(const std::string& name, const nlohmann::jso
     if (finding_->exchange(true)) return reply(failure("a search for a local proxy is already running")), true;
     // The previous search has ended (finding_ was false): joining it here does not wait.
     finder_ = std::jthread([this, reply = std::move(reply), finding = finding_](std::stop_token) {
-      const std::optional<ProxyAddress> found = find_local_proxy(connector_, search_.ports, search_.target, search_.wait);
+      const std::optional<ProxyAddress> found =
+          find_local_proxy(connector_, search_.ports, search_.target, search_.wait);
       desktop_.post([reply, finding, found] {
         finding->store(false);
         reply(CommandResult(nlohmann::json{{"proxy", found ? nlohmann::json(found->url()) : nlohmann::json(nullptr)}}));

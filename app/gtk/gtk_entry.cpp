@@ -14,8 +14,8 @@
 #include "shell/gtk/gtk_url_opener.h"
 #include "shell/linux/loadable_module.h"
 #include "shell/linux/posix_data_files.h"
-#include "shell/linux/posix_loopback_connector.h"
 #include "shell/linux/posix_log_sink.h"
+#include "shell/linux/posix_loopback_connector.h"
 #include "shell/linux/posix_process_environment.h"
 #include "shell/linux/posix_random_source.h"
 #include "shell/linux/posix_update_system.h"
@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
           .instance_guard = instance_guard,
           .autostart = autostart,
           // The downloader (libcurl, OpenSSL) is a module of its own, loaded when an update runs.
-          .make_updater = [&update_system, &environment](
-                              shell::EventLoop& loop, host::update::ProxyLookup proxy) -> std::unique_ptr<host::UpdateRunner> {
+          .make_updater = [&update_system, &environment](shell::EventLoop& loop, host::update::ProxyLookup proxy)
+              -> std::unique_ptr<host::UpdateRunner> {
             return std::make_unique<host::LazyUpdateRunner>(
                 [&loop, &update_system, &environment,
                  proxy = std::move(proxy)]() -> Result<std::unique_ptr<host::UpdateRunner>> {

@@ -2,9 +2,9 @@
 // portable host: the program's composition root, above both.
 // Arguments arrive as UTF-16 and travel on as UTF-8.
 // Winsock before <windows.h>.
+#include <windows.h>
 #include "shell/win32/win32_loopback_connector.h"
 #include "shell/win32/win32_socket.h"
-#include <windows.h>
 // Needs <windows.h> before it.
 #include <shellapi.h>
 
@@ -87,8 +87,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
           .make_updater = [&update_system](shell::EventLoop& loop,
                                            host::update::ProxyLookup proxy) -> std::unique_ptr<host::UpdateRunner> {
             return std::make_unique<host::UpdateCommand>(loop, update_system, &host::log_line,
-                                                         host::update::DownloadLimits{},
-                                                         host::built_in_release_trust(), std::move(proxy));
+                                                         host::update::DownloadLimits{}, host::built_in_release_trust(),
+                                                         std::move(proxy));
           },
           .data_files = &data_files,
           .loopback = &loopback,

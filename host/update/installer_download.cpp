@@ -278,9 +278,8 @@ Result<void> run_download(const std::string& url, const DownloadLimits& limits, 
 
   Transfer transfer{limits, sink, std::move(stop), curl.get()};
   char error_buffer[CURL_ERROR_SIZE] = {};
-  if (auto configured =
-          configure(curl.get(), url, limits, headers.get(), proxy ? *proxy : proxy_settings_for_https(), transfer,
-                    error_buffer);
+  if (auto configured = configure(curl.get(), url, limits, headers.get(), proxy ? *proxy : proxy_settings_for_https(),
+                                  transfer, error_buffer);
       !configured) {
     return failure("http client: " + configured.error());
   }

@@ -46,13 +46,11 @@ struct DownloadSink {
 std::string url_as_contacted(const std::string& url);
 
 // GETs `url` into `sink`: https only (also for every redirect, at most 10), HTTP/1.1, the single header
-// "Accept: */*", the built-in roots, through `proxy` (none given: the proxy of the environment). Fails with the error text with the
-// prefix of its stage: "http client: ", "download request failed: ",
-// "download HTTP <code> <reason>", "temp create: " (from `open`), "temp write: " (the body or `write`).
-// A body announced or grown past `max_bytes` fails before the sink opens, or with "temp write: ";
-// either way of the kind ErrorKind::too_large.
-// A stop request ends the transfer within about a second, as a failure.
-// The reason given for a body over `limit` bytes.
+// "Accept: */*", the built-in roots, through `proxy` (none given: the proxy of the environment). Fails with the error
+// text with the prefix of its stage: "http client: ", "download request failed: ", "download HTTP <code> <reason>",
+// "temp create: " (from `open`), "temp write: " (the body or `write`). A body announced or grown past `max_bytes` fails
+// before the sink opens, or with "temp write: "; either way of the kind ErrorKind::too_large. A stop request ends the
+// transfer within about a second, as a failure. The reason given for a body over `limit` bytes.
 std::string too_large_text(std::uint64_t limit);
 
 Result<void> download_installer(const std::string& url, const DownloadLimits& limits, const DownloadSink& sink,

@@ -131,8 +131,8 @@ void UpdateCommand::run(const std::string& url, const update::VerifiedRelease& r
   };
   update::DownloadLimits limits = limits_;
   limits.max_bytes = std::min(limits.max_bytes, release.size);
-  const auto downloaded =
-      update::download_installer(url, limits, sink, stop, proxy_ ? proxy_(url) : std::optional<update::ProxySettings>{});
+  const auto downloaded = update::download_installer(url, limits, sink, stop,
+                                                     proxy_ ? proxy_(url) : std::optional<update::ProxySettings>{});
   if (stop.stop_requested()) return discard();  // the program is ending; nobody waits for an answer
   if (mismatch) {
     discard();

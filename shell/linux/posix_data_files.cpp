@@ -1,9 +1,9 @@
 #include "shell/linux/posix_data_files.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <utility>
 
@@ -19,7 +19,7 @@ Failure step_failed(const std::string& step, const std::string& path, int error)
 
 // Makes `folder` and its missing parents; the folders made are this user's only.
 Result<void> make_folders(const std::string& folder) {
-  for (std::size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
+  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const std::string part = folder.substr(0, slash);
     if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return step_failed("mkdir", part, errno);
     if (slash == std::string::npos) return success();

@@ -1,11 +1,11 @@
 #include "shell/linux/posix_loopback_connector.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <cerrno>
 
 #include <utility>
 

@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "shell/win32/com_ptr.h"
-#include "shell/win32/webview2_environment_options.h"
 #include "shell/win32/webview2_app_origin.h"
 #include "shell/win32/webview2_dev_certificate.h"
+#include "shell/win32/webview2_environment_options.h"
 #include "shell/win32/webview2_handlers.h"
 #include "shell/win32/webview2_resource_response.h"
 #include "shell/win32/webview2_sdk.h"

@@ -1,7 +1,7 @@
 #include "shell/win32/win32_data_files.h"
 
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <utility>
 

@@ -9,7 +9,6 @@
 namespace zelvo::win32 {
 namespace {
 
-
 Failure socket_failure(const char* step) {
   return failure(std::string(step) + ": " + system_error_text(static_cast<DWORD>(WSAGetLastError())));
 }
@@ -70,7 +69,7 @@ Win32LoopbackConnector::~Win32LoopbackConnector() {
 }
 
 Result<std::unique_ptr<shell::LoopbackConnection>> Win32LoopbackConnector::connect(std::uint16_t port,
-                                                                            std::chrono::milliseconds wait) {
+                                                                                   std::chrono::milliseconds wait) {
   if (!started_) return failure("Winsock is not available");
   OwnedSocket socket(WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT));
   if (!socket) return socket_failure("socket");

@@ -13,7 +13,8 @@ class Win32LoopbackConnector final : public shell::LoopbackConnector {
   Win32LoopbackConnector(const Win32LoopbackConnector&) = delete;
   Win32LoopbackConnector& operator=(const Win32LoopbackConnector&) = delete;
 
-  Result<std::unique_ptr<shell::LoopbackConnection>> connect(std::uint16_t port, std::chrono::milliseconds wait) override;
+  Result<std::unique_ptr<shell::LoopbackConnection>> connect(std::uint16_t port,
+                                                             std::chrono::milliseconds wait) override;
 
  private:
   bool started_ = false;

@@ -24,7 +24,8 @@ constexpr wchar_t kInternetSettings[] = L"Software\\Microsoft\\Windows\\CurrentV
 
 std::string registry_text(const wchar_t* name) {
   DWORD bytes = 0;
-  if (RegGetValueW(HKEY_CURRENT_USER, kInternetSettings, name, RRF_RT_REG_SZ, nullptr, nullptr, &bytes) != ERROR_SUCCESS)
+  if (RegGetValueW(HKEY_CURRENT_USER, kInternetSettings, name, RRF_RT_REG_SZ, nullptr, nullptr, &bytes) !=
+      ERROR_SUCCESS)
     return {};
   std::wstring text(bytes / sizeof(wchar_t), L'\0');
   if (RegGetValueW(HKEY_CURRENT_USER, kInternetSettings, name, RRF_RT_REG_SZ, nullptr, text.data(), &bytes) !=
@@ -39,8 +40,8 @@ std::string registry_text(const wchar_t* name) {
 UserSettings read_registry_values() {
   UserSettings settings;
   DWORD enabled = 0, bytes = sizeof enabled;
-  if (RegGetValueW(HKEY_CURRENT_USER, kInternetSettings, L"ProxyEnable", RRF_RT_REG_DWORD, nullptr, &enabled,
-                   &bytes) == ERROR_SUCCESS &&
+  if (RegGetValueW(HKEY_CURRENT_USER, kInternetSettings, L"ProxyEnable", RRF_RT_REG_DWORD, nullptr, &enabled, &bytes) ==
+          ERROR_SUCCESS &&
       enabled != 0) {
     settings.proxy = registry_text(L"ProxyServer");
     settings.bypass = registry_text(L"ProxyOverride");

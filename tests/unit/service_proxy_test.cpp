@@ -152,12 +152,12 @@ TEST_F(ServiceProxySettingTest, TheDownloadTakesTheUsersProxyElseTheSystemsElseT
   const std::string url = "https://service.example/downloads/setup.exe";
   const struct {
     const char* name;
-    const char* chosen;                    // the user's setting; null: directly
+    const char* chosen;                         // the user's setting; null: directly
     std::optional<Result<std::string>> system;  // nothing: no system resolver
-    std::optional<std::string> proxy;      // what the download goes through; nothing: the environment's
+    std::optional<std::string> proxy;           // what the download goes through; nothing: the environment's
   } cases[] = {
-      {"the user's SOCKS5 proxy resolves names itself", "socks5://127.0.0.1:12334", Result<std::string>("http://corp:3128"),
-       "socks5h://127.0.0.1:12334"},
+      {"the user's SOCKS5 proxy resolves names itself", "socks5://127.0.0.1:12334",
+       Result<std::string>("http://corp:3128"), "socks5h://127.0.0.1:12334"},
       {"the user's HTTP proxy", "http://127.0.0.1:10809", std::nullopt, "http://127.0.0.1:10809"},
       {"the system's proxy", nullptr, Result<std::string>("http://corp:3128"), "http://corp:3128"},
       {"the system says direct", nullptr, Result<std::string>(""), ""},
@@ -165,16 +165,20 @@ TEST_F(ServiceProxySettingTest, TheDownloadTakesTheUsersProxyElseTheSystemsElseT
       {"no system resolver", nullptr, std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(zelvo::testing::error_of(setting.choose(c.chosen ? std::optional(*parse_proxy_address(c.chosen))
-                                                        : std::nullopt)),
+    ASSERT_EQ(zelvo::testing::error_of(
+                  setting.choose(c.chosen ? std::optional(*parse_proxy_address(c.chosen)) : std::nullopt)),
               std::nullopt);
     std::optional<FixedSystemProxy> system;
     if (c.system) system.emplace(*c.system);
     const host::update::ProxyLookup lookup = host::download_proxy_lookup(setting, system ? &*system : nullptr);
     const std::optional<host::update::ProxySettings> proxy = lookup(url);
     EXPECT_EQ(proxy ? std::optional(proxy->proxy) : std::nullopt, c.proxy) << c.name;
-    if (proxy) EXPECT_EQ(proxy->no_proxy, "") << c.name;
-    if (system && !c.chosen) EXPECT_EQ(system->asked, std::vector<std::string>{url}) << c.name;
+    if (proxy) {
+      EXPECT_EQ(proxy->no_proxy, "") << c.name;
+    }
+    if (system && !c.chosen) {
+      EXPECT_EQ(system->asked, std::vector<std::string>{url}) << c.name;
+    }
   }
 }
 
