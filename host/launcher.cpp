@@ -7,18 +7,15 @@
 #include <exception>
 #include <functional>
 
-#include "host/desktop_commands.h"
-#include "host/host_commands.h"
+#include "host/bridge_commands.h"
 #include "host/instance_message.h"
 #include "host/launcher_log.h"
 #include "host/log_text.h"
-#include "host/page_handover_commands.h"
 #include "host/run_secrets.h"
 #include "host/system_settings.h"
 #include "host/test_host_call.h"
 #include "host/tray_handlers.h"
 #include "host/tray_state.h"
-#include "host/vpn_client_commands.h"
 #include "host/web_view_unloading.h"
 #include "host/window_lifecycle.h"
 #include "hosting/app_config.h"
@@ -30,7 +27,6 @@
 #include "hosting/main_frame_policy.h"
 #include "hosting/new_window_policy.h"
 #include "hosting/outward_url.h"
-#include "hosting/platform_operations.h"
 #include "hosting/url_parts.h"
 #include "zelvo_build_settings.h"
 
@@ -184,22 +180,21 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
                           [&platform] { return platform.environment.program_path(); });
   std::unique_ptr<UpdateRunner> updater = platform.make_updater ? platform.make_updater(desktop) : nullptr;
   HostCommands host_commands(settings, updater.get());
-  VpnClientCommands vpn_client_commands(platform.url_opener, host_commands,
-                                        [](const std::string& line) { log_line(line); });
+  VpnClientCommands vpn_client_commands(platform.url_opener, [](const std::string& line) { log_line(line); });
   TrayState tray_state;
-  DesktopCommands commands(desktop, tray_state, vpn_client_commands);
+  DesktopCommands desktop_commands(desktop, tray_state);
   const shell::WebViewUnloading run_unloading = web_view_unloading(test_unload_delay());
   PageHandoverCommands page_handover(
-      desktop, tray_state,
-      [&desktop, run_unloading](bool enabled, std::optional<std::chrono::minutes> delay) {
+      desktop, tray_state, [&desktop, run_unloading](bool enabled, std::optional<std::chrono::minutes> delay) {
         desktop.set_web_view_unloading(
             with_user_setting(run_unloading, test_unload_delay() != nullptr, enabled, delay));
-      },
-      commands);
+      });
   hosting::PlatformOperations platform_operations(desktop, platform.url_opener);
+  const hosting::CommandTable commands =
+      bridge_command_table({host_commands, desktop_commands, vpn_client_commands, page_handover, platform_operations});
   const Result<std::string> run_key = make_run_key(platform.random);
   if (!run_key) return report_failure(run_key.error());
-  hosting::CommandBridge bridge(*run_key, page_handover, platform_operations);
+  hosting::CommandBridge bridge(*run_key, commands);
   const hosting::AssetServer assets =
       hosting::AssetServer::from_build([&platform] { return random_u64(platform.random); });
 

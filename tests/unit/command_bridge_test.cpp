@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "command_table_harness.h"
 #include "fake_shell.h"
 #include "host/host_commands.h"
-#include "host/system_settings.h"
 #include "host/update/update_runner.h"
 #include "hosting/app_identity.h"
-#include "hosting/platform_operations.h"
 #include "zelvo_build_settings.h"
 
 namespace {
@@ -82,8 +81,6 @@ class PendingUpdateRunner : public zelvo::host::UpdateRunner {
 
 class CommandBridgeTest : public ::testing::Test {
  protected:
-  CommandBridgeTest() { windows_.by_label["main"] = &window_; }
-
   std::shared_ptr<RecordingResponder> send(const json& message, const BridgeCaller& caller = kMainPage,
                                            std::string label = "call") {
     auto responder = std::make_shared<RecordingResponder>(std::move(label), log_);
@@ -97,18 +94,15 @@ class CommandBridgeTest : public ::testing::Test {
     return send(message, caller, cmd);
   }
 
-  zelvo::testing::FakeWindow window_;
-  zelvo::testing::FakeWindows windows_;
-  zelvo::testing::FakeUrlOpener opener_;
-  zelvo::testing::FakeAutostart autostart_;
-  std::shared_ptr<std::atomic<bool>> flag_ = std::make_shared<std::atomic<bool>>(true);
-  zelvo::host::SystemSettings settings_{flag_, autostart_,
-                                        [] { return zelvo::Result<std::string>("/opt/Zelvo VPN/zelvo-vpn"); }};
+  zelvo::testing::FakeDesktop desktop_;
   PendingUpdateRunner updater_;
-  zelvo::host::HostCommands host_commands_{settings_, &updater_};
-  zelvo::hosting::PlatformOperations platform_{windows_, opener_};
+  zelvo::testing::CommandTableHarness commands_{desktop_, &updater_};
+  zelvo::testing::FakeWindow& window_ = desktop_.window;
+  zelvo::testing::FakeUrlOpener& opener_ = commands_.opener;
+  zelvo::testing::FakeAutostart& autostart_ = commands_.autostart;
+  std::shared_ptr<std::atomic<bool>>& flag_ = commands_.minimize_to_tray;
   zelvo::hosting::CommandBridge::Clock::time_point now_{};
-  CommandBridge bridge_{kKey, host_commands_, platform_, [this] { return now_; }};
+  CommandBridge bridge_{kKey, commands_.table, [this] { return now_; }};
   std::vector<std::string> log_;
   int last_id_ = 0;
 };
@@ -378,16 +372,12 @@ TEST_F(CommandBridgeTest, NotesOnDroppedCallsComeAtMostOnceASecondAndCountTheRes
 }
 
 TEST(HostCommandsTest, UpdateWithoutAnUpdaterAnswersAClearError) {
-  zelvo::testing::FakeAutostart autostart;
-  zelvo::host::SystemSettings settings(nullptr, autostart, [] { return zelvo::Result<std::string>("/p"); });
-  zelvo::host::HostCommands commands(settings, nullptr);
-  std::optional<zelvo::hosting::CommandResult> answer;
-  ASSERT_TRUE(commands.dispatch("download_and_run_update", json{{"url", "https://x/s.exe"}},
-                                [&](zelvo::hosting::CommandResult r) { answer = r; }));
-  ASSERT_TRUE(answer);
-  EXPECT_FALSE(answer->ok());
-  EXPECT_EQ(answer->error(), zelvo::host::kUpdateUnavailableText);
-  EXPECT_FALSE(commands.dispatch("plugin:app|version", nullptr, [](zelvo::hosting::CommandResult) {}));
+  zelvo::testing::FakeDesktop desktop;
+  zelvo::testing::CommandTableHarness commands(desktop);
+  const zelvo::hosting::CommandResult answer =
+      commands.run("download_and_run_update", json{{"url", "https://x/s.exe"}});
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error(), zelvo::host::kUpdateUnavailableText);
 }
 
 }  // namespace

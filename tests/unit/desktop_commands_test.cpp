@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "command_table_harness.h"
 #include "fake_shell.h"
 #include "host/tray_state.h"
-#include "hosting/command_arguments.h"
 #include "hosting/utf8.h"
 
 namespace {
@@ -66,15 +66,6 @@ class DesktopStandIn : public shell::DesktopShell {
   }
 };
 
-class NextDispatcher : public zelvo::hosting::HostCommandDispatcher {
- public:
-  std::vector<std::string> names;
-  bool dispatch(const std::string& name, const json&, zelvo::hosting::CommandReply) override {
-    names.push_back(name);
-    return false;
-  }
-};
-
 using Items = std::vector<std::pair<std::string, std::string>>;
 Items items_of(const std::vector<shell::TrayMenuItem>& items) {
   Items out;
@@ -84,22 +75,12 @@ Items items_of(const std::vector<shell::TrayMenuItem>& items) {
 
 class DesktopCommandsTest : public ::testing::Test {
  protected:
-  // The answer, or the text of the argument error thrown before anything ran.
-  CommandResult run(const std::string& name, const json& args = nullptr) {
-    std::optional<CommandResult> out;
-    try {
-      EXPECT_TRUE(commands_.dispatch(name, args, [&out](CommandResult r) { out = std::move(r); })) << name;
-    } catch (const zelvo::hosting::InvalidArguments& error) {
-      return zelvo::failure(error.what());
-    }
-    EXPECT_TRUE(out.has_value()) << name << " gave no answer";
-    return out ? *out : CommandResult(zelvo::failure("no answer"));
-  }
+  // The answer, or the argument refusal given before anything ran.
+  CommandResult run(const std::string& name, const json& args = nullptr) { return commands_.run(name, args); }
 
   DesktopStandIn desktop_;
-  zelvo::host::TrayState tray_;
-  NextDispatcher next_;
-  zelvo::host::DesktopCommands commands_{desktop_, tray_, next_};
+  zelvo::testing::CommandTableHarness commands_{desktop_};
+  zelvo::host::TrayState& tray_ = commands_.tray;
 };
 
 const Items kSpecifiedMenu{{"show", "Открыть Zelvo VPN"}, {"quit", "Выйти"}};
@@ -209,6 +190,7 @@ TEST_F(DesktopCommandsTest, RefusesWrongTypesAndOverlongTextsWithoutTouchingTheD
   for (const Case& c : cases) {
     const CommandResult answer = run(c.name, c.args);
     ASSERT_FALSE(answer.ok()) << c.name;
+    EXPECT_EQ(answer.kind(), zelvo::ErrorKind::invalid_arguments) << answer.error();
     EXPECT_EQ(answer.error().substr(0, c.error.size()), c.error) << answer.error();
   }
   EXPECT_TRUE(desktop_.tray_updates.empty());
@@ -240,17 +222,13 @@ TEST_F(DesktopCommandsTest, NotificationIsShownAndItsClickBringsTheWindowForward
   EXPECT_EQ(refused.error(), "notification failed: Notify failed: The name is not activatable");
 }
 
-TEST_F(DesktopCommandsTest, TrayAvailabilityFollowsTheDesktopAndOtherNamesGoOn) {
+TEST_F(DesktopCommandsTest, TrayAvailabilityFollowsTheDesktop) {
   for (bool present : {true, false}) {
     desktop_.tray_host = present;
     const CommandResult answer = run("get_tray_available");
     ASSERT_TRUE(answer.ok());
     EXPECT_EQ(*answer, json(present));
   }
-  bool handled = true;
-  handled = commands_.dispatch("get_autostart", nullptr, [](CommandResult) {});
-  EXPECT_FALSE(handled);
-  EXPECT_EQ(next_.names, std::vector<std::string>{"get_autostart"});
 }
 
 }  // namespace
