@@ -1,7 +1,6 @@
 // What an operation that can fail gives back: its value, or why it failed: a kind that callers decide
 // on and a text meant for a person (log, status line, report). The one error convention of the host
-// and the shell; a failure is never an exception, except where argument reading builds the page's
-// exact refusal text.
+// and the shell; a failure is never an exception.
 #pragma once
 
 #include <optional>
