@@ -125,6 +125,7 @@ Result<void> Win32DesktopShell::create_main_window(const shell::WindowDeclaratio
   events.moved = [this] {
     if (web_view_) web_view_->parent_moved();
   };
+  events.unload_due = [this] { return !web_view_ || web_view_->unload(); };
 
   if (loader) {
     auto view =
@@ -137,8 +138,15 @@ Result<void> Win32DesktopShell::create_main_window(const shell::WindowDeclaratio
     GetClientRect(main_window_->handle(), &client);
     web_view_->resize_to(client);
   }
+  // A window made hidden (a quiet start) counts from now; a shown one once it is hidden.
+  main_window_->set_unloading(unloading_);
   if (declaration.visible) main_window_->show();
   return success();
+}
+
+void Win32DesktopShell::set_web_view_unloading(shell::WebViewUnloading unloading) {
+  unloading_ = unloading;
+  if (main_window_) main_window_->set_unloading(unloading);
 }
 
 void Win32DesktopShell::on_main_window_close(std::function<bool()> handler) { close_handler_ = std::move(handler); }

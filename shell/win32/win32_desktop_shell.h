@@ -33,6 +33,7 @@ class Win32DesktopShell final : public shell::DesktopShell {
   Result<void> init() override;
   shell::BridgeTransport bridge_transport() const override;
   Result<void> create_main_window(const shell::WindowDeclaration& declaration, shell::WebViewHooks hooks) override;
+  void set_web_view_unloading(shell::WebViewUnloading unloading) override;
   void on_main_window_close(std::function<bool()> handler) override;
   Result<void> add_tray(shell::TrayDeclaration tray) override;
   void update_tray(std::string tooltip, std::vector<shell::TrayMenuItem> items) override;
@@ -61,6 +62,7 @@ class Win32DesktopShell final : public shell::DesktopShell {
   std::optional<std::string> failure_;
   std::string main_label_;
   std::function<bool()> close_handler_;
+  shell::WebViewUnloading unloading_;
   std::unique_ptr<Win32MainWindow> main_window_;
   std::unique_ptr<WebViewSlot> web_view_;
   std::unique_ptr<Win32Tray> tray_;
