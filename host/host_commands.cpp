@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "hosting/command_arguments.h"
+#include "hosting/utf8.h"
 #include "zelvo_build_settings.h"
 
 namespace zelvo::host {
@@ -10,7 +11,15 @@ namespace zelvo::host {
 using hosting::CommandArguments;
 using hosting::CommandResult;
 
-HostCommands::HostCommands(SystemSettings& settings, UpdateRunner* updater) : settings_(settings), updater_(updater) {}
+namespace {
+
+// Longer names are cut: the service's device list shows a line, not a paragraph.
+constexpr std::size_t kComputerNameMaxBytes = 64;
+
+}  // namespace
+
+HostCommands::HostCommands(SystemSettings& settings, UpdateRunner* updater, std::function<std::string()> computer_name)
+    : settings_(settings), updater_(updater), computer_name_(std::move(computer_name)) {}
 
 bool HostCommands::dispatch(const std::string& name, const nlohmann::json& args, hosting::CommandReply reply) {
   const CommandArguments arguments(name, args);
@@ -51,6 +60,9 @@ bool HostCommands::dispatch(const std::string& name, const nlohmann::json& args,
                                        {"verified", progress.verified}}));
   } else if (name == "get_platform") {
     reply(CommandResult(build::kReleasePlatform));
+  } else if (name == "get_computer_name") {
+    const std::string computer = computer_name_ ? computer_name_() : std::string();
+    reply(CommandResult(hosting::cut_utf8(hosting::replace_invalid_utf8(computer), kComputerNameMaxBytes)));
   } else {
     return false;
   }

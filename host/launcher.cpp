@@ -98,6 +98,7 @@ shell::TrayDeclaration tray_declaration(shell::DesktopShell& desktop, const Tray
               std::fprintf(stderr, "zelvo-vpn: the subscription link was not copied: %s\n", copied.error().c_str());
           },
       .on_pointer = [&desktop](const shell::TrayPointerEvent& event) { handle_tray_pointer_event(event, desktop); },
+      .on_activate = [&desktop] { show_main_window(desktop); },
   };
 }
 
@@ -183,7 +184,7 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
   SystemSettings settings(minimize_to_tray, platform.autostart,
                           [&platform] { return platform.environment.program_path(); });
   std::unique_ptr<UpdateRunner> updater = platform.make_updater ? platform.make_updater(desktop) : nullptr;
-  HostCommands host_commands(settings, updater.get());
+  HostCommands host_commands(settings, updater.get(), [&platform] { return platform.environment.computer_name(); });
   VpnClientCommands vpn_client_commands(platform.url_opener, host_commands,
                                         [](const std::string& line) { log_line(line); });
   TrayState tray_state;

@@ -122,6 +122,8 @@ struct TrayDeclaration {
   std::function<void(const std::string& item_id)> on_menu_item;
   // Pointer events on the icon itself, where the tray host reports them (not every host does).
   std::function<void(const TrayPointerEvent&)> on_pointer;
+  // The tray host asks to open the application (a status notifier panel's click on the icon).
+  std::function<void()> on_activate;
 };
 
 class DesktopShell : public EventLoop, public WindowLookup, public ErrorBox {

@@ -35,6 +35,7 @@ export interface BridgeCommands {
   get_vpn_clients: { args: Record<string, never>; answer: Record<string, boolean> };
   get_subscription_qr: { args: { text: string }; answer: string };
   get_platform: { args: Record<string, never>; answer: string };
+  get_computer_name: { args: Record<string, never>; answer: string };
   get_update_progress: { args: Record<string, never>; answer: UpdateProgress };
   download_and_run_update: { args: { url: string } & Partial<UpdateRelease>; answer: null };
   set_reminders: { args: { reminders: HandedReminder[] }; answer: { shown: string[] } };
@@ -66,6 +67,7 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   "get_vpn_clients",
   "get_subscription_qr",
   "get_platform",
+  "get_computer_name",
   "get_update_progress",
   "download_and_run_update",
   "set_reminders",

@@ -4,6 +4,7 @@ import { showUser, type ServiceUser } from "./account";
 import { PageError, apiFetch, friendlyError, serviceErrorCode } from "./api";
 import { writeClipboard } from "./bridge";
 import { BOT_USERNAME } from "./build-constants";
+import { deviceRegistration } from "./device";
 import { asRecord, el, errorText, firstFilled, isFilled, setDisabled, setShown, setText } from "./dom";
 import { msg } from "./i18n";
 import { openOutward } from "./outward";
@@ -79,7 +80,7 @@ export async function startLogin(): Promise<void> {
     const data: DeviceStartAnswer | null = asRecord(
       await apiFetch("/api/v1/auth/device/start", {
         method: "POST",
-        body: { platform: "WINDOWS", deviceName: "Windows Launcher" },
+        body: await deviceRegistration(),
       }),
     );
     if (seq !== currentSeq()) return;

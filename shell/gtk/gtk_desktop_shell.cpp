@@ -96,6 +96,9 @@ Result<void> GtkDesktopShell::add_tray(TrayDeclaration tray) {
   app_indicator_set_title(indicator_.get(), tray_->tooltip.c_str());
   if (auto menu = set_tray_menu(); !menu) return menu;
   app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_ACTIVE);
+  tray_activation_ = std::make_unique<TrayActivation>([this] {
+    if (tray_ && tray_->on_activate) tray_->on_activate();
+  });
   tray_icon_path_ = icon_path;
   return success();
 }

@@ -8,6 +8,7 @@
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/gtk_main_window.h"
 #include "shell/gtk/gtk_notifications.h"
+#include "shell/gtk/gtk_tray_activation.h"
 #include "shell/gtk/gtk_tray_host.h"
 
 typedef struct _AppIndicator AppIndicator;
@@ -56,6 +57,7 @@ class GtkDesktopShell : public DesktopShell {
   std::unique_ptr<GtkMainWindow> main_window_;
   GObjectPtr<AppIndicator> indicator_;
   std::unique_ptr<TrayDeclaration> tray_;
+  std::unique_ptr<TrayActivation> tray_activation_;
   std::unique_ptr<TrayHostWatch> tray_host_;
   std::unique_ptr<DesktopNotifications> notifications_;
   std::string tray_icon_path_;

@@ -258,14 +258,14 @@ test('a second launch hands over and ends with 0; the first window comes back', 
   }
 });
 
-test('the tray item shows its two entries on the session bus and "Выйти" ends the program with 0', async () => {
+test('the tray item shows its two entries on the session bus and "Закрыть Zelvo VPN" ends the program with 0', async () => {
   const trayHome = makeUserHome('tray');
   const app = startApp(trayHome);
   try {
     await waitForWindow({ pid: app.child.pid });
     const tray = await waitFor('the tray item', () => trayItem());
     assert.equal(tray.title, 'Zelvo VPN');
-    assert.deepEqual(tray.items.map((i) => i.label), ['Открыть Zelvo VPN', 'Выйти']);
+    assert.deepEqual(tray.items.map((i) => i.label), ['Открыть Zelvo VPN', 'Закрыть Zelvo VPN']);
 
     // "show" brings a hidden window back.
     const [id] = await findWindows({ pid: app.child.pid });

@@ -147,6 +147,28 @@ test("the sign-in view has a way back: «← Назад» and Escape return to t
   }
 });
 
+test("code sign-in registers the build's platform and the computer's name the host gives", async () => {
+  const cases = [
+    { answers: { get_platform: "LINUX", get_computer_name: "thinkpad" }, body: { platform: "LINUX", deviceName: "Linux Launcher · thinkpad" } },
+    { answers: { get_platform: "WINDOWS", get_computer_name: "DESKTOP-42" }, body: { platform: "WINDOWS", deviceName: "Windows Launcher · DESKTOP-42" } },
+    // Line breaks and runs of spaces in a host name make one line; an empty name leaves the launcher's.
+    { answers: { get_platform: "LINUX", get_computer_name: "  my\n  box\t" }, body: { platform: "LINUX", deviceName: "Linux Launcher · my box" } },
+    { answers: { get_platform: "LINUX", get_computer_name: "" }, body: { platform: "LINUX", deviceName: "Linux Launcher" } },
+    // A platform this page does not know, and a host without the name command: the product's default.
+    { answers: { get_platform: "PLAN9" }, body: { platform: "WINDOWS", deviceName: "Windows Launcher" } },
+  ];
+  for (const c of cases) {
+    const h = await openPage({ answers: c.answers, api: { ...status, [START]: () => ({ json: { token: "dev-tok", code: "ABC123" } }), [POLL]: pending } });
+    try {
+      await h.click("startBtnIdle");
+      await h.waitStatus(WAITING);
+      assert.deepEqual(h.reqs("POST", "/api/v1/auth/device/start")[0].body, c.body, JSON.stringify(c.answers));
+    } finally {
+      await h.close();
+    }
+  }
+});
+
 test("code sign-in: code shown, polled every 2.5 s, confirmed into the dashboard", async () => {
   let polls = 0;
   const h = await openPage({
