@@ -11,6 +11,7 @@
 #include "host/host_commands.h"
 #include "host/instance_message.h"
 #include "host/launcher_log.h"
+#include "host/window_fit.h"
 #include "host/log_text.h"
 #include "host/page_handover_commands.h"
 #include "host/run_secrets.h"
@@ -243,6 +244,8 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
   if (quiet) window_declaration.visible = false;
 
   const int exit_code = desktop.run([&]() -> Result<void> {
+    // Fitted to the monitor's work area: the declared size is for an ordinary screen at 1x.
+    window_declaration = fitted_declaration(window_declaration, desktop.main_window_room());
     if (auto created = desktop.create_main_window(window_declaration, std::move(hooks)); !created) return created;
     // Tray: an icon with its two-item menu.
     if (!hosting::default_window_icon_rgba().empty()) {

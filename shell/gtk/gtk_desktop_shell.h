@@ -28,6 +28,7 @@ class GtkDesktopShell : public DesktopShell {
   Result<void> add_tray(TrayDeclaration tray) override;
   void update_tray(std::string tooltip, std::vector<TrayMenuItem> items) override;
   bool tray_host_present() override;
+  std::optional<WindowRoom> main_window_room() override;
   Result<void> copy_text(const std::string& text) override;
   Result<void> notify(const std::string& title, const std::string& body, std::function<void()> on_click) override;
   int run(std::function<Result<void>()> ready) override;

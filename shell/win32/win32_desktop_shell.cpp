@@ -143,6 +143,21 @@ Result<void> Win32DesktopShell::create_main_window(const shell::WindowDeclaratio
 
 void Win32DesktopShell::on_main_window_close(std::function<bool()> handler) { close_handler_ = std::move(handler); }
 
+std::optional<shell::WindowRoom> Win32DesktopShell::main_window_room() {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info)) return std::nullopt;
+  const UINT dpi = GetDpiForSystem();
+  if (dpi == 0) return std::nullopt;
+  const auto logical = [dpi](LONG physical) { return MulDiv(physical, USER_DEFAULT_SCREEN_DPI, static_cast<int>(dpi)); };
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi);
+  return shell::WindowRoom{
+      .work_area = {logical(info.rcWork.right - info.rcWork.left), logical(info.rcWork.bottom - info.rcWork.top)},
+      .frame = {logical(frame.right - frame.left), logical(frame.bottom - frame.top)},
+  };
+}
+
 Result<void> Win32DesktopShell::add_tray(shell::TrayDeclaration tray) {
   auto added = Win32Tray::add(std::move(tray));
   if (!added) return failure(added.error());

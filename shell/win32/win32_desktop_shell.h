@@ -35,6 +35,8 @@ class Win32DesktopShell final : public shell::DesktopShell {
   Result<void> create_main_window(const shell::WindowDeclaration& declaration, shell::WebViewHooks hooks) override;
   void on_main_window_close(std::function<bool()> handler) override;
   Result<void> add_tray(shell::TrayDeclaration tray) override;
+  // The primary monitor's work area (where the window is centred) at the system DPI it is made for.
+  std::optional<shell::WindowRoom> main_window_room() override;
   void update_tray(std::string tooltip, std::vector<shell::TrayMenuItem> items) override;
   Result<void> copy_text(const std::string& text) override;
   Result<void> notify(const std::string& title, const std::string& body, std::function<void()> on_click) override;
