@@ -54,10 +54,12 @@ bool HostCommands::dispatch(const std::string& name, const nlohmann::json& args,
     }
   } else if (name == "get_update_progress") {
     const UpdateProgress progress = updater_ ? updater_->progress() : UpdateProgress{};
-    reply(CommandResult(nlohmann::json{{"phase", update_phase_name(progress.phase)},
-                                       {"received", progress.received},
-                                       {"total", progress.total},
-                                       {"verified", progress.verified}}));
+    nlohmann::json answer{{"phase", update_phase_name(progress.phase)},
+                          {"received", progress.received},
+                          {"total", progress.total},
+                          {"verified", progress.verified}};
+    if (!progress.kept_package.empty()) answer["package"] = hosting::replace_invalid_utf8(progress.kept_package);
+    reply(CommandResult(std::move(answer)));
   } else if (name == "get_platform") {
     reply(CommandResult(build::kReleasePlatform));
   } else if (name == "get_computer_name") {

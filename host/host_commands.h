@@ -20,7 +20,8 @@ class HostCommands final : public hosting::HostCommandDispatcher {
   //   on failure: on success the process ends; on Linux answers null once the package is opened);
   // get_update_progress: {phase: "idle" | "downloading" | "installing", received, total, verified} (verified: the
   // latest
-  //   update's release statement verified, so its URL may be offered in the browser);
+  //   update's release statement verified, so its URL may be offered in the browser; package: the
+  //   verified package kept when no application could open it, only then);
   // get_platform: the platform whose releases this build installs ("WINDOWS" or "LINUX");
   // get_computer_name: the computer's name for the device list ("" when unknown), valid UTF-8 of
   //   at most 64 bytes.

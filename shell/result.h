@@ -20,6 +20,7 @@ enum class ErrorKind {
   unreadable_call,    // the call itself could not be read
   update_refused,     // a release that does not verify: never offered by another road
   too_large,          // over a size limit
+  no_handler,         // no application is registered to open the file or link
 };
 
 struct Failure {

@@ -58,6 +58,7 @@ class UpdateCommand final : public UpdateRunner {
   std::atomic<std::uint64_t> received_{0};
   std::atomic<std::uint64_t> total_{0};
   std::atomic<bool> verified_{false};
+  std::string kept_package_;  // main thread only
   std::jthread worker_;  // last member: stopped and joined before the others go
 };
 

@@ -31,7 +31,14 @@ import {
   renderDaysLeft,
   renderExpiryLabel,
 } from "./subscription";
-import { checkUpdate, pendingUpdate, renderUpdateStatus, runUpdateInstall } from "./update";
+import {
+  checkUpdate,
+  openDownloadPage,
+  pendingUpdate,
+  renderUpdateStatus,
+  revealKeptPackage,
+  runUpdateInstall,
+} from "./update";
 import { activeViewId, leaveSettings, showView } from "./views";
 
 function bindUi(): void {
@@ -83,6 +90,8 @@ function bindUi(): void {
   on("settingsBtn", "click", () => openSettings());
   on("settingsBackBtn", "click", () => leaveSettings());
   on("setLogoutBtn", "click", () => logout());
+  on("updateRevealBtn", "click", () => void revealKeptPackage());
+  on("updatePageBtn", "click", () => openDownloadPage());
   on("setCheckUpdateBtn", "click", () => void checkUpdate({ fromSettings: true }));
   on("setInstallBtn", "click", () => {
     const pending = pendingUpdate();

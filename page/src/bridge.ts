@@ -4,6 +4,8 @@ import { errorText } from "./dom";
 
 // What the host's update command reports while it works.
 export interface UpdateProgress {
+  // The verified package kept where no application could open it.
+  package?: string;
   phase: "idle" | "downloading" | "verifying" | "installing" | "done" | "failed" | string;
   received: number;
   total: number;
@@ -167,6 +169,13 @@ export async function openExternal(url: string): Promise<void> {
   } catch {
     /* nothing else to try */
   }
+}
+
+// Shows a file in its folder in the desktop's file manager.
+export async function revealInFolder(path: string): Promise<void> {
+  const owner = invoker();
+  if (!owner) throw new Error("Command bridge invoke() is unavailable");
+  await owner.invoke("plugin:opener|reveal_item_in_dir", { path });
 }
 
 // Whether the page can run here: inside the host, or in a Chromium-based view (WebView2).

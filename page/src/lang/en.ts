@@ -188,6 +188,10 @@ export const en: Catalogue = {
   updateDownloading: "Downloading update",
   updateInstallingNow: "Installing…",
   updateOpened: "The update package is open in your software installer",
+  updateNoInstaller:
+    "No app for installing packages is set up. The update package is verified and kept: install it yourself or get it from the download page.",
+  updateRevealFile: "Show file",
+  updateDownloadPage: "Download page",
   megabytes: "MB",
 
   // Failures: the service's error codes (err + code), then the page's own

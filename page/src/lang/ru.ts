@@ -192,6 +192,10 @@ export const ru = {
   updateDownloading: "Загрузка обновления",
   updateInstallingNow: "Устанавливаем…",
   updateOpened: "Пакет обновления открыт в установщике приложений",
+  updateNoInstaller:
+    "Не найдено приложение для установки пакетов. Пакет обновления проверен и сохранён — установите его вручную или скачайте со страницы загрузки.",
+  updateRevealFile: "Показать файл",
+  updateDownloadPage: "Страница загрузки",
   megabytes: "МБ",
 
   // Failures: the service's error codes (err + code), then the page's own
