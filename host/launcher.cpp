@@ -15,6 +15,7 @@
 #include "host/log_text.h"
 #include "host/page_handover_commands.h"
 #include "host/run_secrets.h"
+#include "host/runtime_missing_question.h"
 #include "host/system_settings.h"
 #include "host/test_host_call.h"
 #include "host/tray_handlers.h"
@@ -146,7 +147,7 @@ bool route_main_frame_navigation(shell::SystemUrlOpener& opener, const std::stri
 }
 
 int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
-                     const std::function<int(const std::string&)>& report_failure);
+                     const std::function<int(const Failure&)>& report_failure);
 
 }  // namespace
 
@@ -161,24 +162,33 @@ int run_launcher(int argc, char** argv, LauncherPlatform platform) {
   log_line("launcher starting");
 
   shell::DesktopShell& desktop = platform.shell;
-  auto report_failure = [&](const std::string& error) {
-    const std::string report = startup_failure_report(error, log_file_path());
-    // The report's own lines stay lines; the reason inside it may quote outside text.
+  auto report_failure = [&](const Failure& failed) {
+    const std::string& error = failed.reason;
+    // The report's own lines stay lines; the reason inside it may quote outside text. The log keeps
+    // the report whatever the user is shown.
     log_line(startup_failure_report(escaped_for_log(error), escaped_for_log(log_file_path())));
-    desktop.show_error(report);
+    if (failed.kind == ErrorKind::runtime_missing) {
+      if (desktop.ask_yes_no(runtime_missing_question(desktop.user_interface_language()))) {
+        const Result<void> opened = platform.url_opener.open_url(hosting::kWebView2DownloadLink);
+        log_line(opened ? std::string("WebView2 download page opened")
+                        : "WebView2 download page did not open: " + escaped_for_log(opened.error()));
+      }
+      return 1;
+    }
+    desktop.show_error(startup_failure_report(error, log_file_path()));
     return 1;
   };
   try {
     return assemble_and_run(argc, argv, platform, report_failure);
   } catch (const std::exception& error) {
-    return report_failure(error.what());
+    return report_failure(failure(error.what()));
   }
 }
 
 namespace {
 
 int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
-                     const std::function<int(const std::string&)>& report_failure) {
+                     const std::function<int(const Failure&)>& report_failure) {
   shell::DesktopShell& desktop = platform.shell;
   // Hide-on-close is on at every start and never stored.
   auto minimize_to_tray = std::make_shared<std::atomic<bool>>(true);
@@ -200,7 +210,7 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
       commands);
   hosting::PlatformOperations platform_operations(desktop, platform.url_opener);
   const Result<std::string> run_key = make_run_key(platform.random);
-  if (!run_key) return report_failure(run_key.error());
+  if (!run_key) return report_failure(run_key.failure());
   hosting::CommandBridge bridge(*run_key, page_handover, platform_operations);
   const hosting::AssetServer assets =
       hosting::AssetServer::from_build([&platform] { return random_u64(platform.random); });
@@ -212,7 +222,7 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
                                                     [&desktop](std::string) { show_main_window(desktop); });
   if (role == shell::SingleInstanceGuard::Role::HandedOver) return 0;
 
-  if (auto initialised = desktop.init(); !initialised) return report_failure(initialised.error());
+  if (auto initialised = desktop.init(); !initialised) return report_failure(initialised.failure());
 
   shell::WebViewHooks hooks{
       .serve = [&assets](const std::string& url) -> Result<shell::SchemeResponse> {
@@ -261,7 +271,7 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
       desktop.post([call = std::move(*call), &commands, &desktop] { run_test_host_call(call, commands, desktop); });
     return success();
   });
-  if (const Result<void> outcome = desktop.run_outcome(); !outcome) return report_failure(outcome.error());
+  if (const Result<void> outcome = desktop.run_outcome(); !outcome) return report_failure(outcome.failure());
   return exit_code;
 }
 

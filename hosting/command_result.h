@@ -30,6 +30,8 @@ constexpr std::string_view error_code(ErrorKind kind) {
       return "too_large";
     case ErrorKind::no_handler:
       return "no_handler";
+    case ErrorKind::runtime_missing:
+      return "runtime_missing";
     case ErrorKind::failed:
       break;
   }

@@ -41,12 +41,15 @@ class Win32DesktopShell final : public shell::DesktopShell {
   Result<void> copy_text(const std::string& text) override;
   Result<void> notify(const std::string& title, const std::string& body, std::function<void()> on_click) override;
   int run(std::function<Result<void>()> ready) override;
-  Result<void> run_outcome() const override { return failure_ ? Result<void>(failure(*failure_)) : success(); }
+  Result<void> run_outcome() const override { return failure_ ? Result<void>(*failure_) : success(); }
 
   void request_exit(int code) override;
   void post(std::function<void()> task) override;
   shell::Window* find_window(const std::string& label) override;
   void show_error(const std::string& text) override;
+  bool ask_yes_no(const std::string& text) override;
+  // GetUserDefaultUILanguage's ISO 639-1 name.
+  std::string user_interface_language() override;
 
  private:
   static LRESULT CALLBACK post_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -60,7 +63,7 @@ class Win32DesktopShell final : public shell::DesktopShell {
   HWND post_window_ = nullptr;  // message-only: receives posted tasks and exit requests
   std::mutex tasks_mutex_;
   std::deque<std::function<void()>> tasks_;
-  std::optional<std::string> failure_;
+  std::optional<Failure> failure_;
   std::string main_label_;
   std::function<bool()> close_handler_;
   std::unique_ptr<Win32MainWindow> main_window_;

@@ -200,10 +200,10 @@ rc=0
   >"$scratch/a.out" 2>&1 || rc=$?
 check "the installed launcher hands over to B's installer and exits 0 (was $rc: $(tr -d '\r' <"$scratch/a.out"))" test "$rc" -eq 0
 check "it downloaded the installer once" test "$(downloads)" == 1
-# B's installer starts the new launcher, which finds no WebView2 runtime here and says so: that box is
-# the sign that it was started.
-box="$(timeout 150 wine "$probe" report-box 120 | tr -d '\r')" || true
-check "B's installer started the new launcher" contains "$box" "Zelvo VPN failed to start:"
+# B's installer starts the new launcher, which finds no WebView2 runtime here and asks about it: that
+# box is the sign that it was started.
+box="$(timeout 150 wine "$probe" question-box 120 no | tr -d '\r')" || true
+check "B's installer started the new launcher" contains "$box" "Microsoft WebView2"
 check "the new launcher ended after its report" wine "$probe" instance-gone vov.oduzizev.iviroduz 60
 for _ in $(seq 60); do contains "$(reg_value "$uninstall_key" DisplayVersion)" "$version_b" && break; sleep 0.5; done
 check "the installed program's version block reads B" \
@@ -244,11 +244,12 @@ check "the installed program is still B" \
   test "$(wine "$probe" file-version "$win_programs\\zelvo-vpn.exe" 2>/dev/null)" == "$version_b $version_b $version_b.0"
 
 # The launcher a silent update starts (this one or the previous again) finds no WebView2 runtime here and
-# says so: its box is the sign that it was started. Pressing OK ends it, so the next setup need not wait.
+# asks about it: its box is the sign that it was started. Answering No ends it, so the next setup need
+# not wait.
 launcher_was_started() {  # launcher_was_started WHAT
   local box
-  box="$(timeout 150 wine "$probe" report-box 120 | tr -d '\r')" || true
-  check "$1" contains "$box" "Zelvo VPN failed to start:"
+  box="$(timeout 150 wine "$probe" question-box 120 no | tr -d '\r')" || true
+  check "$1" contains "$box" "Microsoft WebView2"
   wine "$probe" instance-gone vov.oduzizev.iviroduz 60 || true
 }
 

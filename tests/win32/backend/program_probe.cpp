@@ -2,6 +2,11 @@
 //   program_probe report-box SECONDS        finds the "Zelvo VPN" error box (#32770), prints its
 //                                          text (UTF-8) and presses OK
 //   program_probe wait-window CLASS TITLE SECONDS   waits until a top-level window exists
+//   program_probe question-box SECONDS yes|no   finds the "Zelvo VPN" box, prints its text, a line
+//                                          "buttons:" with the buttons it has (ok yes no), and
+//                                          presses Yes or No
+//   program_probe record-url FILE URL       appends URL and a line break to FILE (UTF-8): the
+//                                          stand-in browser a test registers for https links
 //   program_probe tray-quit SECONDS         right-clicks the tray icon (its callback message) and
 //                                          chooses the menu's second item with the keyboard
 //   program_probe main-window SECONDS       waits for the main window and prints its state:
@@ -22,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -55,6 +61,34 @@ int report_box(int seconds) {
   print_utf8(text);
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   return 0;
+}
+
+int question_box(int seconds, bool yes) {
+  const HWND box = wait_for([] { return FindWindowW(L"#32770", L"Zelvo VPN"); }, seconds);
+  if (!box) return 1;
+  Sleep(300);
+  wchar_t text[8192] = {};
+  GetDlgItemTextW(box, 0xFFFF, text, 8192);
+  std::wstring shown = std::wstring(text) + L"\nbuttons:";
+  for (const auto& [id, name] : {std::pair{IDOK, L" ok"}, std::pair{IDYES, L" yes"}, std::pair{IDNO, L" no"}})
+    if (GetDlgItem(box, id)) shown += name;
+  print_utf8(shown + L"\n");
+  PostMessageW(box, WM_COMMAND, yes ? IDYES : IDNO, 0);
+  return 0;
+}
+
+int record_url(const wchar_t* file, const std::wstring& url) {
+  const HANDLE record = CreateFileW(file, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
+  if (record == INVALID_HANDLE_VALUE) return 1;
+  const std::wstring line = url + L"\n";
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), utf8.data(), length, nullptr, nullptr);
+  DWORD written = 0;
+  const BOOL wrote = WriteFile(record, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+  CloseHandle(record);
+  return wrote ? 0 : 1;
 }
 
 int tray_quit(int seconds) {
@@ -187,6 +221,8 @@ int hold_file(const std::wstring& path, const std::wstring& release) {
 int wmain(int argc, wchar_t** argv) {
   const std::wstring mode = argc > 1 ? argv[1] : L"";
   if (mode == L"report-box" && argc == 3) return report_box(_wtoi(argv[2]));
+  if (mode == L"question-box" && argc == 4) return question_box(_wtoi(argv[2]), std::wstring(argv[3]) == L"yes");
+  if (mode == L"record-url" && argc == 4) return record_url(argv[2], argv[3]);
   if (mode == L"tray-quit" && argc == 3) return tray_quit(_wtoi(argv[2]));
   if (mode == L"main-window" && argc == 3) return main_window_state(_wtoi(argv[2]));
   if (mode == L"close-main" && argc == 3) return close_main(_wtoi(argv[2]));
