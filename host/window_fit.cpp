@@ -24,8 +24,8 @@ WindowSizes fit_window_to_room(const WindowSizes& wanted, const shell::WindowRoo
 shell::WindowDeclaration fitted_declaration(shell::WindowDeclaration declaration,
                                             const std::optional<shell::WindowRoom>& room) {
   if (!room) return declaration;
-  const WindowSizes fitted = fit_window_to_room(
-      {declaration.width, declaration.height, declaration.min_width, declaration.min_height}, *room);
+  const WindowSizes fitted =
+      fit_window_to_room({declaration.width, declaration.height, declaration.min_width, declaration.min_height}, *room);
   declaration.width = fitted.width;
   declaration.height = fitted.height;
   declaration.min_width = fitted.min_width;

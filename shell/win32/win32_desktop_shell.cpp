@@ -149,7 +149,9 @@ std::optional<shell::WindowRoom> Win32DesktopShell::main_window_room() {
   if (!GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info)) return std::nullopt;
   const UINT dpi = GetDpiForSystem();
   if (dpi == 0) return std::nullopt;
-  const auto logical = [dpi](LONG physical) { return MulDiv(physical, USER_DEFAULT_SCREEN_DPI, static_cast<int>(dpi)); };
+  const auto logical = [dpi](LONG physical) {
+    return MulDiv(physical, USER_DEFAULT_SCREEN_DPI, static_cast<int>(dpi));
+  };
   RECT frame{0, 0, 0, 0};
   AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi);
   return shell::WindowRoom{
