@@ -377,6 +377,32 @@ TEST_F(CommandBridgeTest, NotesOnDroppedCallsComeAtMostOnceASecondAndCountTheRes
   EXPECT_NE(notes.find("and 499 more"), std::string::npos) << notes;
 }
 
+TEST(HostCommandsTest, TheComputerNameIsAnsweredAsOneShortValidText) {
+  struct Case {
+    const char* what;
+    std::string computer;
+    std::string answer;
+  };
+  const std::string long_name(80, 'k');
+  const Case cases[] = {
+      {"a plain host name", "thinkpad", "thinkpad"},
+      {"a Windows computer name", "DESKTOP-42", "DESKTOP-42"},
+      {"none known", "", ""},
+      {"bytes that are no UTF-8", "pc\xff\xfe", "pc\xEF\xBF\xBD"},
+      {"longer than a list line", long_name, std::string(61, 'k') + "\xE2\x80\xA6"},
+  };
+  for (const Case& c : cases) {
+    zelvo::testing::FakeAutostart autostart;
+    zelvo::host::SystemSettings settings(nullptr, autostart, [] { return zelvo::Result<std::string>("/p"); });
+    zelvo::host::HostCommands commands(settings, nullptr, [&c] { return c.computer; });
+    std::optional<zelvo::hosting::CommandResult> answer;
+    ASSERT_TRUE(commands.dispatch("get_computer_name", json::object(),
+                                  [&](zelvo::hosting::CommandResult r) { answer = r; }));
+    ASSERT_TRUE(answer && answer->ok()) << c.what;
+    EXPECT_EQ(answer->value(), json(c.answer)) << c.what;
+  }
+}
+
 TEST(HostCommandsTest, UpdateWithoutAnUpdaterAnswersAClearError) {
   zelvo::testing::FakeAutostart autostart;
   zelvo::host::SystemSettings settings(nullptr, autostart, [] { return zelvo::Result<std::string>("/p"); });
