@@ -157,6 +157,7 @@ export function boot(): void {
   onLanguageChange(renderExpiry);
   onLanguageChange(renderDaysLeft);
   onLanguageChange(renderAsOf);
+  // The stored language is set below: the tray's menu speaks it from the start, before any status.
   onLanguageChange(() => void pushTrayState());
   onViewChange(statusFollowsView);
   initPrefs();
@@ -178,8 +179,6 @@ export function boot(): void {
     setStatus(msg("welcome"));
     showView("view-idle");
   }
-  // The tray's menu speaks the page's language from the start.
-  void pushTrayState();
 }
 
 // The window shown again or the network back: a code waiting for confirmation is checked and a

@@ -62,7 +62,9 @@ const CODE_COPY_CONFIRM_MS = 1800;
 const CODE_PLACEHOLDER = "——————";
 
 let pollTimer: ReturnType<typeof setTimeout> | null = null;
-let pollInFlight = false;
+// The session a check is out for: one at a time per code (a new code's checks do not wait for an
+// old one's answer).
+let pollInFlight: number | null = null;
 let codeIssuedAt = 0;
 let codeExpiresAt = 0;
 let codeHintTimer: ReturnType<typeof setTimeout> | undefined;
@@ -184,9 +186,9 @@ function codeExpired(): void {
 }
 
 async function autoPoll(): Promise<void> {
-  if (pollInFlight) return;
-  pollInFlight = true;
   const seq = currentSeq();
+  if (pollInFlight === seq) return;
+  pollInFlight = seq;
   try {
     if (await doPoll()) return;
     if (seq !== currentSeq()) return;
@@ -201,14 +203,14 @@ async function autoPoll(): Promise<void> {
     // anything else (no connection, other errors) leaves polling running
     schedulePoll();
   } finally {
-    pollInFlight = false;
+    if (pollInFlight === seq) pollInFlight = null;
   }
 }
 
 // Checks the code at once (the window came back into view: the user may just have confirmed it
 // in Telegram); the regular checks go on from there.
 export async function checkNow(): Promise<void> {
-  if (!codeStillValid() || pollTimer === null || pollInFlight) return;
+  if (!codeStillValid() || pollTimer === null || pollInFlight === currentSeq()) return;
   stopPoll();
   await autoPoll();
 }
