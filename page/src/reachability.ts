@@ -4,6 +4,8 @@ import { RequestTimeoutError, ServiceUnreachableError } from "./api";
 import { onSignOut } from "./session";
 
 const RETRY_DELAYS_MS = [5000, 10000, 20000, 40000, 60000];
+// How long a user waits on a request before being told the service does not answer.
+export const ANSWER_WITHIN_MS = 7000;
 
 let away = false;
 let attempt = 0;
@@ -13,6 +15,14 @@ let retryAction: (() => void) | null = null;
 // A failure that says nothing about the request, only that the service could not be reached.
 export function isUnreachable(err: unknown): boolean {
   return err instanceof ServiceUnreachableError || err instanceof RequestTimeoutError;
+}
+
+// A signal for a request that is given up, as the service being unreachable, unless answered in
+// time; `done` ends the wait.
+export function answerWithin(ms: number = ANSWER_WITHIN_MS): { signal: AbortSignal; done: () => void } {
+  const ctrl = new AbortController();
+  const timer = setTimeout(() => ctrl.abort(new ServiceUnreachableError()), ms);
+  return { signal: ctrl.signal, done: () => clearTimeout(timer) };
 }
 
 export function serviceAway(): boolean {

@@ -18,6 +18,7 @@ import {
   onSignOut,
   setLoginCode,
 } from "./session";
+import { answerWithin } from "./reachability";
 import { setStatus } from "./status";
 import { loadVpnStatus } from "./subscription";
 import { showView } from "./views";
@@ -131,11 +132,13 @@ export async function startLogin(): Promise<void> {
   setStatus(msg("creatingCode"), "load");
   setDisabled("startBtn2", true);
   const seq = currentSeq();
+  const deadline = answerWithin();
   try {
     const data: DeviceStartAnswer | null = asRecord(
       await apiFetch("/api/v1/auth/device/start", {
         method: "POST",
         body: { platform: "WINDOWS", deviceName: "Windows Launcher" },
+        signal: deadline.signal,
       }),
     );
     if (seq !== currentSeq()) return;
@@ -154,6 +157,7 @@ export async function startLogin(): Promise<void> {
   } catch (err) {
     if (seq === currentSeq()) setStatus(msg("errorWith", { reason: friendlyError(err) }), "err", serviceErrorCode(err));
   } finally {
+    deadline.done();
     setDisabled("startBtn2", false);
   }
 }

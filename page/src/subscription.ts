@@ -8,7 +8,7 @@ import { BOT_USERNAME, RENEW_URL } from "./build-constants";
 import { $, asRecord, el, isFilled, setShown, setText } from "./dom";
 import { msg, render, t, type Message, type TextKey } from "./i18n";
 import { authedFetch, currentSeq, endRefusedSession, getSubscriptionUrl, onSignOut, signedIn } from "./session";
-import { isUnreachable, markAway, markReachable } from "./reachability";
+import { ANSWER_WITHIN_MS, isUnreachable, markAway, markReachable } from "./reachability";
 import { setStatus } from "./status";
 import { loadLastStatus, loadReminders, saveLastStatus, saveReminders } from "./storage";
 
@@ -30,8 +30,6 @@ const PROVISIONING_RETRY_MS = 10000;
 const REMINDER_MAX_WAIT_MS = 12 * 60 * 60 * 1000;
 // How many coming midnights' tooltips the host is given.
 const TOOLTIP_DAYS_AHEAD = 14;
-// A status request unanswered this long is reported (and what is remembered shown) while it goes on.
-const AWAY_NOTICE_MS = 7000;
 
 const STATES = ["NONE", "PROVISIONING", "ACTIVE", "TRIALING", "SUSPENDED", "EXPIRED"];
 // The states a subscription can be renewed from.
@@ -407,11 +405,12 @@ function showAway(err: unknown): void {
 export async function loadVpnStatus(opts?: { quiet?: boolean }): Promise<void> {
   const quiet = !!(opts && opts.quiet);
   const seq = currentSeq();
+  // Unanswered for a while: the user is told (and shown what is remembered) while the request goes on.
   const slow = quiet
     ? null
     : setTimeout(() => {
         if (seq === currentSeq()) showAway(new RequestTimeoutError());
-      }, AWAY_NOTICE_MS);
+      }, ANSWER_WITHIN_MS);
   try {
     const data = await authedFetch("/api/v1/vpn/status");
     if (seq !== currentSeq()) return;

@@ -89,7 +89,8 @@ test("service away: the remembered status, name and link shown dated within 8 s;
     await h.eval(() => window.dispatchEvent(new Event("online")));
     await h.waitStatus(ACTIVE);
     await h.waitFor(() => document.getElementById("dashUser").textContent === "Ann");
-    assert.deepEqual(h.errors, []);
+    // Only the refused requests' own console lines.
+    assert.deepEqual(h.errors.filter((e) => !e.startsWith("Failed to load resource")), []);
   } finally { await h.close(); }
 });
 
@@ -118,5 +119,16 @@ test("service away with nothing remembered: said within 8 s, and asked again wit
     await h.idle();
     await h.eval(() => document.dispatchEvent(new Event("visibilitychange")));
     await h.waitRequests("GET", "/api/v1/vpn/status", first + 3);
+  } finally { await h.close(); }
+});
+
+test("a new user with the service silent: the code request is given up within 8 s with the reason", async () => {
+  const h = await openPage({ clock: true, clockTime: NOW, api: { "POST /api/v1/auth/device/start": () => "hang" } });
+  try {
+    await h.click("startBtnIdle");
+    await h.waitStatus("Создаём код входа…");
+    await h.page.clock.runFor(7500);
+    await h.waitStatus(`Ошибка: Нет соединения с сервером (проверьте API_BASE_URL=${API} и CORS)`);
+    assert.equal(await h.disabled("startBtn2"), false);
   } finally { await h.close(); }
 });
