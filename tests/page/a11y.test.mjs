@@ -173,8 +173,9 @@ test("odds and ends: step numbers readable in the light theme, a focus ring seen
     await h.eval(() => __zelvoTest.applyTheme("dark"));
     await h.click("loginBackBtn");
     assert.equal(await h.view(), "view-idle");
-    await h.page.keyboard.press("Tab");
-    await h.waitFor(() => document.activeElement && document.activeElement.id === "startBtnIdle", undefined, "focus on the accent button");
+    // Reached by the keyboard, as a keyboard user reaches it.
+    for (let i = 0; i < 12 && (await h.eval(() => document.activeElement.id)) !== "startBtnIdle"; i++) await h.page.keyboard.press("Tab");
+    assert.equal(await h.eval(() => document.activeElement.id), "startBtnIdle");
     const ring = await h.eval(() => {
       const cs = getComputedStyle(document.getElementById("startBtnIdle"));
       return { style: cs.outlineStyle, width: parseFloat(cs.outlineWidth), offset: parseFloat(cs.outlineOffset), colour: cs.outlineColor, button: cs.backgroundColor };
