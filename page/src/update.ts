@@ -56,8 +56,18 @@ function releasePlatform(): Promise<string> {
 }
 
 export function renderUpdateStatus(): void {
+  renderUpdateOffer();
   if (!updateStatusShown) return;
   setText("setUpdateStatus", t(updateStatusShown.key) + updateStatusShown.suffix);
+}
+
+// The banner and the settings row that offer the pending release, in the current language (the
+// banner shows the download's progress instead while it runs).
+function renderUpdateOffer(): void {
+  const version = pendingUpdateRelease ? pendingUpdateRelease.version : "";
+  if (!version) return;
+  if (!updateRunning) setText("updateText", t("updateAvailable") + " " + version + " (v" + APP_VERSION + ")");
+  setText("setInstallLabel", t("updateAvailable") + " " + version);
 }
 
 function showUpdateStatus(key: TextKey, suffix?: string): void {
@@ -88,12 +98,11 @@ export async function checkUpdate(opts?: { fromSettings?: boolean }): Promise<vo
     if (typeof d.product === "string" && d.product !== "") release.product = d.product;
     pendingUpdateUrl = fileUrl;
     pendingUpdateRelease = release;
-    if (!updateRunning) setText("updateText", t("updateAvailable") + " " + version + " (v" + APP_VERSION + ")");
+    renderUpdateOffer();
     el("updateBtn").onclick = () => void runUpdateInstall(fileUrl, release);
     el("updateBanner").classList.add("show");
     showUpdateStatus("updateAvailable", " " + version);
     setShown("setInstallRow", true);
-    setText("setInstallLabel", t("updateAvailable") + " " + version);
   } else {
     pendingUpdateUrl = null;
     pendingUpdateRelease = null;

@@ -263,7 +263,11 @@ test('the tray item shows its two entries on the session bus and "Закрыть
   const app = startApp(trayHome);
   try {
     await waitForWindow({ pid: app.child.pid });
-    const tray = await waitFor('the tray item', () => trayItem());
+    // The page gives the menu its words from the start.
+    const tray = await waitFor('the tray item in the page\'s words', async () => {
+      const item = await trayItem();
+      return item && item.items.at(-1)?.label === 'Закрыть Zelvo VPN' ? item : null;
+    });
     assert.equal(tray.title, 'Zelvo VPN');
     assert.deepEqual(tray.items.map((i) => i.label), ['Открыть Zelvo VPN', 'Закрыть Zelvo VPN']);
 

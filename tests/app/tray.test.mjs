@@ -79,8 +79,11 @@ test('the page sets the tray tooltip and a copy item; the item copies the link t
   const session = await WebDriverSession.start(home);
   try {
     await bridgeReady(session);
-    // The page has said nothing yet: the product name and the two items.
-    let tray = await waitFor('the tray item', () => trayItem());
+    // Before any status the page has given the menu its language: the product name and the two items.
+    let tray = await waitFor('the tray item in the page\'s words', async () => {
+      const item = await trayItem();
+      return item && item.items.at(-1)?.label === 'Закрыть Zelvo VPN' ? item : null;
+    });
     assert.equal(tray.title, 'Zelvo VPN');
     assert.deepEqual(tray.items.map((i) => i.label), ['Открыть Zelvo VPN', 'Закрыть Zelvo VPN']);
 

@@ -127,13 +127,12 @@ test("friendlyError: the table, codes before statuses", async () => {
   } finally { await h.close(); }
 });
 
-test("a request that gets no answer fails with the engine's fetch error", async () => {
+test("a request that gets no answer fails as the service being unreachable", async () => {
   const h = await openPage({ api: { "GET /gone": () => "abort" } });
   try {
-    const got = await call(h, "/gone");
-    assert.equal(got.status, null);
-    assert.equal(await h.eval((m) => __zelvoTest.friendlyError(new TypeError(m)), got.message),
-      `Нет соединения с сервером (проверьте API_BASE_URL=${API} и CORS)`);
+    const got = await h.eval(() => __zelvoTest.apiFetch("/gone").catch((e) => ({ name: e.name, text: __zelvoTest.friendlyError(e) })));
+    assert.deepEqual(got, { name: "ServiceUnreachableError",
+      text: `Нет соединения с сервером (проверьте API_BASE_URL=${API} и CORS)` });
   } finally { await h.close(); }
 });
 

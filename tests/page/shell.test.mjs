@@ -10,7 +10,7 @@ test("the built page: one style, one script at the end of the body, constants su
   assert.match(html, /<style nonce="__ZELVO_STYLE_NONCE__">/);
   assert.equal((html.match(/<script/g) || []).length, 1);
   assert.match(html, /<\/script>\s*<\/body>\s*<\/html>\s*$/);
-  assert.doesNotMatch(html, /@(API_BASE|BOT_USERNAME|APP_VERSION|SITE_DOMAIN|HIDDIFY_DOWNLOAD_URL)@/);
+  assert.doesNotMatch(html, /@(API_BASE|BOT_USERNAME|APP_VERSION|SITE_DOMAIN|HIDDIFY_DOWNLOAD_URL|V2RAYN_DOWNLOAD_URL|CLASH_DOWNLOAD_URL)@/);
   assert.ok(html.includes(`"${API}"`), "the service address is filled in");
   assert.match(policyHeader(), /script-src 'self' 'unsafe-inline' 'sha256-[A-Za-z0-9+/]{43}='/);
 });
