@@ -66,8 +66,12 @@ test('a quiet start (--minimized) keeps the window back: behind the tray icon, o
     await sleep(1500);
     // Made, but none of its windows on screen.
     assert.deepEqual(await findWindows({ pid: app.child.pid }), []);
-    // The tray brings it forward as usual.
-    await clickTrayItem(tray, tray.items.find((i) => i.label === 'Открыть Zelvo VPN').id);
+    // The tray brings it forward as usual (from the menu as the page has worded it by now).
+    const worded = await waitFor('the menu in the page\'s words', async () => {
+      const item = await trayItem();
+      return item && item.items.at(-1)?.label === 'Закрыть Zelvo VPN' ? item : null;
+    });
+    await clickTrayItem(worded, worded.items.find((i) => i.label === 'Открыть Zelvo VPN').id);
     await waitForWindow({ pid: app.child.pid });
   } finally {
     await app.stop();
