@@ -292,9 +292,17 @@ TEST_F(CommandBridgeTest, OtherCallsAreAnsweredWhileTheUpdateIsOutstanding) {
   EXPECT_EQ(log_, (std::vector<std::string>{"get_minimize_to_tray:true", "plugin:app|version:\"5.0.0\"",
                                             "nope:Command nope not found"}));
   EXPECT_EQ(update->answers, 0);
-  updater_.current = {zelvo::host::UpdateProgress::Phase::Downloading, 1024, 2048, true};
+  updater_.current = {zelvo::host::UpdateProgress::Phase::Downloading, 1024, 2048, true, ""};
   EXPECT_EQ(call("get_update_progress")->resolved,
             (json{{"phase", "downloading"}, {"received", 1024}, {"total", 2048}, {"verified", true}}));
+  // A package no application could open is named, for the page to show in its folder.
+  updater_.current = {zelvo::host::UpdateProgress::Phase::Idle, 2048, 2048, true,
+                      "/run/user/1000/zelvo-vpn-update.deb"};
+  EXPECT_EQ(call("get_update_progress")->resolved, (json{{"phase", "idle"},
+                                                         {"received", 2048},
+                                                         {"total", 2048},
+                                                         {"verified", true},
+                                                         {"package", "/run/user/1000/zelvo-vpn-update.deb"}}));
   EXPECT_EQ(call("get_platform")->resolved, json(zelvo::build::kReleasePlatform));
 
   updater_.fail("download HTTP 404");

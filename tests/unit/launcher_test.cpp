@@ -313,7 +313,9 @@ TEST_F(LauncherTest, AMissingWebViewRuntimeIsAskedAboutInTheUsersLanguageAndYesO
     EXPECT_NE(std::find(timeline_.begin(), timeline_.end(), "log: " + report), timeline_.end());
     EXPECT_EQ(opener_.opened, c.yes ? std::vector<std::string>{"https://go.microsoft.com/fwlink/p/?LinkId=2124703"}
                                     : std::vector<std::string>{});
-    if (c.yes) EXPECT_EQ(timeline_.back(), "log: WebView2 download page opened");
+    if (c.yes) {
+      EXPECT_EQ(timeline_.back(), "log: WebView2 download page opened");
+    }
   }
   // Any other failure of the window keeps the report box.
   timeline_.clear();
