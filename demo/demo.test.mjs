@@ -119,6 +119,27 @@ describe('device login', () => {
     assert.equal(again.body.error.code, 'DEVICE_LOGIN_ALREADY_USED');
   });
 
+  test('a code is issued to the launcher\'s platforms only, with the device named as sent', async () => {
+    const cases = [
+      { body: { platform: 'LINUX', deviceName: 'Linux Launcher · thinkpad' }, status: 200 },
+      { body: { platform: 'WINDOWS', deviceName: 'Windows Launcher · DESKTOP-42' }, status: 200 },
+      { body: { platform: 'MACOS', deviceName: 'Mac' }, status: 400 },
+      { body: { platform: 'linux', deviceName: 'Windows Launcher' }, status: 400 },
+      { body: { platform: 'LINUX', deviceName: 'x'.repeat(101) }, status: 400 },
+    ];
+    for (const c of cases) {
+      const r = await api('POST', '/auth/device/start', { body: c.body });
+      assert.equal(r.status, c.status, JSON.stringify(c.body));
+      if (r.status !== 200) {
+        assert.equal(r.body.error.code, 'VALIDATION_ERROR');
+        continue;
+      }
+      const { devices } = await control('GET', '/device');
+      const recorded = devices.find((d) => d.code === r.body.code);
+      assert.deepEqual([recorded.platform, recorded.deviceName], [c.body.platform, c.body.deviceName]);
+    }
+  });
+
   test('an expired code answers DEVICE_LOGIN_EXPIRED and can no longer be confirmed', async () => {
     const { token, code } = await startCode();
     await control('POST', '/device/expire', { code });

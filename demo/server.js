@@ -117,7 +117,7 @@ function runCommand(line) {
       case 'help': case '?': return say(HELP);
       case 'codes': {
         const list = service.store.pendingDevices();
-        return say(list.length ? list.map((d) => `  ${d.code}  ${d.deviceName || ''}`).join('\n') : '  no codes waiting');
+        return say(list.length ? list.map((d) => `  ${d.code}  ${d.deviceName || ''} (${d.platform})`).join('\n') : '  no codes waiting');
       }
       case 'keys': return say(keyTable());
       case 'state': {

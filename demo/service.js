@@ -56,6 +56,8 @@ function sendError(res, err) {
   }
 }
 
+const DEVICE_PLATFORMS = ['WINDOWS', 'LINUX'];
+
 function objectBody(body) {
   if (body === undefined) return {};
   if (body === null || typeof body !== 'object' || Array.isArray(body)) {
@@ -295,6 +297,13 @@ class DemoService {
         case '/auth/device/start': {
           only('POST');
           const b = objectBody(body);
+          // The launcher's builds name their own platform; the bot lists the device by its name.
+          if (b.platform !== undefined && !DEVICE_PLATFORMS.includes(b.platform)) {
+            throw new DemoError(400, 'VALIDATION_ERROR', `platform must be one of ${DEVICE_PLATFORMS.join(', ')}`);
+          }
+          if (b.deviceName !== undefined && (typeof b.deviceName !== 'string' || b.deviceName.length > 100)) {
+            throw new DemoError(400, 'VALIDATION_ERROR', 'deviceName must be a text of at most 100 characters');
+          }
           const d = this.store.startDevice(b);
           this.log(`login code ${d.code} issued (${d.deviceName || 'unnamed device'}); confirm it here or at ${this.origin}/`);
           return sendJson(res, 200, { token: d.token, code: d.code, expiresIn: Math.round(this.config.deviceCodeTtlMs / 1000) });

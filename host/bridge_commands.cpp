@@ -55,6 +55,7 @@ hosting::CommandTable bridge_command_table(const BridgeCommandParts& parts) {
          return host.set_autostart(call.flag("enabled"));
        })},
       {"get_platform", {}, now([](const CommandCall&) { return HostCommands::platform(); })},
+      {"get_computer_name", {}, now([&host](const CommandCall&) { return host.computer_name(); })},
 
       // The update.
       {"download_and_run_update",

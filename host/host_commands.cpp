@@ -2,13 +2,22 @@
 
 #include <utility>
 
+#include "hosting/utf8.h"
 #include "zelvo_build_settings.h"
 
 namespace zelvo::host {
 
 using hosting::CommandResult;
 
-HostCommands::HostCommands(SystemSettings& settings, UpdateRunner* updater) : settings_(settings), updater_(updater) {}
+namespace {
+
+// Longer names are cut: the service's device list shows a line, not a paragraph.
+constexpr std::size_t kComputerNameMaxBytes = 64;
+
+}  // namespace
+
+HostCommands::HostCommands(SystemSettings& settings, UpdateRunner* updater, std::function<std::string()> computer_name)
+    : settings_(settings), updater_(updater), computer_name_(std::move(computer_name)) {}
 
 bool HostCommands::minimize_to_tray() { return settings_.get_minimize_to_tray(); }
 
@@ -31,12 +40,19 @@ void HostCommands::download_and_run_update(std::string url, update::ReleaseClaim
 
 nlohmann::json HostCommands::update_progress() const {
   const UpdateProgress progress = updater_ ? updater_->progress() : UpdateProgress{};
-  return nlohmann::json{{"phase", update_phase_name(progress.phase)},
+  nlohmann::json answer{{"phase", update_phase_name(progress.phase)},
                         {"received", progress.received},
                         {"total", progress.total},
                         {"verified", progress.verified}};
+  if (!progress.kept_package.empty()) answer["package"] = hosting::replace_invalid_utf8(progress.kept_package);
+  return answer;
 }
 
 std::string HostCommands::platform() { return build::kReleasePlatform; }
+
+std::string HostCommands::computer_name() const {
+  const std::string computer = computer_name_ ? computer_name_() : std::string();
+  return hosting::cut_utf8(hosting::replace_invalid_utf8(computer), kComputerNameMaxBytes);
+}
 
 }  // namespace zelvo::host

@@ -3,6 +3,7 @@
 // host/bridge_commands.cpp.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "host/system_settings.h"
@@ -14,7 +15,7 @@ namespace zelvo::host {
 class HostCommands final {
  public:
   // `updater` may be null: download_and_run_update then answers an error.
-  HostCommands(SystemSettings& settings, UpdateRunner* updater);
+  HostCommands(SystemSettings& settings, UpdateRunner* updater, std::function<std::string()> computer_name = {});
 
   bool minimize_to_tray();
   void set_minimize_to_tray(bool enabled);
@@ -24,14 +25,19 @@ class HostCommands final {
   // Linux answers null once the package is opened.
   void download_and_run_update(std::string url, update::ReleaseClaim claim, hosting::CommandReply reply);
   // get_update_progress: {phase: "idle" | "downloading" | "installing", received, total, verified}
-  // (verified: the latest update's release statement verified, so its URL may be offered in the browser).
+  // (verified: the latest update's release statement verified, so its URL may be offered in the browser;
+  // package: the verified package kept when no application could open it, only then).
   nlohmann::json update_progress() const;
   // get_platform: the platform whose releases this build installs ("WINDOWS" or "LINUX").
   static std::string platform();
+  // get_computer_name: the computer's name for the device list ("" when unknown), valid UTF-8 of at
+  // most 64 bytes.
+  std::string computer_name() const;
 
  private:
   SystemSettings& settings_;
   UpdateRunner* updater_;
+  std::function<std::string()> computer_name_;
 };
 
 // The error download_and_run_update answers when the build has no updater.

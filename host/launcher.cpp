@@ -12,11 +12,13 @@
 #include "host/launcher_log.h"
 #include "host/log_text.h"
 #include "host/run_secrets.h"
+#include "host/runtime_missing_question.h"
 #include "host/system_settings.h"
 #include "host/test_host_call.h"
 #include "host/tray_handlers.h"
 #include "host/tray_state.h"
 #include "host/web_view_unloading.h"
+#include "host/window_fit.h"
 #include "host/window_lifecycle.h"
 #include "hosting/app_config.h"
 #include "hosting/app_identity.h"
@@ -94,6 +96,7 @@ shell::TrayDeclaration tray_declaration(shell::DesktopShell& desktop, const Tray
               std::fprintf(stderr, "zelvo-vpn: the subscription link was not copied: %s\n", copied.error().c_str());
           },
       .on_pointer = [&desktop](const shell::TrayPointerEvent& event) { handle_tray_pointer_event(event, desktop); },
+      .on_activate = [&desktop] { show_main_window(desktop); },
   };
 }
 
@@ -140,7 +143,7 @@ bool route_main_frame_navigation(shell::SystemUrlOpener& opener, const std::stri
 }
 
 int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
-                     const std::function<int(const std::string&)>& report_failure);
+                     const std::function<int(const Failure&)>& report_failure);
 
 }  // namespace
 
@@ -155,31 +158,40 @@ int run_launcher(int argc, char** argv, LauncherPlatform platform) {
   log_line("launcher starting");
 
   shell::DesktopShell& desktop = platform.shell;
-  auto report_failure = [&](const std::string& error) {
-    const std::string report = startup_failure_report(error, log_file_path());
-    // The report's own lines stay lines; the reason inside it may quote outside text.
+  auto report_failure = [&](const Failure& failed) {
+    const std::string& error = failed.reason;
+    // The report's own lines stay lines; the reason inside it may quote outside text. The log keeps
+    // the report whatever the user is shown.
     log_line(startup_failure_report(escaped_for_log(error), escaped_for_log(log_file_path())));
-    desktop.show_error(report);
+    if (failed.kind == ErrorKind::runtime_missing) {
+      if (desktop.ask_yes_no(runtime_missing_question(desktop.user_interface_language()))) {
+        const Result<void> opened = platform.url_opener.open_url(hosting::kWebView2DownloadLink);
+        log_line(opened ? std::string("WebView2 download page opened")
+                        : "WebView2 download page did not open: " + escaped_for_log(opened.error()));
+      }
+      return 1;
+    }
+    desktop.show_error(startup_failure_report(error, log_file_path()));
     return 1;
   };
   try {
     return assemble_and_run(argc, argv, platform, report_failure);
   } catch (const std::exception& error) {
-    return report_failure(error.what());
+    return report_failure(failure(error.what()));
   }
 }
 
 namespace {
 
 int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
-                     const std::function<int(const std::string&)>& report_failure) {
+                     const std::function<int(const Failure&)>& report_failure) {
   shell::DesktopShell& desktop = platform.shell;
   // Hide-on-close is on at every start and never stored.
   auto minimize_to_tray = std::make_shared<std::atomic<bool>>(true);
   SystemSettings settings(minimize_to_tray, platform.autostart,
                           [&platform] { return platform.environment.program_path(); });
   std::unique_ptr<UpdateRunner> updater = platform.make_updater ? platform.make_updater(desktop) : nullptr;
-  HostCommands host_commands(settings, updater.get());
+  HostCommands host_commands(settings, updater.get(), [&platform] { return platform.environment.computer_name(); });
   VpnClientCommands vpn_client_commands(platform.url_opener, [](const std::string& line) { log_line(line); });
   TrayState tray_state;
   DesktopCommands desktop_commands(desktop, tray_state);
@@ -205,7 +217,7 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
                                                     [&desktop](std::string) { show_main_window(desktop); });
   if (role == shell::SingleInstanceGuard::Role::HandedOver) return 0;
 
-  if (auto initialised = desktop.init(); !initialised) return report_failure(initialised.error());
+  if (auto initialised = desktop.init(); !initialised) return report_failure(initialised.failure());
 
   shell::WebViewHooks hooks{
       .serve = [&assets](const std::string& url) -> Result<shell::SchemeResponse> {
@@ -237,6 +249,8 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
   if (quiet) window_declaration.visible = false;
 
   const int exit_code = desktop.run([&]() -> Result<void> {
+    // Fitted to the monitor's work area: the declared size is for an ordinary screen at 1x.
+    window_declaration = fitted_declaration(window_declaration, desktop.main_window_room());
     if (auto created = desktop.create_main_window(window_declaration, std::move(hooks)); !created) return created;
     // Tray: an icon with its two-item menu.
     if (!hosting::default_window_icon_rgba().empty()) {
@@ -252,7 +266,7 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
       desktop.post([call = std::move(*call), &commands, &desktop] { run_test_host_call(call, commands, desktop); });
     return success();
   });
-  if (const Result<void> outcome = desktop.run_outcome(); !outcome) return report_failure(outcome.error());
+  if (const Result<void> outcome = desktop.run_outcome(); !outcome) return report_failure(outcome.failure());
   return exit_code;
 }
 

@@ -28,6 +28,10 @@ constexpr std::string_view error_code(ErrorKind kind) {
       return "update_refused";
     case ErrorKind::too_large:
       return "too_large";
+    case ErrorKind::no_handler:
+      return "no_handler";
+    case ErrorKind::runtime_missing:
+      return "runtime_missing";
     case ErrorKind::failed:
       break;
   }

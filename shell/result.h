@@ -19,6 +19,8 @@ enum class ErrorKind {
   unreadable_call,    // the call itself could not be read
   update_refused,     // a release that does not verify: never offered by another road
   too_large,          // over a size limit
+  no_handler,         // no application is registered to open the file or link
+  runtime_missing,    // a system component the program needs is not installed (the web view's runtime)
 };
 
 struct Failure {

@@ -49,7 +49,8 @@ class UpdateSystem {
   virtual std::vector<std::string> installer_arguments() const { return {"/S"}; }
   // Starts `program` with `arguments` and does not wait for it.
   virtual Result<void> start_program(const std::string& program, const std::vector<std::string>& arguments) = 0;
-  // Opens the package at `path` with the desktop's default handler for it (its software installer).
+  // Opens the package at `path` with the desktop's default handler for it (its software installer);
+  // a failure of the kind ErrorKind::no_handler when the desktop has none.
   virtual Result<void> open_package(const std::string& path) = 0;
   // Ends the process now with `code`: no window is closed and nothing is torn down.
   [[noreturn]] virtual void exit_now(int code) = 0;

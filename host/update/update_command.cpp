@@ -42,7 +42,7 @@ std::string larger_than_signed(std::uint64_t size) {
 
 // Runs on the main thread once the installer is saved, held and verified.
 void hand_over(shell::UpdateSystem& system, shell::InstallerFile& file, std::atomic<Phase>& phase,
-               UpdateCommand::LogLine log, const std::function<void(Result<void>)>& done) {
+               std::string& kept_package, UpdateCommand::LogLine log, const std::function<void(Result<void>)>& done) {
   const std::string& path = file.path();
   log("update downloaded to " + escaped_for_log(path));
   if (system.installer_replaces_program()) {
@@ -61,6 +61,13 @@ void hand_over(shell::UpdateSystem& system, shell::InstallerFile& file, std::ato
   (void)file.close();
   phase = Phase::Idle;
   if (auto opened = system.open_package(path); !opened) {
+    if (opened.kind() == ErrorKind::no_handler) {
+      // The package verified: the user may install it with a tool of their own choosing.
+      kept_package = path;
+      log("update package kept: no application opens it");
+      done(failure("package open failed: " + opened.error(), ErrorKind::no_handler));
+      return;
+    }
     file.remove();
     done(failure("package open failed: " + opened.error()));
     return;
@@ -83,7 +90,7 @@ UpdateCommand::UpdateCommand(shell::EventLoop& loop, shell::UpdateSystem& system
 UpdateCommand::~UpdateCommand() = default;
 
 UpdateProgress UpdateCommand::progress() const {
-  return {phase_.load(), received_.load(), total_.load(), verified_.load()};
+  return {phase_.load(), received_.load(), total_.load(), verified_.load(), kept_package_};
 }
 
 void UpdateCommand::start(std::string url, update::ReleaseClaim claim, Done done) {
@@ -95,6 +102,7 @@ void UpdateCommand::start(std::string url, update::ReleaseClaim claim, Done done
   received_ = 0;
   total_ = 0;
   verified_ = false;
+  kept_package_.clear();
   // Nothing is fetched for a statement that does not hold.
   auto verified = update::verify_release_claim(claim, trust_);
   if (!verified) return refuse(std::move(done), verified.error());
@@ -127,8 +135,9 @@ void UpdateCommand::run(const std::string& url, const update::VerifiedRelease& r
     return fail(std::move(done), installer.failure());
   }
   busy_ = false;
-  loop_.post([&system = system_, &phase = phase_, log = log_, file = std::move(*installer), done = std::move(done)] {
-    hand_over(system, *file, phase, log, done);
+  loop_.post([&system = system_, &phase = phase_, &kept = kept_package_, log = log_, file = std::move(*installer),
+              done = std::move(done)] {
+    hand_over(system, *file, phase, kept, log, done);
   });
 }
 

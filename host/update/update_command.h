@@ -81,7 +81,8 @@ class UpdateCommand final : public UpdateRunner {
   std::atomic<std::uint64_t> received_{0};
   std::atomic<std::uint64_t> total_{0};
   std::atomic<bool> verified_{false};
-  std::jthread worker_;  // last member: stopped and joined before the others go
+  std::string kept_package_;  // main thread only
+  std::jthread worker_;       // last member: stopped and joined before the others go
 };
 
 }  // namespace zelvo::host

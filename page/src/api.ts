@@ -28,6 +28,14 @@ export class RequestTimeoutError extends Error {
   }
 }
 
+// No origin of the service answered (refused, unreachable, or no answer in time).
+export class ServiceUnreachableError extends Error {
+  constructor() {
+    super("no answer from the service");
+    this.name = "ServiceUnreachableError";
+  }
+}
+
 export interface ApiRequest {
   method?: "GET" | "POST";
   headers?: HeadersInit;
@@ -68,6 +76,8 @@ export async function apiFetch(path: string, opts?: ApiRequest): Promise<unknown
     text = await res.text();
   } catch (err) {
     if (timedOut) throw new RequestTimeoutError();
+    // A network failure, not the caller's own cancel.
+    if (err instanceof TypeError) throw new ServiceUnreachableError();
     throw err;
   } finally {
     clearTimeout(timer);
@@ -172,7 +182,8 @@ export function friendlyError(err: unknown): Message {
     m.includes("Failed to fetch") ||
     m.includes("NetworkError") ||
     m.includes("Load failed") ||
-    err instanceof RequestTimeoutError
+    err instanceof RequestTimeoutError ||
+    err instanceof ServiceUnreachableError
   ) {
     // The service's address is a hint for whoever tests a build, not for its users.
     return TEST_BUILD ? msg("noConnectionHint", { api: API_BASE }) : msg("noConnection");

@@ -8,6 +8,8 @@ export const API_BASE = apiBase.replace(/\/+$/, "");
 export const BOT_USERNAME = botUsername.replace(/^@/, "");
 export const APP_VERSION: string = "@APP_VERSION@";
 export const HIDDIFY_DOWNLOAD_URL: string = "@HIDDIFY_DOWNLOAD_URL@";
+export const V2RAYN_DOWNLOAD_URL: string = "@V2RAYN_DOWNLOAD_URL@";
+export const CLASH_DOWNLOAD_URL: string = "@CLASH_DOWNLOAD_URL@";
 // The launcher's own download page: where a user goes when an update cannot be installed from here.
 export const DOWNLOAD_PAGE_URL: string = "@DOWNLOAD_PAGE_URL@";
 // Where a subscription is bought or renewed.

@@ -106,8 +106,8 @@ export function exposeTestSeam(): void {
     get pollTimer() {
       return pollState().timer;
     },
-    get pollsLeft() {
-      return pollState().left;
+    get codeExpiresAt() {
+      return pollState().expiresAt;
     },
     get previousView() {
       return getPreviousView();

@@ -3,7 +3,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { logEntries, waitFor, exitCodeRecorder, sleep } from './lib/harness.mjs';
+import { execFileSync } from 'node:child_process';
+import { logEntries, waitFor, exitCodeRecorder, sleep, makeUserHome, removeUserHome } from './lib/harness.mjs';
 import { WebDriverSession } from './lib/webdriver.mjs';
 import { useHomeAndDemo } from './lib/demo.mjs';
 
@@ -62,6 +63,30 @@ test('"Обновить" on Linux takes the Linux release, verifies it and hands
     ]);
   } finally {
     await session.end();
+  }
+});
+
+test('a desktop without an application for packages: the verified package stays, the page says so and offers its folder', async (t) => {
+  const type = 'application/vnd.debian.binary-package';
+  if (!/No default applications/.test(execFileSync('gio', ['mime', type], { encoding: 'utf8' })))
+    return t.skip(`this system has a default application for ${type}`);
+  const own = makeUserHome('update-no-handler');
+  const marker = `#!/bin/sh\n# package stand-in ${Date.now()}\n`;
+  await demo.control('release', { version: '5.1.0', installer: marker });
+  const session = await WebDriverSession.start(own);
+  try {
+    await waitFor('the update banner', () => session.execute(bannerShown));
+    await session.execute('document.getElementById("updateBtn").click();');
+    await session.waitForText('statusText', (text) => text.startsWith('Не найдено приложение для установки пакетов.'), 60000);
+    const pkg = join(own.XDG_RUNTIME_DIR, 'zelvo-vpn-update.deb');
+    assert.equal(readFileSync(pkg, 'utf8'), marker);
+    assert.equal(logEntries(own).at(-1), 'update package kept: no application opens it');
+    assert.equal(await session.execute('return getComputedStyle(document.getElementById("updateRevealBtn")).display !== "none";'), true);
+    assert.deepEqual(await session.invoke('get_update_progress'),
+      { ok: true, value: { phase: 'idle', received: marker.length, total: marker.length, verified: true, package: pkg } });
+  } finally {
+    await session.end();
+    removeUserHome(own);
   }
 });
 

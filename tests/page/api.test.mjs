@@ -127,13 +127,12 @@ test("friendlyError: the table, codes before statuses", async () => {
   } finally { await h.close(); }
 });
 
-test("a request that gets no answer fails with the engine's fetch error", async () => {
+test("a request that gets no answer fails as the service being unreachable", async () => {
   const h = await openPage({ api: { "GET /gone": () => "abort" } });
   try {
-    const got = await call(h, "/gone");
-    assert.equal(got.status, null);
-    assert.equal(await h.eval((m) => __zelvoTest.friendlyError(new TypeError(m)), got.message),
-      `Нет соединения с сервером (проверьте API_BASE_URL=${API} и CORS)`);
+    const got = await h.eval(() => __zelvoTest.apiFetch("/gone").catch((e) => ({ name: e.name, text: __zelvoTest.friendlyError(e) })));
+    assert.deepEqual(got, { name: "ServiceUnreachableError",
+      text: `Нет соединения с сервером (проверьте API_BASE_URL=${API} и CORS)` });
   } finally { await h.close(); }
 });
 
@@ -158,17 +157,19 @@ test("a refresh answer that arrives after sign-out does not bring the session ba
   } finally { await h.close(); }
 });
 
-test("a service request without an answer is given up after 20 s: the no-connection text, and a retry works", async () => {
+test("a service request without an answer: told after 20 s (connect) or 7 s (status, code), and a retry works", async () => {
   const noConnection = `Нет соединения с сервером (проверьте API_BASE_URL=${API} и CORS)`;
   const cases = [
     { name: "connect", storage: SESSION(), route: "POST /api/v1/vpn/connection", ready: "Подписка активна. Нажмите «Подключить VPN».",
-      press: "connectBtn", waiting: "Получаем ссылку подключения…", failed: "Ошибка подключения: " + noConnection, again: "connectBtn",
+      press: "connectBtn", waiting: "Получаем ссылку подключения…", after: 20000, failed: "Ошибка подключения: " + noConnection, again: "connectBtn",
       answer: { json: { subscriptionUrl: "https://sub.example.com/s" } }, done: "Ссылка получена. Используйте одну из кнопок для импорта." },
     { name: "status", storage: SESSION(), route: "GET /api/v1/vpn/status", ready: "Подписка активна. Нажмите «Подключить VPN».",
-      press: "refreshStatusBtn", waiting: "Обновляем статус…", failed: "Не удалось загрузить статус: " + noConnection, again: "refreshStatusBtn",
+      // The status from the start is kept and shown dated while the request goes on.
+      press: "refreshStatusBtn", waiting: "Обновляем статус…", after: 7000, again: "refreshStatusBtn",
+      failed: "Сервис не отвечает. Показаны данные на 11:00; пробуем снова автоматически.", cls: "status-bar warn",
       answer: { json: { state: "ACTIVE" } }, done: "Подписка активна. Нажмите «Подключить VPN»." },
     { name: "code", storage: {}, route: "POST /api/v1/auth/device/start", ready: "Добро пожаловать. Войдите через Telegram.",
-      press: "startBtnIdle", waiting: "Создаём код входа…", failed: "Ошибка: " + noConnection, again: "startBtn2",
+      press: "startBtnIdle", waiting: "Создаём код входа…", after: 7000, failed: "Ошибка: " + noConnection, again: "startBtn2",
       answer: { json: { token: "t", code: "ABC123" } }, done: "Ждём подтверждения в Telegram… (код действует 10 мин)" },
   ];
   for (const c of cases) {
@@ -188,11 +189,11 @@ test("a service request without an answer is given up after 20 s: the no-connect
       const before = h.reqs(method, p).length;
       await h.click(c.press);
       await h.waitRequests(method, p, before + 1);
-      await h.page.clock.runFor(19000);
+      await h.page.clock.runFor(c.after - 1000);
       assert.equal((await h.status()).text, c.waiting, c.name);
       await h.page.clock.runFor(1000);
       await h.waitStatus(c.failed);
-      assert.equal((await h.status()).cls, "status-bar err", c.name);
+      assert.equal((await h.status()).cls, c.cls ?? "status-bar err", c.name);
       assert.equal(await h.disabled(c.again), false, c.name);
       hang = false;
       await h.click(c.again);

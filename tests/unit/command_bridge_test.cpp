@@ -286,9 +286,17 @@ TEST_F(CommandBridgeTest, OtherCallsAreAnsweredWhileTheUpdateIsOutstanding) {
   EXPECT_EQ(log_, (std::vector<std::string>{"get_minimize_to_tray:true", "plugin:app|version:\"5.0.0\"",
                                             "nope:Command nope not found"}));
   EXPECT_EQ(update->answers, 0);
-  updater_.current = {zelvo::host::UpdateProgress::Phase::Downloading, 1024, 2048, true};
+  updater_.current = {zelvo::host::UpdateProgress::Phase::Downloading, 1024, 2048, true, ""};
   EXPECT_EQ(call("get_update_progress")->resolved,
             (json{{"phase", "downloading"}, {"received", 1024}, {"total", 2048}, {"verified", true}}));
+  // A package no application could open is named, for the page to show in its folder.
+  updater_.current = {zelvo::host::UpdateProgress::Phase::Idle, 2048, 2048, true,
+                      "/run/user/1000/zelvo-vpn-update.deb"};
+  EXPECT_EQ(call("get_update_progress")->resolved, (json{{"phase", "idle"},
+                                                         {"received", 2048},
+                                                         {"total", 2048},
+                                                         {"verified", true},
+                                                         {"package", "/run/user/1000/zelvo-vpn-update.deb"}}));
   EXPECT_EQ(call("get_platform")->resolved, json(zelvo::build::kReleasePlatform));
 
   updater_.fail("download HTTP 404");
@@ -369,6 +377,32 @@ TEST_F(CommandBridgeTest, NotesOnDroppedCallsComeAtMostOnceASecondAndCountTheRes
   send(json{{"key", "wrong"}, {"cmd", "get_autostart"}});
   notes = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(notes.find("and 499 more"), std::string::npos) << notes;
+}
+
+TEST(HostCommandsTest, TheComputerNameIsAnsweredAsOneShortValidText) {
+  struct Case {
+    const char* what;
+    std::string computer;
+    std::string answer;
+  };
+  const std::string long_name(80, 'k');
+  const Case cases[] = {
+      {"a plain host name", "thinkpad", "thinkpad"},
+      {"a Windows computer name", "DESKTOP-42", "DESKTOP-42"},
+      {"none known", "", ""},
+      {"bytes that are no UTF-8", "pc\xff\xfe", "pc\xEF\xBF\xBD"},
+      {"longer than a list line", long_name, std::string(61, 'k') + "\xE2\x80\xA6"},
+  };
+  for (const Case& c : cases) {
+    zelvo::testing::FakeAutostart autostart;
+    zelvo::host::SystemSettings settings(nullptr, autostart, [] { return zelvo::Result<std::string>("/p"); });
+    zelvo::host::HostCommands commands(settings, nullptr, [&c] { return c.computer; });
+    std::optional<zelvo::hosting::CommandResult> answer;
+    ASSERT_TRUE(
+        commands.dispatch("get_computer_name", json::object(), [&](zelvo::hosting::CommandResult r) { answer = r; }));
+    ASSERT_TRUE(answer && answer->ok()) << c.what;
+    EXPECT_EQ(answer->value(), json(c.answer)) << c.what;
+  }
 }
 
 TEST(HostCommandsTest, UpdateWithoutAnUpdaterAnswersAClearError) {

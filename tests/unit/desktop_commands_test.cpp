@@ -83,7 +83,7 @@ class DesktopCommandsTest : public ::testing::Test {
   zelvo::host::TrayState& tray_ = commands_.tray;
 };
 
-const Items kSpecifiedMenu{{"show", "Открыть Zelvo VPN"}, {"quit", "Выйти"}};
+const Items kSpecifiedMenu{{"show", "Открыть Zelvo VPN"}, {"quit", "Закрыть Zelvo VPN"}};
 
 TEST_F(DesktopCommandsTest, TrayStartsWithTheProductNameAndTheTwoItemsUntilThePageSpeaks) {
   EXPECT_EQ(tray_.tooltip(), "Zelvo VPN");
@@ -101,7 +101,7 @@ TEST_F(DesktopCommandsTest, TrayStateSetsTooltipAndACopyItemWhileThereIsALink) {
   const Case cases[] = {
       {{{"tooltip", "Zelvo VPN — активна, осталось 12 дней"}, {"link", "https://sub.example/u/1"}},
        "Zelvo VPN — активна, осталось 12 дней",
-       {{"copy_link", "Копировать ссылку подписки"}, {"show", "Открыть Zelvo VPN"}, {"quit", "Выйти"}},
+       {{"copy_link", "Копировать ссылку подписки"}, {"show", "Открыть Zelvo VPN"}, {"quit", "Закрыть Zelvo VPN"}},
        "https://sub.example/u/1"},
       // No link (signed out, or none fetched yet): the copy item goes.
       {{{"tooltip", "Zelvo VPN — истекла"}, {"link", nullptr}}, "Zelvo VPN — истекла", kSpecifiedMenu, ""},
@@ -112,10 +112,10 @@ TEST_F(DesktopCommandsTest, TrayStateSetsTooltipAndACopyItemWhileThereIsALink) {
         {"copy_label", "Copy subscription link"},
         {"quit_label", ""}},
        "Zelvo VPN — active",
-       {{"copy_link", "Copy subscription link"}, {"show", "Open Zelvo VPN"}, {"quit", "Выйти"}},
+       {{"copy_link", "Copy subscription link"}, {"show", "Open Zelvo VPN"}, {"quit", "Закрыть Zelvo VPN"}},
        "https://sub.example/u/2"},
       // An empty tooltip falls back to the product name; labels given before stay.
-      {{{"tooltip", ""}}, "Zelvo VPN", {{"show", "Open Zelvo VPN"}, {"quit", "Выйти"}}, ""},
+      {{{"tooltip", ""}}, "Zelvo VPN", {{"show", "Open Zelvo VPN"}, {"quit", "Закрыть Zelvo VPN"}}, ""},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const CommandResult answer = run("set_tray_state", cases[i].args);

@@ -98,9 +98,10 @@ class UpdateCommandTest : public ::testing::Test {
   // The Linux system, with the desktop's opener recorded.
   std::vector<std::string> opened_;
   std::optional<std::string> open_failure_;
+  ErrorKind open_failure_kind_ = ErrorKind::failed;
   shell::posix::PosixUpdateSystem system_{[this](const std::string& uri) -> Result<void> {
     opened_.push_back(uri);
-    if (open_failure_) return failure(*open_failure_);
+    if (open_failure_) return failure(*open_failure_, open_failure_kind_);
     return success();
   }};
   // The same files, handed over the Windows way: started with "/S", then the process ends.
@@ -174,6 +175,24 @@ TEST_F(UpdateCommandTest, OnLinuxTheVerifiedPackageGoesToTheDesktopAndTheProgram
   open_failure_ = "Operation not supported";
   EXPECT_EQ(answer_of(url, signed_claim(content)), "package open failed: Operation not supported");
   EXPECT_FALSE(fs::exists(fs::symlink_status(package_path())));
+
+  // A desktop without an application for packages: told by its kind, and the verified package stays
+  // for the user to install another way, until the next update starts.
+  open_failure_ = "No application is registered as handling this file";
+  open_failure_kind_ = ErrorKind::no_handler;
+  TaskQueueLoop loop;
+  UpdateCommand command(loop, system_, &host::log_line, kTestLimits);
+  std::optional<Result<void>> answer;
+  command.start(url, signed_claim(content), [&](Result<void> done) { answer = std::move(done); });
+  loop.run_until([&] { return answer.has_value(); });
+  ASSERT_TRUE(answer && !*answer);
+  EXPECT_EQ(answer->kind(), ErrorKind::no_handler);
+  EXPECT_EQ(answer->error(), "package open failed: No application is registered as handling this file");
+  EXPECT_EQ(command.progress().kept_package, package_path().string());
+  EXPECT_EQ(read_file(package_path()), content);
+  EXPECT_EQ(log_messages().back(), "update package kept: no application opens it");
+  command.start(url, {}, [&](Result<void> done) { answer = std::move(done); });
+  EXPECT_EQ(command.progress().kept_package, "");
 }
 
 // The log names the host the downloader contacts, as the downloader reads the address, in one

@@ -5,7 +5,9 @@
 # Both are packed with the demo's test-only update key.
 #   1. uninstall: a silent install, the launcher turns start at login on, then the uninstall entry's
 #      quiet command: no program folder, shortcut, uninstall entry or start-at-login value pointing at
-#      this copy (with its arguments); the user's log stays; a start-at-login value of another copy stays.
+#      this copy (with its arguments); the user's log stays; a start-at-login value of another copy stays;
+#      the uninstaller's page in Russian and English: one box for the user's data, its label whole, no
+#      components list; unticked the data stays, ticked (or /S /REMOVEDATA) it goes.
 #   2. update, end to end (x11 driver: the launcher's tray needs it; run under Xvfb): A installed
 #      silently; the demo service offers B with its signed release statement; the installed launcher
 #      downloads, verifies and starts B's installer with "/S" and exits 0; B's installer waits for it,
@@ -156,6 +158,46 @@ uninstall_quietly
 check "the program folder is gone again" absent "$programs"
 check "another copy's start-at-login value stays" \
   test "$(reg_value "$run_key" DiverIVE)" == '"D:\Other\zelvo-vpn.exe" --minimized'
+wine reg delete "$run_key" /v DiverIVE /f >/dev/null 2>&1
+
+echo "== uninstall with its page: one box for the user's data, in the user's language"
+# The setup's language follows the user's interface language, which Wine takes from the Unix locale.
+locales="$scratch/locales"
+mkdir -p "$locales"
+localedef -i ru_RU -f UTF-8 "$locales/ru_RU.UTF-8"
+with_user_data() {
+  mkdir -p "$local_data/Zelvo VPN" "$local_data/vov.oduzizev.iviroduz"
+  echo "[1] launcher starting" >"$log"
+  echo profile >"$local_data/vov.oduzizev.iviroduz/Local State"
+}
+uninstall_with_page() {  # uninstall_with_page LOCALE tick|keep LABEL
+  local page
+  install_silently "$installer_a"
+  with_user_data
+  (LOCPATH="$locales" LANG="$1" LC_ALL="$1" wine "$win_programs\\uninstall.exe" || true) &
+  page="$(timeout 150 wine "$probe" uninstall-page 120 "$2" | tr -d '\r')" || true
+  wait "$!" || true
+  check "$1: one box, its whole label shown, no components list (was: $page)" test "$page" == "checkboxes: 1
+checkbox: $3
+fits: yes
+components: no"
+  for _ in $(seq 120); do [[ -e "$programs" ]] || break; sleep 0.5; done
+  check "$1: the program folder is gone" absent "$programs"
+}
+uninstall_with_page ru_RU.UTF-8 keep "Также удалить мои данные входа и настройки"
+check "left unticked, the user's log stays" test -f "$log"
+check "left unticked, the web view's profile stays" test -f "$local_data/vov.oduzizev.iviroduz/Local State"
+uninstall_with_page C.UTF-8 tick "Also remove my sign-in data and settings"
+check "ticked, the user's data folder is gone" absent "$local_data/Zelvo VPN"
+check "ticked, the web view's profile is gone" absent "$local_data/vov.oduzizev.iviroduz"
+# Silent: the data stays unless /REMOVEDATA asks otherwise.
+install_silently "$installer_a"
+with_user_data
+wine "$win_programs\\uninstall.exe" /S /REMOVEDATA || true
+for _ in $(seq 120); do [[ -e "$programs" ]] || break; sleep 0.5; done
+check "/S /REMOVEDATA removes the program" absent "$programs"
+check "/S /REMOVEDATA removes the user's data and profile" \
+  bash -c "[[ ! -e '$local_data/Zelvo VPN' && ! -e '$local_data/vov.oduzizev.iviroduz' ]]"
 
 echo "== update, end to end (x11 driver)"
 fresh_prefix x11
@@ -200,10 +242,10 @@ rc=0
   >"$scratch/a.out" 2>&1 || rc=$?
 check "the installed launcher hands over to B's installer and exits 0 (was $rc: $(tr -d '\r' <"$scratch/a.out"))" test "$rc" -eq 0
 check "it downloaded the installer once" test "$(downloads)" == 1
-# B's installer starts the new launcher, which finds no WebView2 runtime here and says so: that box is
-# the sign that it was started.
-box="$(timeout 150 wine "$probe" report-box 120 | tr -d '\r')" || true
-check "B's installer started the new launcher" contains "$box" "Zelvo VPN failed to start:"
+# B's installer starts the new launcher, which finds no WebView2 runtime here and asks about it: that
+# box is the sign that it was started.
+box="$(timeout 150 wine "$probe" question-box 120 no | tr -d '\r')" || true
+check "B's installer started the new launcher" contains "$box" "Microsoft WebView2"
 check "the new launcher ended after its report" wine "$probe" instance-gone vov.oduzizev.iviroduz 60
 for _ in $(seq 60); do contains "$(reg_value "$uninstall_key" DisplayVersion)" "$version_b" && break; sleep 0.5; done
 check "the installed program's version block reads B" \
@@ -244,11 +286,12 @@ check "the installed program is still B" \
   test "$(wine "$probe" file-version "$win_programs\\zelvo-vpn.exe" 2>/dev/null)" == "$version_b $version_b $version_b.0"
 
 # The launcher a silent update starts (this one or the previous again) finds no WebView2 runtime here and
-# says so: its box is the sign that it was started. Pressing OK ends it, so the next setup need not wait.
+# asks about it: its box is the sign that it was started. Answering No ends it, so the next setup need
+# not wait.
 launcher_was_started() {  # launcher_was_started WHAT
   local box
-  box="$(timeout 150 wine "$probe" report-box 120 | tr -d '\r')" || true
-  check "$1" contains "$box" "Zelvo VPN failed to start:"
+  box="$(timeout 150 wine "$probe" question-box 120 no | tr -d '\r')" || true
+  check "$1" contains "$box" "Microsoft WebView2"
   wine "$probe" instance-gone vov.oduzizev.iviroduz 60 || true
 }
 
