@@ -205,7 +205,7 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
   const hosting::CommandTable commands =
       bridge_command_table({host_commands, desktop_commands, vpn_client_commands, page_handover, platform_operations});
   const Result<std::string> run_key = make_run_key(platform.random);
-  if (!run_key) return report_failure(run_key.error());
+  if (!run_key) return report_failure(run_key.failure());
   hosting::CommandBridge bridge(*run_key, commands);
   const hosting::AssetServer assets =
       hosting::AssetServer::from_build([&platform] { return random_u64(platform.random); });

@@ -397,11 +397,7 @@ TEST(HostCommandsTest, TheComputerNameIsAnsweredAsOneShortValidText) {
     zelvo::testing::FakeAutostart autostart;
     zelvo::host::SystemSettings settings(nullptr, autostart, [] { return zelvo::Result<std::string>("/p"); });
     zelvo::host::HostCommands commands(settings, nullptr, [&c] { return c.computer; });
-    std::optional<zelvo::hosting::CommandResult> answer;
-    ASSERT_TRUE(
-        commands.dispatch("get_computer_name", json::object(), [&](zelvo::hosting::CommandResult r) { answer = r; }));
-    ASSERT_TRUE(answer && answer->ok()) << c.what;
-    EXPECT_EQ(answer->value(), json(c.answer)) << c.what;
+    EXPECT_EQ(commands.computer_name(), c.answer) << c.what;
   }
 }
 
