@@ -15,7 +15,7 @@
 #      (tests/win32/run-authenticode-tests.sh), no DLL planted beside the program or the setup loaded
 #      (tests/win32/run-dll-planting-tests.sh);
 #   6. the installer and the whole self-update from one installed version to the next (into the
-#      launcher's own folder, all files or none: a held loader or program), no
+#      launcher's own folder, all files or none: a held loader or program, a full disk), no
 #      downgrade, and the uninstaller (tests/win32/run-installer-tests.sh, under Xvfb).
 # Wine must not hide a crash: winedbg is disabled, so a crashing program ends with a failure code.
 set -euo pipefail

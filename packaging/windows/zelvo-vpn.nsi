@@ -82,6 +82,7 @@ Var ExitCode
 ; The uninstaller's one choice: BST_CHECKED removes the user's data too (the box, or /REMOVEDATA).
 Var UnRemoveData
 Var UnRemoveDataBox
+Var WritingNewFiles
 
 ; ---- pages
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${PROGRAM_FILE}"
@@ -298,8 +299,11 @@ Function ReplaceProgramFiles
   !insertmacro ForEachProgramFile Delete "${OLD_SUFFIX}"
   ClearErrors
   SetOutPath "$INSTDIR"
+  ; A write that fails part-way (a full disk) ends the section at once: .onInstFailed takes it from there.
+  StrCpy $WritingNewFiles 1
   File "/oname=${PROGRAM_FILE}${NEW_SUFFIX}" "${PROGRAM_DIR}\${PROGRAM_FILE}"
   File "/oname=${LOADER_FILE}${NEW_SUFFIX}" "${PROGRAM_DIR}\${LOADER_FILE}"
+  StrCpy $WritingNewFiles 0
   ${If} ${Errors}
     !insertmacro ForEachProgramFile Delete "${NEW_SUFFIX}"
     StrCpy $ExitCode ${EXIT_NOT_WRITTEN}
@@ -475,10 +479,25 @@ Function WebView2Version
   Exch $0
 FunctionEnd
 
+; NSIS ends the section itself when a file's bytes cannot be written (a full disk): nothing of the old
+; set has moved yet, so the new files written so far go, and the setup ends as one whose new files could
+; not be written (exit 4), starting the old launcher again where an update stopped it.
+Function .onInstFailed
+  ${If} $WritingNewFiles == 1
+    StrCpy $WritingNewFiles 0
+    !insertmacro ForEachProgramFile Delete "${NEW_SUFFIX}"
+    StrCpy $ExitCode ${EXIT_NOT_WRITTEN}
+    MessageBox MB_OK|MB_ICONSTOP "$(NotWritten)" /SD IDOK
+    Push "the new files could not be written into $INSTDIR"
+    Call EndWithoutChange
+  ${EndIf}
+FunctionEnd
+
 Function .onInit
   SetShellVarContext current
   StrCpy $IsUpdate 0
   StrCpy $ExitCode ""
+  StrCpy $WritingNewFiles 0
   ${If} ${FileExists} "$INSTDIR\${PROGRAM_FILE}"
     StrCpy $IsUpdate 1
   ${EndIf}

@@ -17,7 +17,7 @@
 #      installed elsewhere (where the uninstall entry then points) keeps A: the update goes where the
 #      launcher is. A's installer run over B is refused (exit 3) unless /ALLOWDOWNGRADE.
 #   3. the replacement is all or nothing (x11 driver): with the loader or the program held open by
-#      another program, B's silent update over A exits non-zero, leaves A's files
+#      another program (exit 2), or with a full disk (exit 4), B's silent update over A leaves A's files
 #      exactly as they were and nothing beside them, logs why, and starts A's launcher again.
 # The launcher is driven through its test builds' --host-call option (Wine has no WebView2 runtime, so
 # there is no page to call the command).
@@ -36,6 +36,7 @@ demo_pid=""
 suite_cleanup() {
   if [[ -n "$demo_pid" ]]; then kill "$demo_pid" 2>/dev/null || true; fi
   for prefix in "${prefixes[@]}"; do WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true; done
+  if mountpoint -q "$scratch/small-disk" 2>/dev/null; then umount "$scratch/small-disk" || true; fi
 }
 
 # ---- the two versions and their installers
@@ -344,4 +345,22 @@ for held in WebView2Loader.dll zelvo-vpn.exe; do
   check "$held in use: B's silent update exits 2 (was $rc)" test "$rc" -eq 2
   still_a "$held in use" "$held stayed in use by another program"
 done
+# A full disk: the program folder on a small file system of its own that holds A but not B's files
+# beside it (where this machine lets the test mount one).
+small="$scratch/small-disk"
+mkdir -p "$small"
+needed=$(($(du -sk "$programs" | cut -f1) + 256))
+if mount -t tmpfs -o "size=${needed}k" zelvo-small-disk "$small" 2>/dev/null; then
+  cp -a "$programs/." "$small/"
+  rm -rf "$programs"
+  ln -s "$small" "$programs"
+  rc=0
+  wine "$installer_b" /S || rc=$?
+  check "a full disk: B's silent update exits 4 (was $rc)" test "$rc" -eq 4
+  still_a "a full disk" "the new files could not be written into $win_programs"
+  rm "$programs"
+  umount "$small" || umount -l "$small" || true
+else
+  echo "skip a full disk: no small file system can be mounted here (needs root)"
+fi
 [[ "$failures" -eq 0 ]]
