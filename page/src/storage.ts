@@ -8,6 +8,8 @@ export const LANG_KEY = "zvpn_lang";
 export const TRAY_KEY = "zvpn_tray";
 // Whether the window leaves memory while in the tray: "off", or the minutes it waits first.
 export const TRAY_UNLOAD_KEY = "zvpn_tray_unload";
+// The service origin that last answered, tried first from then on.
+export const API_ORIGIN_KEY = "zvpn_api_origin";
 // Which end-of-subscription reminders were shown, for which subscription period.
 export const REMINDER_KEY = "zvpn_reminders";
 

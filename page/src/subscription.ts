@@ -292,7 +292,7 @@ function clearSubscriptionPeriod(): void {
 
 async function probePing(): Promise<void> {
   setText("vpnPing", "…");
-  const ms = await pingService();
+  const { ms } = await pingService();
   setText("vpnPing", ms === null ? "—" : ms + " ms");
 }
 

@@ -264,7 +264,7 @@ test("connection failures: back to the dashboard, except after a 401", async () 
     { answer: { status: 401, body: "" }, refresh: "abort", text: "Ошибка подключения: Сессия истекла, войдите снова", view: "view-connected" },
     // The key still being prepared is not a failure: the page waits for it (tested with the period).
     { answer: { status: 409, json: { error: { code: "PROVISIONING_IN_PROGRESS" } } }, text: "Ключ готовится — статус обновится сам через несколько секунд…", view: "view-dashboard", cls: "status-bar load", waiting: true },
-    { answer: "abort", text: `Ошибка подключения: Нет соединения с сервером (проверьте API_BASE_URL=${API} и CORS)`, view: "view-dashboard" },
+    { answer: "abort", text: "Ошибка подключения: Сервис не отвечает. Если он заблокирован в вашей сети, включите прокси в настройках («Подключение к сервису») и нажмите «Повторить».", view: "view-dashboard" },
   ];
   for (const c of cases) {
     let n = 0;
