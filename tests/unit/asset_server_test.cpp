@@ -9,8 +9,8 @@
 #include "host/run_secrets.h"
 #include "hosting/app_config.h"
 #include "hosting/page_policy.h"
-#include "zelvo_build_settings.h"
 #include "shell/linux/posix_random_source.h"
+#include "zelvo_build_settings.h"
 
 using namespace zelvo::hosting;
 
@@ -89,7 +89,8 @@ TEST(AssetServerTest, PagePolicyAddsTheScriptHashAndKeepsTheRest) {
   const std::string hash(embedded_inline_hashes()[0].source_expression);
   EXPECT_EQ(hash.size(), 53u);
   EXPECT_EQ(policy, "default-src 'self'; script-src 'self' 'unsafe-inline' " + hash +
-                        "; script-src-attr 'unsafe-inline'; connect-src 'self' " + std::string(zelvo::build::kServiceOrigins) +
+                        "; script-src-attr 'unsafe-inline'; connect-src 'self' " +
+                        std::string(zelvo::build::kServiceOrigins) +
                         "; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:");
   // The style nonce placeholder stays in the served text.
   EXPECT_NE(index.body.find(kStyleNoncePlaceholder), std::string::npos);
