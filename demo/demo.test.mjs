@@ -485,7 +485,9 @@ describe('two origins', () => {
     for (const c of cases) {
       const { origins } = await control('POST', '/origins', { index: 0, mode: c.mode }, mirror);
       assert.deepEqual(origins.map((o) => [o.origin, o.mode]), [[base, c.mode], [mirror, 'answer']]);
+      const before = origins[0].connections;
       assert.equal(await meet(base), c.first, c.mode);
+      assert.equal((await control('GET', '/origins', undefined, mirror)).origins[0].connections, before + 1, c.mode);
       assert.equal(await meet(mirror), 'answer', c.mode);
     }
     // A change made through the origin it silences still answers its caller.
@@ -502,6 +504,10 @@ describe('two origins', () => {
     const own = (await api('GET', '/origins')).body;
     assert.equal(own.statement, `zelvo-vpn-origins 1\nproduct vov.oduzizev.iviroduz\nissued 1796083200\norigin ${base}\norigin ${mirror}\n`);
     assert.ok(verified(own));
+    // The releaser's script writes the same signed list.
+    const scripted = JSON.parse(execFileSync('bash', [path.join(root, 'scripts', 'sign-origin-list.sh'),
+      '--key', path.join(here, 'certs', 'update-signing-key.pem'), '--issued', '1796083200', base, mirror], { encoding: 'utf8' }));
+    assert.deepEqual(scripted, own);
     const cases = [
       { set: { origins: ['https://a.example', 'https://b.example:8443'], issued: 1796090000 }, statement: /^zelvo-vpn-origins 1\nproduct vov\.oduzizev\.iviroduz\nissued 1796090000\norigin https:\/\/a\.example\norigin https:\/\/b\.example:8443\n$/, valid: true },
       { set: { product: 'other.product' }, statement: /\nproduct other\.product\n/, valid: true },

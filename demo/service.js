@@ -151,7 +151,7 @@ class DemoService {
   }
 
   listenOn(port) {
-    const entry = { port: null, mode: 'answer', sockets: new Set(), held: new Set() };
+    const entry = { port: null, mode: 'answer', sockets: new Set(), held: new Set(), connections: 0 };
     entry.server = net.createServer((socket) => this.accept(entry, socket));
     return new Promise((resolve, reject) => {
       entry.server.once('error', reject);
@@ -165,6 +165,7 @@ class DemoService {
   }
 
   accept(entry, socket) {
+    entry.connections++;
     socket.on('error', () => {});
     if (entry.mode === 'reset') return socket.resetAndDestroy();
     if (entry.mode === 'drop') {
@@ -192,7 +193,8 @@ class DemoService {
   }
 
   originStates() {
-    return this.listeners.map((l, index) => ({ index, origin: `https://${HOST}:${l.port}`, mode: l.mode }));
+    // connections: how many a client opened there since the start, answered or not.
+    return this.listeners.map((l, index) => ({ index, origin: `https://${HOST}:${l.port}`, mode: l.mode, connections: l.connections }));
   }
 
   close() {
