@@ -20,6 +20,7 @@ enum class ErrorKind {
   unreadable_call,    // the call itself could not be read
   update_refused,     // a release that does not verify: never offered by another road
   too_large,          // over a size limit
+  origins_refused,    // a service origin list that does not verify or is not newer
 };
 
 struct Failure {

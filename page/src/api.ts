@@ -129,6 +129,36 @@ function firstAnswering(origins: string[]): Promise<string | null> {
   });
 }
 
+// Who hears whether the service was reached: true after any HTTP answer, false when no origin gave one.
+const reachListeners: ((reached: boolean) => void)[] = [];
+export function onReachChange(listener: (reached: boolean) => void): void {
+  reachListeners.push(listener);
+}
+function tellReach(reached: boolean): void {
+  for (const listener of reachListeners) listener(reached);
+}
+
+function answeredBy(origin: string, answer: Answer): Answer {
+  noteAnsweringOrigin(origin);
+  tellReach(true);
+  return answer;
+}
+
+function unreachable(tried: string[]): ServiceUnreachableError {
+  tellReach(false);
+  return new ServiceUnreachableError(tried);
+}
+
+// Asks every origin at once; the first that answers becomes the preferred one. Null when none does.
+export async function findAnsweringOrigin(): Promise<string | null> {
+  const winner = await firstAnswering(serviceOrigins());
+  if (winner !== null) {
+    noteAnsweringOrigin(winner);
+    tellReach(true);
+  }
+  return winner;
+}
+
 // Calls at start-up share one probe when the remembered origin fails.
 let startupProbe: Promise<string | null> | null = null;
 
@@ -140,10 +170,7 @@ async function reachService(path: string, init: RequestInit, signal: AbortSignal
   const atStartup = !originAnswered() && rememberedOrigin() === first;
   const tried = [first];
   const answer = await tryOrigin(first, path, init, CONNECT_DEADLINE_MS, signal);
-  if (answer) {
-    noteAnsweringOrigin(first);
-    return answer;
-  }
+  if (answer) return answeredBy(first, answer);
   if (atStartup) {
     if (!startupProbe) {
       startupProbe = firstAnswering(serviceOrigins()).finally(() => {
@@ -154,12 +181,9 @@ async function reachService(path: string, init: RequestInit, signal: AbortSignal
     if (winner !== null) {
       if (winner !== first) tried.push(winner);
       const again = await tryOrigin(winner, path, init, CONNECT_DEADLINE_MS, signal);
-      if (again) {
-        noteAnsweringOrigin(winner);
-        return again;
-      }
+      if (again) return answeredBy(winner, again);
     }
-    throw new ServiceUnreachableError(tried);
+    throw unreachable(tried);
   }
   for (const origin of serviceOrigins()) {
     if (origin === first) continue;
@@ -167,12 +191,9 @@ async function reachService(path: string, init: RequestInit, signal: AbortSignal
     if (left <= 0) break;
     tried.push(origin);
     const next = await tryOrigin(origin, path, init, Math.min(CONNECT_DEADLINE_MS, left), signal);
-    if (next) {
-      noteAnsweringOrigin(origin);
-      return next;
-    }
+    if (next) return answeredBy(origin, next);
   }
-  throw new ServiceUnreachableError(tried);
+  throw unreachable(tried);
 }
 
 // The answer's JSON (null for an empty or unreadable body); a status outside 2xx is an ApiError.

@@ -7,6 +7,7 @@ import { $, asRecord, el, on, setShown, setText } from "./dom";
 import { msg, onLanguageChange, setLang } from "./i18n";
 import { openOutward } from "./outward";
 import { closeQr, qrShown, showQr } from "./qr";
+import { initServiceReach } from "./service-reach";
 import { authedFetch, currentSeq, logout, restoreSession } from "./session";
 import {
   applyStoredTrayChoice,
@@ -141,6 +142,7 @@ export function boot(): void {
   onLanguageChange(() => void pushTrayState());
   initPrefs();
   bindUi();
+  initServiceReach(() => loadVpnStatus());
   checkWebView2();
   applyStoredTrayChoice();
   applyStoredUnloading();

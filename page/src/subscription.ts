@@ -7,6 +7,7 @@ import { openOutward } from "./outward";
 import { RENEW_URL } from "./build-constants";
 import { $, asRecord, el, isFilled, setShown, setText } from "./dom";
 import { msg, render, t, type Message, type TextKey } from "./i18n";
+import { refreshOriginList } from "./service-reach";
 import { authedFetch, currentSeq, endRefusedSession, getSubscriptionUrl, onSignOut, signedIn } from "./session";
 import { setStatus } from "./status";
 import { loadReminders, saveReminders } from "./storage";
@@ -318,6 +319,7 @@ export async function loadVpnStatus(opts?: { quiet?: boolean }): Promise<void> {
     subscriptionState = state;
     subscriptionEndsAt = Number.isNaN(ends) ? null : ends;
     stopProvisioningRetry();
+    void refreshOriginList();
     renderDaysLeft();
     renderRenew();
     void pushTrayState();

@@ -302,3 +302,85 @@ test("the time limit leaves a caller's own cancellation as it was", async () => 
     assert.deepEqual(got, ["AbortError", false]);
   } finally { await h.close(); }
 });
+
+test("no origin answers: «Повторить» beside the status line asks every origin, and the signed-in page loads its status again", async () => {
+  const origins = { [API]: "abort", [MIRROR]: "abort" };
+  const h = await openPage({ storage: SESSION(), origins, api: { "GET /api/v1/vpn/status": () => ({ json: { state: "ACTIVE" } }) } });
+  try {
+    await h.waitStatus("Не удалось загрузить статус: " + UNREACHABLE);
+    assert.equal(await h.shown("statusRetryBtn"), true);
+    assert.equal(await h.text("statusRetryBtn"), "Повторить");
+    // Still nothing: the sentence again, the button stays.
+    await h.click("statusRetryBtn");
+    await h.waitStatus(UNREACHABLE);
+    assert.equal(await h.shown("statusRetryBtn"), true);
+    // The mirror answers again: the health checks find it, the status loads there.
+    delete origins[MIRROR];
+    const before = h.reqs("GET", "/api/v1/vpn/status").length;
+    await h.click("statusRetryBtn");
+    await h.waitStatus("Подписка активна. Нажмите «Подключить VPN».");
+    assert.equal(await h.shown("statusRetryBtn"), false);
+    assert.equal(h.reqs("GET", "/api/v1/vpn/status").at(-1).origin, MIRROR);
+    assert.ok(h.reqs("GET", "/api/v1/vpn/status").length > before);
+    assert.equal(await h.storage("zvpn_api_origin"), MIRROR);
+  } finally { await h.close(); }
+});
+
+test("the settings row names the origin in use and its health time, or that it does not answer", async () => {
+  const cases = [
+    { name: "mirror in use", origins: { [API]: "abort" }, origin: MIRROR, health: /^\d+ ms$/ },
+    { name: "nothing answers", origins: { [API]: "abort", [MIRROR]: "abort" }, origin: API, health: /^не отвечает$/ },
+  ];
+  for (const c of cases) {
+    const origins = {};
+    const h = await openPage({ origins });
+    try {
+      if (c.origin === MIRROR) await h.eval(() => __zelvoTest.apiFetch("/api/v1/health/live"));
+      Object.assign(origins, c.origins);
+      if (c.origin === MIRROR) await h.eval(() => __zelvoTest.apiFetch("/api/v1/health/live"));
+      await h.eval(() => __zelvoTest.openSettings());
+      await h.waitFor((re) => new RegExp(re).test(document.getElementById("setServiceHealth").textContent), c.health.source);
+      assert.equal(await h.text("setServiceOrigin"), c.origin.replace("https://", ""), c.name);
+    } finally { await h.close(); }
+  }
+});
+
+test("the signed origin list: fetched after a status load at most once a day and handed to the host; its origins join the list", async () => {
+  const h = await openPage({
+    storage: SESSION(),
+    api: {
+      "GET /api/v1/vpn/status": () => ({ json: { state: "ACTIVE" } }),
+      "GET /api/v1/origins": () => ({ json: { statement: "zelvo-vpn-origins 1\n…", signature: "c2ln" } }),
+    },
+    answers: { get_service_origins: { origins: ["https://kept.example"] }, accept_service_origins: { origins: ["https://new.example"] } },
+  });
+  try {
+    await h.waitRequests("GET", "/api/v1/origins", 1);
+    await h.waitFor(() => __zelvoTest.serviceOrigins().includes("https://new.example"));
+    const handed = (await h.calls()).filter((c) => c.name === "accept_service_origins");
+    assert.deepEqual(handed.map((c) => c.args), [{ statement: "zelvo-vpn-origins 1\n…", signature: "c2ln" }]);
+    assert.deepEqual(await h.eval(() => __zelvoTest.serviceOrigins()), [API, MIRROR, "https://new.example"]);
+    // Another status load the same day asks for no list.
+    await h.click("refreshStatusBtn");
+    await h.waitStatus("Подписка активна. Нажмите «Подключить VPN».");
+    await h.idle();
+    assert.equal(h.reqs("GET", "/api/v1/origins").length, 1);
+  } finally { await h.close(); }
+
+  // A day later it asks again; a refused list leaves the kept origins as they were.
+  const h2 = await openPage({
+    storage: { ...SESSION(), zvpn_origins_checked: String(Date.now() - 25 * 3600 * 1000) },
+    api: {
+      "GET /api/v1/vpn/status": () => ({ json: { state: "ACTIVE" } }),
+      "GET /api/v1/origins": () => ({ json: { statement: "x", signature: "y" } }),
+    },
+    answers: { get_service_origins: { origins: ["https://kept.example"] } },
+    fail: { accept_service_origins: { code: "origins_refused", error: "origins refused: the signature does not match the statement" } },
+  });
+  try {
+    await h2.waitRequests("GET", "/api/v1/origins", 1);
+    await h2.waitFor(() => window.__calls.some((c) => c.name === "accept_service_origins"));
+    await h2.idle();
+    assert.deepEqual(await h2.eval(() => __zelvoTest.serviceOrigins()), [API, MIRROR, "https://kept.example"]);
+  } finally { await h2.close(); }
+});
