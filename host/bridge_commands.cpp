@@ -42,6 +42,7 @@ hosting::CommandTable bridge_command_table(const BridgeCommandParts& parts) {
   DesktopCommands& desktop = parts.desktop;
   VpnClientCommands& vpn = parts.vpn_clients;
   PageHandoverCommands& handover = parts.page_handover;
+  ServiceOriginCommands& origins = parts.service_origins;
   hosting::PlatformOperations& platform = parts.platform;
   std::vector<CommandRow> rows{
       // Settings.
@@ -101,6 +102,14 @@ hosting::CommandTable bridge_command_table(const BridgeCommandParts& parts) {
        now([&desktop](const CommandCall& call) {
          return desktop.show_notification(call.text("title"), call.text("body"));
        })},
+
+      // The service's signed origin list.
+      {"get_service_origins", {}, now([&origins](const CommandCall&) { return origins.kept_answer(); })},
+      {"accept_service_origins",
+       {{"statement", ArgumentType::text, kRequired}, {"signature", ArgumentType::text, kRequired}},
+       [&origins](const CommandCall& call, CommandReply reply) {
+         reply(origins.accept_answer(call.text("statement"), call.text("signature")));
+       }},
 
       // The connection view.
       {"get_vpn_clients", {}, now([&vpn](const CommandCall&) { return vpn.installed_clients(); })},

@@ -6,6 +6,7 @@
 #include "host/desktop_commands.h"
 #include "host/host_commands.h"
 #include "host/page_handover_commands.h"
+#include "host/service_origin_commands.h"
 #include "host/vpn_client_commands.h"
 #include "hosting/command_table.h"
 #include "hosting/platform_operations.h"
@@ -18,6 +19,7 @@ struct BridgeCommandParts {
   DesktopCommands& desktop;
   VpnClientCommands& vpn_clients;
   PageHandoverCommands& page_handover;
+  ServiceOriginCommands& service_origins;
   hosting::PlatformOperations& platform;
 };
 

@@ -13,6 +13,7 @@
 #include "host/log_text.h"
 #include "host/run_secrets.h"
 #include "host/runtime_missing_question.h"
+#include "host/service_origin_commands.h"
 #include "host/system_settings.h"
 #include "host/test_host_call.h"
 #include "host/tray_handlers.h"
@@ -29,6 +30,7 @@
 #include "hosting/main_frame_policy.h"
 #include "hosting/new_window_policy.h"
 #include "hosting/outward_url.h"
+#include "hosting/page_policy.h"
 #include "hosting/url_parts.h"
 #include "zelvo_build_settings.h"
 
@@ -192,6 +194,12 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
                           [&platform] { return platform.environment.program_path(); });
   std::unique_ptr<UpdateRunner> updater = platform.make_updater ? platform.make_updater(desktop) : nullptr;
   HostCommands host_commands(settings, updater.get(), [&platform] { return platform.environment.computer_name(); });
+  ServiceOriginCommands service_origins(
+      data_folder(platform.environment), hosting::kIdentifier,
+      [&updater](std::string_view text, std::string_view signature) -> Result<void> {
+        if (!updater) return failure("this build cannot check signatures");
+        return updater->verify_release_signature(text, signature);
+      });
   VpnClientCommands vpn_client_commands(platform.url_opener, [](const std::string& line) { log_line(line); });
   TrayState tray_state;
   DesktopCommands desktop_commands(desktop, tray_state);
@@ -203,12 +211,18 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
       });
   hosting::PlatformOperations platform_operations(desktop, platform.url_opener);
   const hosting::CommandTable commands =
-      bridge_command_table({host_commands, desktop_commands, vpn_client_commands, page_handover, platform_operations});
+      bridge_command_table(
+      {host_commands, desktop_commands, vpn_client_commands, page_handover, service_origins, platform_operations});
   const Result<std::string> run_key = make_run_key(platform.random);
   if (!run_key) return report_failure(run_key.failure());
   hosting::CommandBridge bridge(*run_key, commands);
-  const hosting::AssetServer assets =
-      hosting::AssetServer::from_build([&platform] { return random_u64(platform.random); });
+  // The page may call the built-in origins and those of the kept list; a new list widens that at once.
+  hosting::AssetServer assets = hosting::AssetServer::from_build([&platform] { return random_u64(platform.random); },
+                                                                 service_origins.listed_origins());
+  service_origins.on_change([&assets](const std::vector<std::string>& listed) {
+    assets.set_policy(hosting::policy_allowing(hosting::kContentSecurityPolicy, hosting::service_origins_with(listed)));
+    log_line("service origin list kept: " + std::to_string(listed.size()) + " origin(s)");
+  });
 
   // A second launch hands its arguments over and ends before any window or tray exists. The first
   // instance only brings its window forward: the arguments and folder handed over are not used.

@@ -26,6 +26,8 @@ constexpr std::string_view error_code(ErrorKind kind) {
       return "unreadable_call";
     case ErrorKind::update_refused:
       return "update_refused";
+    case ErrorKind::origins_refused:
+      return "origins_refused";
     case ErrorKind::too_large:
       return "too_large";
     case ErrorKind::no_handler:

@@ -21,6 +21,7 @@ enum class ErrorKind {
   too_large,          // over a size limit
   no_handler,         // no application is registered to open the file or link
   runtime_missing,    // a system component the program needs is not installed (the web view's runtime)
+  origins_refused,    // a service origin list that does not verify or is not newer
 };
 
 struct Failure {

@@ -5,6 +5,7 @@
 
 #include "host/launcher_log.h"
 #include "host/log_text.h"
+#include "host/update/release_key_signature.h"
 #include "hosting/app_identity.h"
 #include "zelvo_build_settings.h"
 
@@ -91,6 +92,10 @@ UpdateCommand::~UpdateCommand() = default;
 
 UpdateProgress UpdateCommand::progress() const {
   return {phase_.load(), received_.load(), total_.load(), verified_.load(), kept_package_};
+}
+
+Result<void> UpdateCommand::verify_release_signature(std::string_view text, std::string_view signature_base64) {
+  return update::verify_release_key_signature(text, signature_base64, trust_.public_key_base64);
 }
 
 void UpdateCommand::start(std::string url, update::ReleaseClaim claim, Done done) {

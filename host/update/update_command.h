@@ -41,6 +41,8 @@ class UpdateCommand final : public UpdateRunner {
   // or downloaded; otherwise logs "update download start: <url>" and returns at once.
   void start(std::string url, update::ReleaseClaim claim, std::function<void(Result<void>)> done) override;
   UpdateProgress progress() const override;
+  // With the release key this build trusts.
+  Result<void> verify_release_signature(std::string_view text, std::string_view signature_base64) override;
 
  private:
   using Done = std::function<void(Result<void>)>;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "host/update/release_statement.h"
 #include "shell/result.h"
@@ -47,6 +48,11 @@ class UpdateRunner {
   virtual void start(std::string url, update::ReleaseClaim claim, std::function<void(Result<void>)> done) = 0;
   // Main thread.
   virtual UpdateProgress progress() const = 0;
+  // Main thread. Whether `text` carries the release key's signature (the service's origin list).
+  virtual Result<void> verify_release_signature(std::string_view text, std::string_view signature_base64) {
+    (void)text, (void)signature_base64;
+    return failure("this build cannot check signatures");
+  }
 };
 
 }  // namespace zelvo::host

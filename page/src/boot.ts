@@ -6,6 +6,7 @@ import { $, el, on, setShown, setText } from "./dom";
 import { msg, onLanguageChange, setLang } from "./i18n";
 import { openOutward } from "./outward";
 import { closeQr, qrShown, showQr } from "./qr";
+import { initServiceReach } from "./service-reach";
 import { logout, restoreSession } from "./session";
 import {
   applyStoredTrayChoice,
@@ -171,6 +172,7 @@ export function boot(): void {
   onViewChange(statusFollowsView);
   initPrefs();
   bindUi();
+  initServiceReach(() => refreshEverything());
   checkWebView2();
   applyStoredTrayChoice();
   applyStoredUnloading();

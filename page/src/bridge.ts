@@ -44,6 +44,8 @@ export interface BridgeCommands {
   take_shown_reminders: { args: Record<string, never>; answer: string[] };
   set_tray_tooltips_ahead: { args: { tooltips: { from: number; tooltip: string }[] }; answer: null };
   set_tray_unloading: { args: { enabled: boolean; delay_minutes?: number }; answer: null };
+  get_service_origins: { args: Record<string, never>; answer: { origins: string[] } };
+  accept_service_origins: { args: { statement: string; signature: string }; answer: { origins: string[] } };
 }
 
 // A reminder the host shows at its time (ms since 1970), whether or not the page is loaded then.
@@ -76,6 +78,8 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   "take_shown_reminders",
   "set_tray_tooltips_ahead",
   "set_tray_unloading",
+  "get_service_origins",
+  "accept_service_origins",
 ];
 
 interface Invoker {

@@ -21,7 +21,7 @@ export function isUnreachable(err: unknown): boolean {
 // time; `done` ends the wait.
 export function answerWithin(ms: number = ANSWER_WITHIN_MS): { signal: AbortSignal; done: () => void } {
   const ctrl = new AbortController();
-  const timer = setTimeout(() => ctrl.abort(new ServiceUnreachableError()), ms);
+  const timer = setTimeout(() => ctrl.abort(new ServiceUnreachableError([])), ms);
   return { signal: ctrl.signal, done: () => clearTimeout(timer) };
 }
 

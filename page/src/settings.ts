@@ -4,6 +4,7 @@ import { account, writeAccountRows } from "./account";
 import { invokeCmd, writeClipboard } from "./bridge";
 import { $, asRecord, el, errorText, isFilled, setShown, setText } from "./dom";
 import { msg, setLang, syncSeg, type Message } from "./i18n";
+import { showServiceOrigin } from "./service-reach";
 import { authedFetch, currentSeq, endRefusedSession, signedIn } from "./session";
 import { setStatus } from "./status";
 import { LANG_KEY, THEME_KEY, TRAY_KEY, TRAY_UNLOAD_KEY, storeGet, storeSet, type StoredTheme } from "./storage";
@@ -55,6 +56,7 @@ export function openSettings(): void {
   void checkUpdate({ fromSettings: true });
   void loadReferral();
   void syncSystemToggles();
+  void showServiceOrigin();
 }
 
 async function loadReferral(): Promise<void> {

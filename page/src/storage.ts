@@ -10,6 +10,10 @@ export const TRAY_KEY = "zvpn_tray";
 export const TRAY_UNLOAD_KEY = "zvpn_tray_unload";
 // The last status and profile the service gave, shown dated while it cannot be reached.
 export const LAST_STATUS_KEY = "zvpn_last_status";
+// The service origin that last answered, tried first from then on.
+export const API_ORIGIN_KEY = "zvpn_api_origin";
+// When the service's origin list was last fetched (ms since 1970, as text).
+export const ORIGINS_CHECKED_KEY = "zvpn_origins_checked";
 // Which end-of-subscription reminders were shown, for which subscription period.
 export const REMINDER_KEY = "zvpn_reminders";
 

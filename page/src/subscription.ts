@@ -7,6 +7,7 @@ import { openOutward } from "./outward";
 import { BOT_USERNAME, RENEW_URL } from "./build-constants";
 import { $, asRecord, el, isFilled, setShown, setText } from "./dom";
 import { msg, render, t, type Message, type TextKey } from "./i18n";
+import { refreshOriginList } from "./service-reach";
 import { authedFetch, currentSeq, endRefusedSession, getSubscriptionUrl, onSignOut, signedIn } from "./session";
 import { ANSWER_WITHIN_MS, isUnreachable, markAway, markReachable } from "./reachability";
 import { setStatus } from "./status";
@@ -323,7 +324,7 @@ function clearSubscriptionPeriod(): void {
 
 async function probePing(): Promise<void> {
   setText("vpnPing", "…");
-  const ms = await pingService();
+  const { ms } = await pingService();
   setText("vpnPing", ms === null ? "—" : ms + " ms");
 }
 
@@ -420,6 +421,7 @@ export async function loadVpnStatus(opts?: { quiet?: boolean }): Promise<void> {
     shownAsOf = null;
     renderAsOf();
     const { state, label } = showStatusFields(s);
+    void refreshOriginList();
     void probePing();
     if (quiet) return;
     if (state === "ACTIVE") setStatus(msg("statusActive"), "ok");

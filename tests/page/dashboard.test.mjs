@@ -201,7 +201,7 @@ test("an outward link the desktop cannot open: the failure and the address in th
     // The bot and the site fail the same visible way.
     const others = [
       [() => __zelvoTest.openTelegram(), "https://t.me/rorivadu_dov"],
-      [() => document.getElementById("setSiteBtn").click(), "https://127.0.0.1:18443"],
+      [() => document.getElementById("setSiteBtn").click(), API],
       [() => document.getElementById("setBotBtn").click(), "https://t.me/rorivadu_dov"],
     ];
     for (const [press, url] of others) {

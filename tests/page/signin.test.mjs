@@ -1,6 +1,6 @@
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { openPage, shutdown, deferred, SESSION } from "./lib/harness.mjs";
+import { openPage, shutdown, deferred, SESSION, API, MIRROR } from "./lib/harness.mjs";
 
 after(shutdown);
 
@@ -21,10 +21,15 @@ async function requestCode(h, code = "ABC123") {
 }
 
 // Advances the fake clock by one polling period (2.5 s unless given), waits for that poll to go out
-// and for its answer to be taken (the next check set, or the code done with).
+// and for its answer to be taken (the next check set, or the code done with). Polls are counted at
+// the first origin: a poll nothing answers is tried on the mirror as well.
 async function tick(h, nth, ms = 2500) {
   await h.page.clock.runFor(ms);
-  await h.waitRequests("POST", "/api/v1/auth/device/poll", nth);
+  const end = Date.now() + 5000;
+  while (h.reqs("POST", "/api/v1/auth/device/poll").filter((r) => r.origin === API).length < nth) {
+    if (Date.now() > end) throw new Error(`timed out waiting for poll ${nth}`);
+    await new Promise((r) => setTimeout(r, 20));
+  }
   await settled(h);
 }
 
@@ -308,7 +313,12 @@ test("an unreachable service while polling: no message, and checking goes on", a
   let n = 0;
   const h = await openPage({
     clock: true,
-    api: { [START]: () => ({ json: { token: "t", code: "X" } }), [POLL]: () => (++n <= 5 ? "abort" : pending()) },
+    // Five polls that reach neither origin (each is tried on both).
+    api: { [START]: () => ({ json: { token: "t", code: "X" } }), [POLL]: (r) => {
+      if (n >= 5) return pending();
+      if (r.origin === MIRROR) n++;
+      return "abort";
+    } },
   });
   try {
     await requestCode(h, "X");

@@ -24,8 +24,10 @@ class CommandTableHarness {
         page_handover(
             desktop, tray,
             [this](bool on, std::optional<std::chrono::minutes> delay) { unloading_set.emplace_back(on, delay); }),
+        service_origins(data_folder, "zelvo-test",
+                        [](std::string_view, std::string_view) -> Result<void> { return failure("no key here"); }),
         platform(desktop, opener),
-        table(host::bridge_command_table({host, desktop_commands, vpn_clients, page_handover, platform})) {}
+        table(host::bridge_command_table({host, desktop_commands, vpn_clients, page_handover, service_origins, platform})) {}
 
   // The answer given at once by the row named `name` for a call from `window`, or the failure
   // "no answer" ("no such command" where no row has the name).
@@ -50,6 +52,9 @@ class CommandTableHarness {
   host::DesktopCommands desktop_commands;
   host::VpnClientCommands vpn_clients;
   host::PageHandoverCommands page_handover;
+  // A folder with no kept list: nothing is written unless a list verifies, which none does here.
+  std::string data_folder = "/nonexistent/zelvo-command-table";
+  host::ServiceOriginCommands service_origins;
   hosting::PlatformOperations platform;
   hosting::CommandTable table;
 };

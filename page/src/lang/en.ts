@@ -228,6 +228,13 @@ export const en: Catalogue = {
   errDEVICE_LOGIN_ALREADY_USED: "The code was already used",
   errUnknownCode: "The service refused the request",
   noConnection: "No connection to the server",
+  serviceChecking: "Checking the connection to the service…",
+  serviceBack: "The service answers again. Repeat the action.",
+  serviceNoAnswer: "no answer",
+  serviceOrigin: "Service",
+  retry: "Retry",
+  serviceUnreachable:
+    'The service does not answer. If it is blocked on your network, turn on a proxy in the settings ("Connection to the service") and press "Retry".',
   noConnectionHint: "No connection to the server (check API_BASE_URL={api} and CORS)",
   sessionExpired: "The session expired, sign in again",
   accessDenied: "Access denied",

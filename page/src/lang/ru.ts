@@ -232,6 +232,13 @@ export const ru = {
   errDEVICE_LOGIN_ALREADY_USED: "Код уже использован",
   errUnknownCode: "Сервис не принял запрос",
   noConnection: "Нет соединения с сервером",
+  serviceChecking: "Проверяем связь с сервисом…",
+  serviceBack: "Сервис снова отвечает. Повторите действие.",
+  serviceNoAnswer: "не отвечает",
+  serviceOrigin: "Сервис",
+  retry: "Повторить",
+  serviceUnreachable:
+    "Сервис не отвечает. Если он заблокирован в вашей сети, включите прокси в настройках («Подключение к сервису») и нажмите «Повторить».",
   noConnectionHint: "Нет соединения с сервером (проверьте API_BASE_URL={api} и CORS)",
   sessionExpired: "Сессия истекла, войдите снова",
   accessDenied: "Нет доступа",
