@@ -4,6 +4,7 @@
 // release statement (else nothing is handed over).
 #pragma once
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,7 +29,11 @@ class RecheckedHandover final : public shell::UpdateSystem {
     return inner_.start_program(program, arguments);
   }
   Result<void> open_package(const std::string& path) override;
-  [[noreturn]] void exit_now(int code) override { inner_.exit_now(code); }
+  // The inner system never returns; the abort only tells the compiler so.
+  [[noreturn]] void exit_now(int code) override {
+    inner_.exit_now(code);
+    std::abort();
+  }
 
   struct Written;
 

@@ -390,7 +390,7 @@ TEST(HostCommandsTest, TheComputerNameIsAnsweredAsOneShortValidText) {
       {"a plain host name", "thinkpad", "thinkpad"},
       {"a Windows computer name", "DESKTOP-42", "DESKTOP-42"},
       {"none known", "", ""},
-      {"bytes that are no UTF-8", "pc\xff\xfe", "pc\xEF\xBF\xBD"},
+      {"bytes that are no UTF-8", "pc\xff\xfe", "pc\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"longer than a list line", long_name, std::string(61, 'k') + "\xE2\x80\xA6"},
   };
   for (const Case& c : cases) {
