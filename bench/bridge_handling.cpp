@@ -16,27 +16,6 @@ namespace {
 
 using namespace zelvo;
 
-class GetOnly : public hosting::HostCommandDispatcher {
- public:
-  bool dispatch(const std::string& name, const nlohmann::json&, hosting::CommandReply reply) override {
-    if (name != "get_minimize_to_tray") return false;
-    reply(hosting::CommandResult(true));
-    return true;
-  }
-};
-
-class NoWindows : public shell::WindowLookup {
- public:
-  shell::Window* find_window(const std::string&) override { return nullptr; }
-};
-
-class NoOpener : public shell::SystemUrlOpener {
- public:
-  Result<void> open_url(const std::string&) override { return success(); }
-  Result<void> reveal_item(const std::string&) override { return success(); }
-  bool has_handler_for_scheme(const std::string&) override { return false; }
-};
-
 class DroppedAnswer : public shell::BridgeReply {
  public:
   void send(std::string answer) override { bytes += answer.size(); }
@@ -60,12 +39,12 @@ double median_batch_mean_ms(int batches, int count, Work&& work) {
 }  // namespace
 
 int main() {
-  GetOnly commands;
-  NoWindows windows;
-  NoOpener opener;
-  hosting::PlatformOperations operations(windows, opener);
+  const hosting::CommandTable commands(
+      {{"get_minimize_to_tray", {}, [](const hosting::CommandCall&, hosting::CommandReply reply) {
+          reply(hosting::CommandResult(true));
+        }}});
   const std::string key = "0123456789abcdef0123456789abcdef";
-  hosting::CommandBridge bridge(key, commands, operations);
+  hosting::CommandBridge bridge(key, commands);
   const hosting::BridgeCaller caller{"main", "zelvo://localhost"};
   const std::string prefix = "{\"id\":1,\"key\":\"" + key + "\",\"cmd\":\"get_minimize_to_tray\",\"args\":";
   const std::string small = prefix + "{}}";

@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 
 import { programs } from './compare_programs.mjs';
-import { pssByRole } from './process_tree.mjs';
+import { pssByKind, pssByRole } from './process_tree.mjs';
 
 const run = promisify(execFile);
 const [buildDir, roundsText, hiddenText, cyclesText] = process.argv.slice(2);
@@ -197,6 +197,7 @@ async function measureUnloading() {
     await hideAndUnload();
     await sleep(5000);
     const unloaded = pssByRole(pid);
+    const unloadedKinds = pssByKind(pid);
     const networkLeft = (await helpersNamed(pid, 'WebKitNetworkPr')).length;
     const wakeSeconds = Math.min(hiddenSeconds, 30);
     const before = mainThreadWakeups(pid);
@@ -214,7 +215,7 @@ async function measureUnloading() {
       process.stderr.write(`unload cycle ${cycle}/${unloadCycles} done\n`);
     }
     const afterLast = pssByRole(pid);
-    return { shown, unloaded, networkLeft, wakeups, wakeSeconds, showMs, afterFirst, afterLast };
+    return { shown, unloaded, unloadedKinds, networkLeft, wakeups, wakeSeconds, showMs, afterFirst, afterLast };
   } finally {
     await proc.stop();
   }
@@ -323,5 +324,9 @@ if (unloading) {
     `${(u.afterLast.total / u.afterFirst.total).toFixed(2)} (${u.afterFirst.total.toFixed(1)} → ` +
     `${u.afterLast.total.toFixed(1)} MiB) | ≤ 1.05 |`);
   console.log(`| unloaded: UI main-thread wake-ups per minute (over ${u.wakeSeconds} s) | ${u.wakeups.toFixed(0)} | — |`);
+  const k = u.unloadedKinds;
+  console.log(`\nunloaded UI process's PSS by kind, MiB: heap ${k.heap.toFixed(1)}, graphics driver ${k.graphics.toFixed(1)}, ` +
+    `web engine libraries ${k.webEngine.toFixed(1)}, other libraries ${k.libraries.toFixed(1)}, other files ` +
+    `${k.files.toFixed(1)} (private dirty ${u.unloaded.dirty.ui.toFixed(1)})`);
 }
 trayHost.kill();

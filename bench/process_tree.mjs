@@ -61,3 +61,28 @@ export function pssByRole(pid) {
   const sum = (r) => r.ui + r.web + r.network + r.other;
   return { ...roles, total: sum(roles), dirty: { ...dirtyRoles, total: sum(dirtyRoles) } };
 }
+
+// Where one process's PSS lies, in MiB, from /proc/<pid>/smaps: `heap` (anonymous memory: malloc's
+// arenas, other allocators' pools, stacks), `graphics` (the GL/EGL/DRM driver's libraries and
+// buffers), `webEngine` (WebKit's and JavaScriptCore's libraries), `libraries` (every other shared
+// library), `files` (other mapped files: ICU data, fonts, caches). `total` sums them.
+export function pssByKind(pid) {
+  const kinds = { heap: 0, graphics: 0, webEngine: 0, libraries: 0, files: 0 };
+  let kind = 'heap';
+  for (const line of readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n')) {
+    const header = line.match(/^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \d+\s*(.*)$/);
+    if (header) {
+      const path = header[1];
+      if (path === '' || path.startsWith('[')) kind = 'heap';
+      else if (/\/dev\/dri|libLLVM|libgallium|_dri\.so|libGLX|libEGL|libGL|libgbm|libdrm|libglapi|mesa/i.test(path)
+        || path.startsWith('/memfd:')) kind = 'graphics';
+      else if (/libwebkit2gtk|libjavascriptcoregtk|libWPE|webkit/i.test(path)) kind = 'webEngine';
+      else if (/\.so(\.|$)/.test(path)) kind = 'libraries';
+      else kind = 'files';
+      continue;
+    }
+    const pss = line.match(/^Pss:\s+(\d+) kB/);
+    if (pss) kinds[kind] += Number(pss[1]) / 1024;
+  }
+  return { ...kinds, total: Object.values(kinds).reduce((a, b) => a + b, 0) };
+}

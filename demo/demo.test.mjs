@@ -7,6 +7,7 @@ import fs from 'node:fs';
 import https from 'node:https';
 import os from 'node:os';
 import path from 'node:path';
+import tls from 'node:tls';
 import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -20,16 +21,21 @@ const publicKey = crypto.createPublicKey({
 
 let child;
 let base;
+let mirror;
 let banner = '';
 
 before(async () => {
-  child = spawn(process.execPath, [path.join(here, 'server.js'), '--port', '0', '--quiet'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  child = spawn(process.execPath, [path.join(here, 'server.js'), '--port', '0', '--mirror-port', '0', '--quiet'], { stdio: ['ignore', 'pipe', 'pipe'] });
   base = await new Promise((resolve, reject) => {
     child.stdout.setEncoding('utf8');
     child.stdout.on('data', (d) => {
       banner += d;
       const m = /listening on (https:\/\/127\.0\.0\.1:\d+)/.exec(banner);
-      if (m && banner.includes('Confirm login codes')) resolve(m[1]);
+      const also = /also answering on (https:\/\/127\.0\.0\.1:\d+)/.exec(banner);
+      if (m && also && banner.includes('Confirm login codes')) {
+        mirror = also[1];
+        resolve(m[1]);
+      }
     });
     child.stderr.on('data', (d) => process.stderr.write(d));
     child.on('exit', (code) => reject(new Error(`demo service exited early with ${code}`)));
@@ -43,9 +49,9 @@ after(async () => {
 });
 
 // One HTTPS request that trusts only the test CA; resolves with status, headers and the parsed body.
-function request(method, p, { body, token, headers = {}, raw = false } = {}) {
+function request(method, p, { body, token, headers = {}, raw = false, origin = base } = {}) {
   return new Promise((resolve, reject) => {
-    const url = new URL(p, base);
+    const url = new URL(p, origin);
     const h = { ...headers };
     let data;
     if (body !== undefined) {
@@ -69,14 +75,15 @@ function request(method, p, { body, token, headers = {}, raw = false } = {}) {
   });
 }
 const api = (method, p, opts) => request(method, `/api/v1${p}`, opts);
-const control = async (method, p, body) => {
-  const r = await request(method, `/__test${p}`, { body });
+const control = async (method, p, body, origin = base) => {
+  const r = await request(method, `/__test${p}`, { body, origin });
   assert.ok(r.status >= 200 && r.status < 300, `control ${p}: ${r.status} ${r.text}`);
   return r.body;
 };
 const signIn = async (key) => (await api('POST', '/auth/login-key', { body: { key } })).body;
 
-beforeEach(() => control('POST', '/reset'));
+// Through the mirror: a test may have left the first origin silent.
+beforeEach(() => control('POST', '/reset', undefined, mirror));
 
 describe('start-up', () => {
   test('prints its address and one working login key per subscription state', async () => {
@@ -117,6 +124,27 @@ describe('device login', () => {
     const again = await poll(token);
     assert.equal(again.status, 409);
     assert.equal(again.body.error.code, 'DEVICE_LOGIN_ALREADY_USED');
+  });
+
+  test('a code is issued to the launcher\'s platforms only, with the device named as sent', async () => {
+    const cases = [
+      { body: { platform: 'LINUX', deviceName: 'Linux Launcher · thinkpad' }, status: 200 },
+      { body: { platform: 'WINDOWS', deviceName: 'Windows Launcher · DESKTOP-42' }, status: 200 },
+      { body: { platform: 'MACOS', deviceName: 'Mac' }, status: 400 },
+      { body: { platform: 'linux', deviceName: 'Windows Launcher' }, status: 400 },
+      { body: { platform: 'LINUX', deviceName: 'x'.repeat(101) }, status: 400 },
+    ];
+    for (const c of cases) {
+      const r = await api('POST', '/auth/device/start', { body: c.body });
+      assert.equal(r.status, c.status, JSON.stringify(c.body));
+      if (r.status !== 200) {
+        assert.equal(r.body.error.code, 'VALIDATION_ERROR');
+        continue;
+      }
+      const { devices } = await control('GET', '/device');
+      const recorded = devices.find((d) => d.code === r.body.code);
+      assert.deepEqual([recorded.platform, recorded.deviceName], [c.body.platform, c.body.deviceName]);
+    }
   });
 
   test('an expired code answers DEVICE_LOGIN_EXPIRED and can no longer be confirmed', async () => {
@@ -446,5 +474,71 @@ describe('scenario controls', () => {
     assert.equal((await api('GET', '/vpn/status', { token: tokens.accessToken })).body.state, 'ACTIVE');
     assert.equal((await api('GET', '/downloads/latest?platform=WINDOWS')).body.version, '5.0.1');
     assert.deepEqual((await control('GET', '/requests')).requests.map((r) => r.path), ['/api/v1/auth/login-key', '/api/v1/vpn/status', '/api/v1/downloads/latest']);
+  });
+});
+
+describe('two origins', () => {
+  // What a client meets on an origin: "answer" (an HTTP answer), "silent" (connected, not a byte
+  // back within the wait) or the connection's error code.
+  const meet = (origin) => new Promise((resolve) => {
+    const { port } = new URL(origin);
+    const socket = tls.connect({ host: '127.0.0.1', port: Number(port), ca, servername: 'localhost' });
+    socket.setTimeout(400, () => { socket.destroy(); resolve('silent'); });
+    socket.on('secureConnect', () => { socket.destroy(); resolve('answer'); });
+    socket.on('error', (err) => resolve(err.code));
+  });
+
+  test('one service on both: a session from the first works on the second, and the log names the origin', async () => {
+    const { tokens } = await signIn('zelk_demo_active');
+    const status = await api('GET', '/vpn/status', { token: tokens.accessToken, origin: mirror });
+    assert.equal(status.status, 200);
+    assert.equal(status.body.state, 'ACTIVE');
+    const log = (await control('GET', '/requests?path=/api/v1/*')).requests;
+    assert.deepEqual(log.map((r) => [r.path, r.origin]), [['/api/v1/auth/login-key', base], ['/api/v1/vpn/status', mirror]]);
+  });
+
+  test('an origin drops, resets or answers as the control says; the other answers on; reset answers everywhere', async () => {
+    const cases = [
+      { mode: 'drop', first: 'silent' },
+      { mode: 'reset', first: 'ECONNRESET' },
+      { mode: 'answer', first: 'answer' },
+    ];
+    for (const c of cases) {
+      const { origins } = await control('POST', '/origins', { index: 0, mode: c.mode }, mirror);
+      assert.deepEqual(origins.map((o) => [o.origin, o.mode]), [[base, c.mode], [mirror, 'answer']]);
+      const before = origins[0].connections;
+      assert.equal(await meet(base), c.first, c.mode);
+      assert.equal((await control('GET', '/origins', undefined, mirror)).origins[0].connections, before + 1, c.mode);
+      assert.equal(await meet(mirror), 'answer', c.mode);
+    }
+    // A change made through the origin it silences still answers its caller.
+    assert.equal((await control('POST', '/origins', { index: 0, mode: 'drop' })).origins[0].mode, 'drop');
+    assert.equal(await meet(base), 'silent');
+    await control('POST', '/reset', undefined, mirror);
+    assert.equal(await meet(base), 'answer');
+    const refused = await request('POST', '/__test/origins', { body: { index: 0, mode: 'sleep' }, origin: mirror });
+    assert.equal(refused.status, 400);
+  });
+
+  test('serves the origin list signed with the release key; the controls change what is signed or sent', async () => {
+    const verified = (answer) => crypto.verify(null, Buffer.from(answer.statement, 'utf8'), publicKey, Buffer.from(answer.signature, 'base64'));
+    const own = (await api('GET', '/origins')).body;
+    assert.equal(own.statement, `zelvo-vpn-origins 1\nproduct vov.oduzizev.iviroduz\nissued 1796083200\norigin ${base}\norigin ${mirror}\n`);
+    assert.ok(verified(own));
+    // The releaser's script writes the same signed list.
+    const scripted = JSON.parse(execFileSync('bash', [path.join(root, 'scripts', 'sign-origin-list.sh'),
+      '--key', path.join(here, 'certs', 'update-signing-key.pem'), '--issued', '1796083200', base, mirror], { encoding: 'utf8' }));
+    assert.deepEqual(scripted, own);
+    const cases = [
+      { set: { origins: ['https://a.example', 'https://b.example:8443'], issued: 1796090000 }, statement: /^zelvo-vpn-origins 1\nproduct vov\.oduzizev\.iviroduz\nissued 1796090000\norigin https:\/\/a\.example\norigin https:\/\/b\.example:8443\n$/, valid: true },
+      { set: { product: 'other.product' }, statement: /\nproduct other\.product\n/, valid: true },
+      { set: { badSignature: true }, statement: /^zelvo-vpn-origins 1\n/, valid: false },
+    ];
+    for (const c of cases) {
+      await control('POST', '/origin-list', c.set);
+      const got = (await api('GET', '/origins')).body;
+      assert.match(got.statement, c.statement);
+      assert.equal(verified(got), c.valid, JSON.stringify(c.set));
+    }
   });
 });

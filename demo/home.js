@@ -11,7 +11,7 @@ function renderHome({ origin, pending, accounts, notice }) {
   const codes = pending.length === 0
     ? '<p class="muted">No login codes are waiting. Press «Войти через Telegram» in the launcher, then reload this page.</p>'
     : `<table><tr><th>Code</th><th>Device</th><th>Confirm as</th><th></th></tr>${pending.map((d) => `
-<tr><td class="code">${esc(d.code)}</td><td>${esc(d.deviceName || '—')}</td>
+<tr><td class="code">${esc(d.code)}</td><td>${esc(d.deviceName || '—')} (${esc(d.platform)})</td>
 <td><form method="post" action="/confirm" id="f-${esc(d.code)}"><input type="hidden" name="code" value="${esc(d.code)}">
 <select name="account">${options}</select></form></td>
 <td><button type="submit" form="f-${esc(d.code)}">Confirm</button></td></tr>`).join('')}</table>`;

@@ -8,6 +8,7 @@ const { DemoService, STATES } = require('./service');
 
 const USAGE = `usage: node demo/server.js [options]
   --port N               port on 127.0.0.1 (default 8443; 0 picks a free one)
+  --mirror-port N        a second origin of the same service on this port (repeatable)
   --quiet                no line per request
   --no-prompt            do not read commands from the terminal (the default when stdin is not a terminal)
   --access-ttl S         access token lifetime in seconds (default 900)
@@ -33,6 +34,7 @@ try {
   args = parseArgs({
     options: {
       port: { type: 'string', default: '8443' },
+      'mirror-port': { type: 'string', multiple: true, default: [] },
       quiet: { type: 'boolean', default: false },
       'no-prompt': { type: 'boolean', default: false },
       'access-ttl': { type: 'string' },
@@ -52,6 +54,8 @@ if (args.help) {
 }
 const port = Number(args.port);
 if (!Number.isInteger(port) || port < 0 || port > 65535) fail('--port must be 0 to 65535');
+const mirrorPorts = args['mirror-port'].map(Number);
+if (!mirrorPorts.every((p) => Number.isInteger(p) && p >= 0 && p <= 65535)) fail('--mirror-port must be 0 to 65535');
 
 const interactive = process.stdin.isTTY && !args['no-prompt'];
 let rl = null;
@@ -117,7 +121,7 @@ function runCommand(line) {
       case 'help': case '?': return say(HELP);
       case 'codes': {
         const list = service.store.pendingDevices();
-        return say(list.length ? list.map((d) => `  ${d.code}  ${d.deviceName || ''}`).join('\n') : '  no codes waiting');
+        return say(list.length ? list.map((d) => `  ${d.code}  ${d.deviceName || ''} (${d.platform})`).join('\n') : '  no codes waiting');
       }
       case 'keys': return say(keyTable());
       case 'state': {
@@ -154,8 +158,9 @@ process.on('SIGINT', shutdown);
 process.on('SIGTERM', shutdown);
 process.on('SIGHUP', shutdown);
 
-service.listen(port).then((origin) => {
+service.listen(port, mirrorPorts).then((origin) => {
   process.stdout.write(`Zelvo demo service (TEST ONLY) listening on ${origin}\n`
+    + service.origins.slice(1).map((o) => `also answering on ${o}\n`).join('')
     + `Login keys (one account per subscription state):\n${keyTable()}\n`
     + `Confirm login codes at ${origin}/`
     + (interactive ? ' or here: type the code, or /login CODE [ACCOUNT]; help lists commands.\n' : '\n'));
@@ -166,6 +171,6 @@ service.listen(port).then((origin) => {
     rl.prompt();
   }
 }, (err) => {
-  process.stderr.write(`cannot listen on 127.0.0.1:${port}: ${err.message}\n`);
+  process.stderr.write(`cannot listen on 127.0.0.1 (${[port, ...mirrorPorts].join(', ')}): ${err.message}\n`);
   process.exit(1);
 });

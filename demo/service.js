@@ -4,9 +4,11 @@
 
 const fs = require('node:fs');
 const https = require('node:https');
+const net = require('node:net');
 const path = require('node:path');
 const { AccountStore, DemoError, STATES, userOf } = require('./accounts');
 const { Release } = require('./release');
+const { OriginList } = require('./origin-list');
 const { renderHome } = require('./home');
 
 const HOST = '127.0.0.1';
@@ -14,6 +16,9 @@ const CERT_DIR = path.join(__dirname, 'certs');
 const API_BODY_LIMIT = 1 << 20;
 const CONTROL_BODY_LIMIT = 16 << 20;
 const REQUEST_LOG_LIMIT = 2000;
+// What an origin does with a new connection: serve it, hold it open without a byte (a blocked
+// address as a censor drops it), or reset it at once.
+const ORIGIN_MODES = ['answer', 'drop', 'reset'];
 
 const DEFAULT_CONFIG = Object.freeze({
   accessTtlMs: 15 * 60 * 1000,
@@ -55,6 +60,8 @@ function sendError(res, err) {
     sendJson(res, 500, { error: { code: 'INTERNAL_ERROR', message: String(err && err.message || err) } });
   }
 }
+
+const DEVICE_PLATFORMS = ['WINDOWS', 'LINUX'];
 
 function objectBody(body) {
   if (body === undefined) return {};
@@ -119,7 +126,11 @@ class DemoService {
     this.seq = 0;
     this.held = new Set();   // responses a rule keeps open
     this.timers = new Set(); // pending delayed answers
+    this.originList = new OriginList();
     this.port = null;
+    // The service's origins: each a listener of its own whose connections the one HTTPS server
+    // serves while the origin answers.
+    this.listeners = [];
     this.server = https.createServer({
       cert: fs.readFileSync(path.join(CERT_DIR, 'server.pem')),
       key: fs.readFileSync(path.join(CERT_DIR, 'server-key.pem')),
@@ -130,21 +141,72 @@ class DemoService {
     return `https://${HOST}:${this.port}`;
   }
 
-  listen(port = 8443) {
+  get origins() {
+    return this.listeners.map((l) => `https://${HOST}:${l.port}`);
+  }
+
+  // Listens on `port` (the first origin) and on each of `morePorts` (further origins).
+  async listen(port = 8443, morePorts = []) {
+    for (const p of [port, ...morePorts]) await this.listenOn(p);
+    this.port = this.listeners[0].port;
+    return this.origin;
+  }
+
+  listenOn(port) {
+    const entry = { port: null, mode: 'answer', sockets: new Set(), held: new Set(), connections: 0 };
+    entry.server = net.createServer((socket) => this.accept(entry, socket));
     return new Promise((resolve, reject) => {
-      this.server.once('error', reject);
-      this.server.listen(port, HOST, () => {
-        this.server.off('error', reject);
-        this.port = this.server.address().port;
-        resolve(this.origin);
+      entry.server.once('error', reject);
+      entry.server.listen(port, HOST, () => {
+        entry.server.off('error', reject);
+        entry.port = entry.server.address().port;
+        this.listeners.push(entry);
+        resolve(entry);
       });
     });
+  }
+
+  accept(entry, socket) {
+    entry.connections++;
+    socket.on('error', () => {});
+    if (entry.mode === 'reset') return socket.resetAndDestroy();
+    if (entry.mode === 'drop') {
+      entry.held.add(socket);
+      socket.on('close', () => entry.held.delete(socket));
+      return socket.pause();
+    }
+    entry.sockets.add(socket);
+    socket.on('close', () => entry.sockets.delete(socket));
+    this.server.emit('connection', socket);
+  }
+
+  // Sets what origin `index` (0: the first) does from now on; connections it already served are cut,
+  // so a client's pooled connection meets the new behaviour too.
+  // `answered`: a promise of the control request's own answer being sent, so a change made through
+  // the origin it changes still reaches its caller.
+  setOriginMode(index, mode, answered = Promise.resolve()) {
+    const entry = this.listeners[index];
+    if (!entry) throw new DemoError(404, 'NOT_FOUND', `no origin ${index}`);
+    if (!ORIGIN_MODES.includes(mode)) throw new DemoError(400, 'VALIDATION_ERROR', `mode must be one of ${ORIGIN_MODES.join(', ')}`);
+    entry.mode = mode;
+    const cut = [...(mode !== 'answer' ? entry.sockets : []), ...(mode !== 'drop' ? entry.held : [])];
+    answered.then(() => { for (const socket of cut) socket.destroy(); });
+    return this.originStates();
+  }
+
+  originStates() {
+    // connections: how many a client opened there since the start, answered or not.
+    return this.listeners.map((l, index) => ({ index, origin: `https://${HOST}:${l.port}`, mode: l.mode, connections: l.connections }));
   }
 
   close() {
     this.releaseHeld();
     for (const t of this.timers) clearTimeout(t);
     this.timers.clear();
+    for (const l of this.listeners) {
+      for (const socket of [...l.sockets, ...l.held]) socket.destroy();
+      l.server.close();
+    }
     return new Promise((resolve) => {
       this.server.close(() => resolve());
       this.server.closeAllConnections();
@@ -163,6 +225,11 @@ class DemoService {
     this.release.reset(this.initialReleaseVersion || undefined);
     this.rules = [];
     this.requests = [];
+    this.originList.set();
+    for (const l of this.listeners) {
+      l.mode = 'answer';
+      for (const socket of l.held) socket.destroy();
+    }
   }
 
   // ---- request handling
@@ -193,7 +260,7 @@ class DemoService {
 
     if (!isControl) {
       this.requests.push({
-        seq: ++this.seq, time: new Date().toISOString(), method: req.method, path: p,
+        seq: ++this.seq, time: new Date().toISOString(), origin: `https://${HOST}:${req.socket.localPort}`, method: req.method, path: p,
         query: Object.fromEntries(url.searchParams), headers: { ...req.headers }, body: body === undefined ? null : body,
         remotePort: req.socket.remotePort,
       });
@@ -296,6 +363,13 @@ class DemoService {
         case '/auth/device/start': {
           only('POST');
           const b = objectBody(body);
+          // The launcher's builds name their own platform; the bot lists the device by its name.
+          if (b.platform !== undefined && !DEVICE_PLATFORMS.includes(b.platform)) {
+            throw new DemoError(400, 'VALIDATION_ERROR', `platform must be one of ${DEVICE_PLATFORMS.join(', ')}`);
+          }
+          if (b.deviceName !== undefined && (typeof b.deviceName !== 'string' || b.deviceName.length > 100)) {
+            throw new DemoError(400, 'VALIDATION_ERROR', 'deviceName must be a text of at most 100 characters');
+          }
           const d = this.store.startDevice(b);
           this.log(`login code ${d.code} issued (${d.deviceName || 'unnamed device'}); confirm it here or at ${this.origin}/`);
           return sendJson(res, 200, { token: d.token, code: d.code, expiresIn: Math.round(this.config.deviceCodeTtlMs / 1000) });
@@ -353,6 +427,10 @@ class DemoService {
           if (!platform) throw new DemoError(400, 'VALIDATION_ERROR', 'platform is required');
           if (!this.release.has(platform)) throw new DemoError(404, 'RELEASE_NOT_FOUND', `no release for ${platform}`);
           return sendJson(res, 200, this.release.answer(this.origin, platform));
+        }
+        case '/origins': {
+          only('GET');
+          return sendJson(res, 200, this.originList.answer(this.origins));
         }
         case '/health/live': {
           return sendJson(res, 200, { status: 'UP' });
@@ -472,6 +550,30 @@ class DemoService {
       case 'POST /reset':
         this.reset();
         return sendJson(res, 200, { ok: true });
+      case 'GET /origins':
+        return sendJson(res, 200, { origins: this.originStates() });
+      case 'POST /origins': {
+        const given = b();
+        if (!Number.isInteger(given.index)) throw new DemoError(400, 'VALIDATION_ERROR', 'index must be an origin number');
+        const answered = new Promise((resolve) => res.on('finish', resolve));
+        return sendJson(res, 200, { origins: this.setOriginMode(given.index, given.mode, answered) });
+      }
+      case 'POST /origin-list': {
+        const given = b();
+        try {
+          this.originList.set({
+            origins: given.origins === undefined ? null : given.origins,
+            product: typeof given.product === 'string' ? given.product : undefined,
+            issued: Number.isSafeInteger(given.issued) ? given.issued : undefined,
+            badSignature: given.badSignature === true,
+            signature: typeof given.signature === 'string' ? given.signature : null,
+            statement: typeof given.statement === 'string' ? given.statement : null,
+          });
+        } catch (err) {
+          throw new DemoError(400, 'VALIDATION_ERROR', err.message);
+        }
+        return sendJson(res, 200, this.originList.answer(this.origins));
+      }
       case 'GET /config':
         return sendJson(res, 200, this.config);
       case 'POST /config': {
@@ -609,4 +711,4 @@ class DemoService {
   }
 }
 
-module.exports = { DemoService, allowedOrigin, STATES, DEFAULT_CONFIG, HOST };
+module.exports = { DemoService, allowedOrigin, STATES, DEFAULT_CONFIG, HOST, ORIGIN_MODES };

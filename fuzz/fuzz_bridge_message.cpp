@@ -1,7 +1,7 @@
 // The page's way in, past the key: the fuzzer chooses the command and its arguments, and the message
 // is built with this run's key, so every call reaches the bridge's reading, capability check and
-// dispatch, and the real host commands behind it (settings, VPN clients and the QR code through
-// libqrencode, the update's own checks of its arguments) over in-memory platforms. Every answer
+// dispatch, and the real command table behind it (settings, VPN clients and the QR code through
+// libqrencode, the update's own checks of its arguments, the tray, reminders) over in-memory platforms. Every answer
 // must be one JSON object naming its call.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -15,15 +15,13 @@
 #include <string>
 #include <string_view>
 
-#include "host/host_commands.h"
+#include "host/bridge_commands.h"
 #include "host/system_settings.h"
 #include "host/update/installer_download.h"
 #include "host/update/release_statement.h"
 #include "host/update/update_runner.h"
-#include "host/vpn_client_commands.h"
 #include "hosting/app_identity.h"
 #include "hosting/command_bridge.h"
-#include "hosting/platform_operations.h"
 #include "zelvo_build_settings.h"
 
 namespace {
@@ -55,9 +53,22 @@ class StillWindow : public shell::Window {
   std::string theme() const override { return "light"; }
 };
 
-class OneWindow : public shell::WindowLookup {
+// The window "main" and a desktop that takes every tray, clipboard and notification request.
+class QuietDesktop : public shell::DesktopShell {
  public:
   shell::Window* find_window(const std::string& label) override { return label == "main" ? &window_ : nullptr; }
+  Result<void> init() override { return success(); }
+  shell::BridgeTransport bridge_transport() const override { return {}; }
+  Result<void> create_main_window(const shell::WindowDeclaration&, shell::WebViewHooks) override { return success(); }
+  void on_main_window_close(std::function<bool()>) override {}
+  Result<void> add_tray(shell::TrayDeclaration) override { return success(); }
+  Result<void> copy_text(const std::string&) override { return success(); }
+  Result<void> notify(const std::string&, const std::string&, std::function<void()>) override { return success(); }
+  int run(std::function<Result<void>()>) override { return 0; }
+  Result<void> run_outcome() const override { return success(); }
+  void request_exit(int) override {}
+  void post(std::function<void()>) override {}
+  void show_error(const std::string&) override {}
 
  private:
   StillWindow window_;
@@ -126,6 +137,12 @@ constexpr std::string_view kNames[] = {
     "download_and_run_update",
     "get_vpn_clients",
     "get_subscription_qr",
+    "copy_text",
+    "set_tray_state",
+    "show_notification",
+    "set_reminders",
+    "set_tray_tooltips_ahead",
+    "set_tray_unloading",
     "plugin:opener|open_url",
     "plugin:opener|reveal_item_in_dir",
     "plugin:window|title",
@@ -135,8 +152,10 @@ constexpr std::string_view kNames[] = {
     "plugin:event|emit",
     "plugin:nothing|here",
 };
-constexpr std::string_view kKeys[] = {"enabled", "url",  "signature", "text",  "with",    "path",     "label",
-                                      "version", "size", "sha256",    "event", "payload", "platform", "channel"};
+constexpr std::string_view kKeys[] = {"enabled",  "url",     "signature", "text",      "with",     "path",
+                                      "label",    "version", "size",      "sha256",    "event",    "payload",
+                                      "platform", "channel", "tooltip",   "link",      "title",    "body",
+                                      "id",       "at",      "from",      "reminders", "tooltips", "delay_minutes"};
 
 nlohmann::json fuzzed_value(FuzzedDataProvider& in, int depth);
 
@@ -178,21 +197,25 @@ nlohmann::json fuzzed_value(FuzzedDataProvider& in, int depth) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static OneWindow windows;
+  static QuietDesktop desktop;
   static CheckingOpener opener;
   static MemoryAutostart autostart;
   static host::SystemSettings settings(std::make_shared<std::atomic<bool>>(true), autostart,
                                        []() -> Result<std::string> { return std::string("/usr/bin/zelvo-vpn"); });
   static CheckingUpdateRunner updater;
   static host::HostCommands host_commands(settings, &updater);
-  static host::VpnClientCommands commands(opener, host_commands, [](const std::string& line) {
+  static host::VpnClientCommands vpn_clients(opener, [](const std::string& line) {
     // Only scheme names are logged, never a URL or a text from the page.
     if (line.find("://") != std::string::npos) std::abort();
   });
-  static hosting::PlatformOperations operations(windows, opener);
+  static host::TrayState tray;
+  static host::DesktopCommands desktop_commands(desktop, tray);
+  static host::PageHandoverCommands page_handover(desktop, tray, nullptr);
+  static hosting::PlatformOperations operations(desktop, opener);
+  static const hosting::CommandTable commands =
+      host::bridge_command_table({host_commands, desktop_commands, vpn_clients, page_handover, operations});
   // A clock that never moves: one note on standard error for the whole run.
-  static hosting::CommandBridge bridge(kRunKey, commands, operations,
-                                       [] { return hosting::CommandBridge::Clock::time_point(); });
+  static hosting::CommandBridge bridge(kRunKey, commands, [] { return hosting::CommandBridge::Clock::time_point(); });
 
   FuzzedDataProvider in(data, size);
   nlohmann::json message = nlohmann::json::object();

@@ -1,12 +1,16 @@
-// The update download's handling of what the server answers: status lines, headers, Content-Length,
-// Location (redirects to further answers), chunking and body pieces, read by libcurl into the
-// download's own callbacks, each connection a socket pair holding one of the fuzzer's answers.
-// The sink must open at most once and before any piece, never receive more than the cap, and every
-// failure must carry one of the download's stage prefixes.
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
+// The update download's own handling of an answer, without libcurl: the header lines and body pieces
+// its callbacks receive, the status and announced length libcurl reports at the end of each head, all
+// chosen by the fuzzer, into the writer bound to a release statement.
+// The input is a run of records, each a tag byte and its data:
+//   0 <len> <line>           a header line as libcurl hands it over (its line end included, if any)
+//   1 <len lo> <len hi> <b>  a body piece (at most one copy piece)
+//   2 <st lo> <st hi> <cl lo> <cl hi>  what the next head's end reports: status, Content-Length (0xffff: none)
+//   3                        the transfer ends cleanly here
+// The first three bytes choose the size cap and the signed size (times 4) and how the sink behaves.
+// The sink must open at most once, only at a head's end and before any piece; no more than the cap
+// or the signed size is ever stored; every failure carries one of the download's stage prefixes; a
+// download the writer accepts is exactly the signed bytes.
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -15,81 +19,129 @@
 #include <vector>
 
 #include "host/update/installer_download.h"
+#include "host/update/release_bound_writer.h"
+#include "host/update/release_statement.h"
 
 namespace {
 
 using namespace zelvo;
 using namespace std::chrono_literals;
 
-constexpr std::string_view kNextAnswer = "\n--next--\n";
-constexpr std::string_view kPrefixes[] = {"http client: ", "download request failed: ", "download HTTP ",
+constexpr std::string_view kPrefixes[] = {"download request failed: ", "download HTTP ",
                                           "temp create: ", "temp write: "};
 
-struct Connections {
-  std::vector<std::string_view> answers;
-  std::size_t next = 0;
-  std::vector<int> server_ends;
-
-  // A connected pair: libcurl gets one end; the other already holds the next answer, then EOF.
-  int connect() {
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) std::abort();
-    const std::string_view answer = next < answers.size() ? answers[next] : std::string_view();
-    ++next;
-    for (std::size_t sent = 0; sent < answer.size();) {
-      const ssize_t wrote = ::send(pair[1], answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
-      if (wrote <= 0) std::abort();
-      sent += static_cast<std::size_t>(wrote);
-    }
-    ::shutdown(pair[1], SHUT_WR);
-    server_ends.push_back(pair[1]);
-    return pair[0];
+struct Reader {
+  std::span<const std::uint8_t> rest;
+  bool empty() const { return rest.empty(); }
+  std::uint8_t byte() {
+    if (rest.empty()) return 0;
+    const std::uint8_t b = rest[0];
+    rest = rest.subspan(1);
+    return b;
   }
-  ~Connections() {
-    for (int fd : server_ends) ::close(fd);
+  std::uint16_t word() { return static_cast<std::uint16_t>(byte() | (byte() << 8)); }
+  std::string_view bytes(std::size_t count) {
+    count = std::min(count, rest.size());
+    const std::string_view taken(reinterpret_cast<const char*>(rest.data()), count);
+    rest = rest.subspan(count);
+    return taken;
   }
 };
+
+struct Record {
+  std::uint8_t tag;
+  std::string_view data;
+  host::update::ResponseHead head;
+};
+
+std::vector<Record> records_of(Reader input) {
+  std::vector<Record> records;
+  while (!input.empty() && records.size() < 256) {
+    Record record{static_cast<std::uint8_t>(input.byte() % 4), {}, {}};
+    if (record.tag == 0) record.data = input.bytes(input.byte());
+    if (record.tag == 1) record.data = input.bytes(std::min<std::size_t>(input.word(), host::update::kCopyPieceSize));
+    if (record.tag == 2) {
+      record.head.status = input.word();
+      const std::uint16_t length = input.word();
+      record.head.announced_length = length == 0xffff ? -1 : length;
+    }
+    records.push_back(record);
+    if (record.tag == 3) break;
+  }
+  return records;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 1) return 0;
-  // The first byte sets the size cap (0 to 1020 bytes, so both sides of it are reached).
+  if (size < 3) return 0;
   const std::uint64_t cap = static_cast<std::uint64_t>(data[0]) * 4;
-  std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
-  Connections connections;
-  while (connections.answers.size() < 12) {
-    const std::size_t cut = rest.find(kNextAnswer);
-    connections.answers.push_back(rest.substr(0, cut));
-    if (cut == std::string_view::npos) break;
-    rest.remove_prefix(cut + kNextAnswer.size());
+  const std::uint8_t behaviour = data[2];
+  const std::vector<Record> records = records_of({{data + 3, size - 3}});
+
+  // The statement: the signed size from the input; the digest of every body piece in it, or another one.
+  host::update::VerifiedRelease release{.version = "9.9.9", .size = static_cast<std::uint64_t>(data[1]) * 4};
+  host::update::Sha256 all_pieces;
+  for (const Record& record : records) {
+    if (record.tag == 1) all_pieces.update(record.data.data(), record.data.size());
   }
+  release.sha256 = all_pieces.finish();
+  if (behaviour & 1) release.sha256[0] ^= 1;
+
+  std::string stored;
+  host::update::ReleaseBoundWriter writer(release, [&](std::span<const char> piece) -> Result<void> {
+    if ((behaviour & 4) && stored.size() + piece.size() > 16) return failure("the disk is full");
+    stored.append(piece.data(), piece.size());
+    return success();
+  });
 
   bool opened = false;
-  std::uint64_t received = 0;
+  bool at_head_end = false;
+  host::update::ResponseHead head{.status = 200};
   const host::update::DownloadSink sink{
       .open = [&]() -> Result<void> {
-        if (opened) std::abort();
+        if (opened || !at_head_end || head.status < 200 || head.status > 299) std::abort();
+        if (head.announced_length > 0 && static_cast<std::uint64_t>(head.announced_length) > cap) std::abort();
         opened = true;
+        if (behaviour & 2) return failure("no room for the installer");
         return success();
       },
       .write = [&](std::span<const char> piece) -> Result<void> {
         if (!opened || piece.size() > host::update::kCopyPieceSize) std::abort();
-        received += piece.size();
-        if (received > cap) std::abort();
-        return success();
+        return writer.write(piece);
       },
   };
   const host::update::DownloadLimits limits{
       .head_timeout = 5s, .body_read_timeout = 5s, .total_timeout = 10s, .max_bytes = cap};
-  const auto downloaded = host::update::download_over_given_connections(
-      "http://update.test/setup.exe", limits, sink, [&connections] { return connections.connect(); });
-  if (downloaded) {
-    if (!opened) std::abort();
-  } else {
+  host::update::ReceivedResponse response(limits, sink, [&head] { return head; });
+
+  bool going = true;
+  for (const Record& record : records) {
+    if (!going || record.tag == 3) break;
+    if (record.tag == 0) {
+      at_head_end = record.data == "\r\n" || record.data == "\n";
+      going = response.header_line(record.data);
+      at_head_end = false;
+    } else if (record.tag == 1) {
+      going = response.body_piece({record.data.data(), record.data.size()});
+    } else {
+      head = record.head;
+    }
+  }
+  if (stored.size() > cap || stored.size() > release.size || stored.size() != writer.written()) std::abort();
+
+  const auto outcome = response.outcome();
+  if (going && outcome && !opened) std::abort();
+  if (!outcome) {
     bool known = false;
-    for (std::string_view prefix : kPrefixes) known = known || downloaded.error().starts_with(prefix);
+    for (std::string_view prefix : kPrefixes) known = known || outcome.error().starts_with(prefix);
     if (!known) std::abort();
+  }
+  if (going && outcome && !writer.refusal_at_end()) {
+    // Accepted: the bytes stored are the signed size and digest.
+    host::update::Sha256 digest;
+    digest.update(stored.data(), stored.size());
+    if (stored.size() != release.size || digest.finish() != release.sha256) std::abort();
   }
   return 0;
 }

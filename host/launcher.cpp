@@ -8,22 +8,22 @@
 #include <functional>
 #include <optional>
 
-#include "host/desktop_commands.h"
+#include "host/bridge_commands.h"
 #include "host/download_proxy.h"
-#include "host/host_commands.h"
 #include "host/instance_message.h"
 #include "host/launcher_log.h"
 #include "host/log_text.h"
-#include "host/page_handover_commands.h"
 #include "host/run_secrets.h"
+#include "host/runtime_missing_question.h"
+#include "host/service_origin_commands.h"
 #include "host/service_proxy_commands.h"
 #include "host/service_proxy_setting.h"
 #include "host/system_settings.h"
 #include "host/test_host_call.h"
 #include "host/tray_handlers.h"
 #include "host/tray_state.h"
-#include "host/vpn_client_commands.h"
 #include "host/web_view_unloading.h"
+#include "host/window_fit.h"
 #include "host/window_lifecycle.h"
 #include "hosting/app_config.h"
 #include "hosting/app_identity.h"
@@ -34,7 +34,7 @@
 #include "hosting/main_frame_policy.h"
 #include "hosting/new_window_policy.h"
 #include "hosting/outward_url.h"
-#include "hosting/platform_operations.h"
+#include "hosting/page_policy.h"
 #include "hosting/url_parts.h"
 #include "zelvo_build_settings.h"
 
@@ -102,6 +102,7 @@ shell::TrayDeclaration tray_declaration(shell::DesktopShell& desktop, const Tray
               std::fprintf(stderr, "zelvo-vpn: the subscription link was not copied: %s\n", copied.error().c_str());
           },
       .on_pointer = [&desktop](const shell::TrayPointerEvent& event) { handle_tray_pointer_event(event, desktop); },
+      .on_activate = [&desktop] { show_main_window(desktop); },
   };
 }
 
@@ -148,7 +149,7 @@ bool route_main_frame_navigation(shell::SystemUrlOpener& opener, const std::stri
 }
 
 int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
-                     const std::function<int(const std::string&)>& report_failure);
+                     const std::function<int(const Failure&)>& report_failure);
 
 }  // namespace
 
@@ -163,24 +164,33 @@ int run_launcher(int argc, char** argv, LauncherPlatform platform) {
   log_line("launcher starting");
 
   shell::DesktopShell& desktop = platform.shell;
-  auto report_failure = [&](const std::string& error) {
-    const std::string report = startup_failure_report(error, log_file_path());
-    // The report's own lines stay lines; the reason inside it may quote outside text.
+  auto report_failure = [&](const Failure& failed) {
+    const std::string& error = failed.reason;
+    // The report's own lines stay lines; the reason inside it may quote outside text. The log keeps
+    // the report whatever the user is shown.
     log_line(startup_failure_report(escaped_for_log(error), escaped_for_log(log_file_path())));
-    desktop.show_error(report);
+    if (failed.kind == ErrorKind::runtime_missing) {
+      if (desktop.ask_yes_no(runtime_missing_question(desktop.user_interface_language()))) {
+        const Result<void> opened = platform.url_opener.open_url(hosting::kWebView2DownloadLink);
+        log_line(opened ? std::string("WebView2 download page opened")
+                        : "WebView2 download page did not open: " + escaped_for_log(opened.error()));
+      }
+      return 1;
+    }
+    desktop.show_error(startup_failure_report(error, log_file_path()));
     return 1;
   };
   try {
     return assemble_and_run(argc, argv, platform, report_failure);
   } catch (const std::exception& error) {
-    return report_failure(error.what());
+    return report_failure(failure(error.what()));
   }
 }
 
 namespace {
 
 int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
-                     const std::function<int(const std::string&)>& report_failure) {
+                     const std::function<int(const Failure&)>& report_failure) {
   shell::DesktopShell& desktop = platform.shell;
   // Hide-on-close is on at every start and never stored.
   auto minimize_to_tray = std::make_shared<std::atomic<bool>>(true);
@@ -194,33 +204,40 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
           ? platform.make_updater(desktop, proxy_setting ? download_proxy_lookup(*proxy_setting, platform.system_proxy)
                                                          : update::ProxyLookup{})
           : nullptr;
-  HostCommands host_commands(settings, updater.get());
+  HostCommands host_commands(settings, updater.get(), [&platform] { return platform.environment.computer_name(); });
+  ServiceOriginCommands service_origins(data_folder(platform.environment), hosting::kIdentifier,
+                                        [&updater](std::string_view text, std::string_view signature) -> Result<void> {
+                                          if (!updater) return failure("this build cannot check signatures");
+                                          return updater->verify_release_signature(text, signature);
+                                        });
   std::optional<ServiceProxyCommands> proxy_commands;
   if (proxy_setting && platform.loopback)
     proxy_commands.emplace(desktop, *proxy_setting, *platform.loopback,
                            LocalProxySearch{.ports = local_proxy_ports(),
-                                            .target = probe_target_of_origin(build::kApiBase).value_or(ProbeTarget{})},
-                           host_commands);
-  VpnClientCommands vpn_client_commands(
-      platform.url_opener,
-      proxy_commands ? static_cast<hosting::HostCommandDispatcher&>(*proxy_commands) : host_commands,
-      [](const std::string& line) { log_line(line); });
+                                            .target = probe_target_of_origin(build::kApiBase).value_or(ProbeTarget{})});
+  VpnClientCommands vpn_client_commands(platform.url_opener, [](const std::string& line) { log_line(line); });
   TrayState tray_state;
-  DesktopCommands commands(desktop, tray_state, vpn_client_commands);
+  DesktopCommands desktop_commands(desktop, tray_state);
   const shell::WebViewUnloading run_unloading = web_view_unloading(test_unload_delay());
   PageHandoverCommands page_handover(
-      desktop, tray_state,
-      [&desktop, run_unloading](bool enabled, std::optional<std::chrono::minutes> delay) {
+      desktop, tray_state, [&desktop, run_unloading](bool enabled, std::optional<std::chrono::minutes> delay) {
         desktop.set_web_view_unloading(
             with_user_setting(run_unloading, test_unload_delay() != nullptr, enabled, delay));
-      },
-      commands);
+      });
   hosting::PlatformOperations platform_operations(desktop, platform.url_opener);
+  const hosting::CommandTable commands =
+      bridge_command_table({host_commands, desktop_commands, vpn_client_commands, page_handover, service_origins,
+                            platform_operations, proxy_commands ? &*proxy_commands : nullptr});
   const Result<std::string> run_key = make_run_key(platform.random);
-  if (!run_key) return report_failure(run_key.error());
-  hosting::CommandBridge bridge(*run_key, page_handover, platform_operations);
-  const hosting::AssetServer assets =
-      hosting::AssetServer::from_build([&platform] { return random_u64(platform.random); });
+  if (!run_key) return report_failure(run_key.failure());
+  hosting::CommandBridge bridge(*run_key, commands);
+  // The page may call the built-in origins and those of the kept list; a new list widens that at once.
+  hosting::AssetServer assets = hosting::AssetServer::from_build([&platform] { return random_u64(platform.random); },
+                                                                 service_origins.listed_origins());
+  service_origins.on_change([&assets](const std::vector<std::string>& listed) {
+    assets.set_policy(hosting::policy_allowing(hosting::kContentSecurityPolicy, hosting::service_origins_with(listed)));
+    log_line("service origin list kept: " + std::to_string(listed.size()) + " origin(s)");
+  });
 
   // A second launch hands its arguments over and ends before any window or tray exists. The first
   // instance only brings its window forward: the arguments and folder handed over are not used.
@@ -229,7 +246,7 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
                                                     [&desktop](std::string) { show_main_window(desktop); });
   if (role == shell::SingleInstanceGuard::Role::HandedOver) return 0;
 
-  if (auto initialised = desktop.init(); !initialised) return report_failure(initialised.error());
+  if (auto initialised = desktop.init(); !initialised) return report_failure(initialised.failure());
 
   shell::WebViewHooks hooks{
       .serve = [&assets](const std::string& url) -> Result<shell::SchemeResponse> {
@@ -262,6 +279,8 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
   if (quiet) window_declaration.visible = false;
 
   const int exit_code = desktop.run([&]() -> Result<void> {
+    // Fitted to the monitor's work area: the declared size is for an ordinary screen at 1x.
+    window_declaration = fitted_declaration(window_declaration, desktop.main_window_room());
     if (auto created = desktop.create_main_window(window_declaration, std::move(hooks)); !created) return created;
     // Tray: an icon with its two-item menu.
     if (!hosting::default_window_icon_rgba().empty()) {
@@ -277,7 +296,7 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
       desktop.post([call = std::move(*call), &commands, &desktop] { run_test_host_call(call, commands, desktop); });
     return success();
   });
-  if (const Result<void> outcome = desktop.run_outcome(); !outcome) return report_failure(outcome.error());
+  if (const Result<void> outcome = desktop.run_outcome(); !outcome) return report_failure(outcome.failure());
   return exit_code;
 }
 

@@ -37,7 +37,9 @@ struct LauncherPlatform {
 };
 
 // Runs the launcher to its end and returns the process exit code: 0 for a normal end or a
-// hand-over to the first instance, 1 after the start-up failure report. `argv` is UTF-8.
+// hand-over to the first instance, 1 after the start-up failure report. `argv` is UTF-8. The report
+// is always logged; a missing web view runtime is asked about instead of shown (Yes opens its
+// download page), every other failure shows the report.
 int run_launcher(int argc, char** argv, LauncherPlatform platform);
 
 // "Zelvo VPN failed to start:\n<error>\n\nLog: <log path>\n\nIf WebView2 is missing, install:\n<link>".

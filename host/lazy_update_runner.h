@@ -20,8 +20,12 @@ class LazyUpdateRunner final : public UpdateRunner {
   void start(std::string url, update::ReleaseClaim claim, std::function<void(Result<void>)> done) override;
   // Idle until the runner is loaded.
   UpdateProgress progress() const override;
+  // Loads the runner as start() does.
+  Result<void> verify_release_signature(std::string_view text, std::string_view signature_base64) override;
 
  private:
+  Result<void> ensure_loaded();
+
   Loader load_;
   std::unique_ptr<UpdateRunner> runner_;
 };

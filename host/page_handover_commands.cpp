@@ -13,95 +13,98 @@
 
 namespace zelvo::host {
 
+using hosting::CommandArguments;
 using hosting::CommandResult;
-using hosting::InvalidArguments;
 using Clock = std::chrono::system_clock;
 
 namespace {
 
-[[noreturn]] void refuse(const std::string& command, const std::string& key, const std::string& reason) {
-  throw InvalidArguments("invalid args `" + key + "` for command `" + command + "`: " + reason);
-}
+constexpr std::string_view kSetReminders = "set_reminders";
+constexpr std::string_view kSetTooltipsAhead = "set_tray_tooltips_ahead";
 
-// The array under `key` of at most `limit` objects.
-const nlohmann::json& object_list(const std::string& command, const nlohmann::json& args, const char* key,
-                                  std::size_t limit) {
-  if (!args.is_object() || !args.contains(key)) refuse(command, key, "missing field `" + std::string(key) + "`");
-  const nlohmann::json& list = args.at(key);
-  if (!list.is_array()) refuse(command, key, hosting::wrong_type_reason(list, "a sequence"));
-  if (list.size() > limit) refuse(command, key, "more than " + std::to_string(limit) + " entries");
-  return list;
-}
-
-Clock::time_point unix_ms(const std::string& command, const nlohmann::json& entry, const char* key) {
-  const auto value = hosting::CommandArguments(command, entry).optional_unsigned(key);
-  if (!value) refuse(command, key, "missing field `" + std::string(key) + "`");
+Result<Clock::time_point> unix_ms(std::string_view command, const nlohmann::json& entry, const char* key) {
+  const CommandArguments arguments(command, entry);
+  const auto value = arguments.optional_unsigned(key);
+  if (!value) return value.failure();
+  if (!*value) return arguments.refusal(key, "missing field `" + std::string(key) + "`");
   // Up to the year 9999: a larger figure is not a time the page means.
-  if (*value > 253402300799999ULL) refuse(command, key, "not a time");
-  return Clock::time_point(std::chrono::milliseconds(*value));
+  if (**value > 253402300799999ULL) return arguments.refusal(key, "not a time");
+  return Clock::time_point(std::chrono::milliseconds(**value));
 }
 
-std::string bounded_text(const std::string& command, const nlohmann::json& entry, const char* key, std::size_t limit) {
-  std::string text = hosting::CommandArguments(command, entry).required_string(key);
-  if (text.size() > limit) refuse(command, key, "longer than " + std::to_string(limit) + " bytes");
+Result<std::string> bounded_text(std::string_view command, const nlohmann::json& entry, const char* key,
+                                 std::size_t limit) {
+  const CommandArguments arguments(command, entry);
+  Result<std::string> text = arguments.required_string(key);
+  if (text && text->size() > limit) return arguments.refusal(key, "longer than " + std::to_string(limit) + " bytes");
   return text;
 }
 
-// Tooltips and notification titles are one line each.
-std::string one_line(std::string text) {
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
-  return text;
+Result<Reminder> reminder_of(const nlohmann::json& entry) {
+  auto id = bounded_text(kSetReminders, entry, "id", kMaxReminderIdBytes);
+  if (!id) return id.failure();
+  const auto at = unix_ms(kSetReminders, entry, "at");
+  if (!at) return at.failure();
+  auto title = bounded_text(kSetReminders, entry, "title", kMaxNotificationTitleBytes);
+  if (!title) return title.failure();
+  auto text = bounded_text(kSetReminders, entry, "text", kMaxNotificationBodyBytes);
+  if (!text) return text.failure();
+  return Reminder{.id = std::move(*id), .at = *at, .title = one_line(std::move(*title)), .text = std::move(*text)};
+}
+
+Result<LaterTooltip> later_tooltip_of(const nlohmann::json& entry) {
+  const auto from = unix_ms(kSetTooltipsAhead, entry, "from");
+  if (!from) return from.failure();
+  auto tooltip = bounded_text(kSetTooltipsAhead, entry, "tooltip", kMaxTrayTextBytes);
+  if (!tooltip) return tooltip.failure();
+  return LaterTooltip{*from, one_line(std::move(*tooltip))};
 }
 
 }  // namespace
 
-PageHandoverCommands::PageHandoverCommands(shell::DesktopShell& desktop, TrayState& tray, UnloadingSetter set_unloading,
-                                           hosting::HostCommandDispatcher& next)
+PageHandoverCommands::PageHandoverCommands(shell::DesktopShell& desktop, TrayState& tray, UnloadingSetter set_unloading)
     : desktop_(desktop),
       tray_(tray),
       set_unloading_(std::move(set_unloading)),
-      next_(next),
       reminder_alarm_(desktop),
       tooltip_alarm_(desktop) {}
 
-bool PageHandoverCommands::dispatch(const std::string& name, const nlohmann::json& args, hosting::CommandReply reply) {
-  if (name == "set_reminders") {
-    std::vector<Reminder> upcoming;
-    for (const nlohmann::json& entry : object_list(name, args, "reminders", kMaxHandedReminders)) {
-      Reminder reminder{
-          .id = bounded_text(name, entry, "id", kMaxReminderIdBytes),
-          .at = unix_ms(name, entry, "at"),
-          .title = one_line(bounded_text(name, entry, "title", kMaxNotificationTitleBytes)),
-          .text = bounded_text(name, entry, "text", kMaxNotificationBodyBytes),
-      };
-      upcoming.push_back(std::move(reminder));
-    }
-    reminders_.replace(std::move(upcoming));
-    show_due_reminders();
-    reply(CommandResult(nlohmann::json{{"shown", reminders_.take_shown()}}));
-  } else if (name == "take_shown_reminders") {
-    reply(CommandResult(nlohmann::json(reminders_.take_shown())));
-  } else if (name == "set_tray_tooltips_ahead") {
-    std::vector<LaterTooltip> later;
-    for (const nlohmann::json& entry : object_list(name, args, "tooltips", kMaxLaterTooltips))
-      later.push_back(
-          {unix_ms(name, entry, "from"), one_line(bounded_text(name, entry, "tooltip", kMaxTrayTextBytes))});
-    tooltips_.replace(std::move(later));
-    apply_due_tooltip();
-    reply(CommandResult(nullptr));
-  } else if (name == "set_tray_unloading") {
-    const hosting::CommandArguments arguments(name, args);
-    const bool enabled = arguments.required_bool("enabled");
-    const std::optional<std::uint64_t> minutes = arguments.optional_unsigned("delay_minutes");
-    if (minutes && (*minutes < 1 || *minutes > static_cast<std::uint64_t>(kLongestUserUnloadDelay.count())))
-      refuse(name, "delay_minutes", "not between 1 and " + std::to_string(kLongestUserUnloadDelay.count()));
-    if (set_unloading_) set_unloading_(enabled, minutes ? std::optional(std::chrono::minutes(*minutes)) : std::nullopt);
-    reply(CommandResult(nullptr));
-  } else {
-    return next_.dispatch(name, args, std::move(reply));
+CommandResult PageHandoverCommands::set_reminders(const nlohmann::json& reminders) {
+  std::vector<Reminder> upcoming;
+  for (const nlohmann::json& entry : reminders) {
+    Result<Reminder> reminder = reminder_of(entry);
+    if (!reminder) return reminder.failure();
+    upcoming.push_back(std::move(*reminder));
   }
-  return true;
+  reminders_.replace(std::move(upcoming));
+  show_due_reminders();
+  return CommandResult(nlohmann::json{{"shown", reminders_.take_shown()}});
+}
+
+CommandResult PageHandoverCommands::take_shown_reminders() {
+  return CommandResult(nlohmann::json(reminders_.take_shown()));
+}
+
+CommandResult PageHandoverCommands::set_tray_tooltips_ahead(const nlohmann::json& tooltips) {
+  std::vector<LaterTooltip> later;
+  for (const nlohmann::json& entry : tooltips) {
+    Result<LaterTooltip> tooltip = later_tooltip_of(entry);
+    if (!tooltip) return tooltip.failure();
+    later.push_back(std::move(*tooltip));
+  }
+  tooltips_.replace(std::move(later));
+  apply_due_tooltip();
+  return CommandResult(nullptr);
+}
+
+CommandResult PageHandoverCommands::set_tray_unloading(bool enabled, std::optional<std::uint64_t> delay_minutes) {
+  const auto longest = static_cast<std::uint64_t>(kLongestUserUnloadDelay.count());
+  if (delay_minutes && (*delay_minutes < 1 || *delay_minutes > longest))
+    return hosting::invalid_argument("set_tray_unloading", "delay_minutes",
+                                     "not between 1 and " + std::to_string(longest));
+  if (set_unloading_)
+    set_unloading_(enabled, delay_minutes ? std::optional(std::chrono::minutes(*delay_minutes)) : std::nullopt);
+  return CommandResult(nullptr);
 }
 
 void PageHandoverCommands::show_due_reminders() {

@@ -4,11 +4,8 @@
 #include <iterator>
 #include <utility>
 
-#include "hosting/command_arguments.h"
-
 namespace zelvo::host {
 
-using hosting::CommandArguments;
 using hosting::CommandResult;
 
 std::vector<std::uint16_t> local_proxy_ports() {
@@ -20,9 +17,8 @@ std::vector<std::uint16_t> local_proxy_ports() {
 }
 
 ServiceProxyCommands::ServiceProxyCommands(shell::DesktopShell& desktop, ServiceProxySetting& setting,
-                                           shell::LoopbackConnector& connector, LocalProxySearch search,
-                                           hosting::HostCommandDispatcher& next)
-    : desktop_(desktop), setting_(setting), connector_(connector), search_(std::move(search)), next_(next) {
+                                           shell::LoopbackConnector& connector, LocalProxySearch search)
+    : desktop_(desktop), setting_(setting), connector_(connector), search_(std::move(search)) {
   const std::optional<ProxyAddress> chosen = setting_.current();
   (void)desktop_.set_network_proxy(chosen ? chosen->url() : std::string());
 }
@@ -34,38 +30,30 @@ nlohmann::json ServiceProxyCommands::current_answer() const {
   return {{"proxy", chosen ? nlohmann::json(chosen->url()) : nlohmann::json(nullptr)}, {"next_start", next_start_}};
 }
 
-bool ServiceProxyCommands::dispatch(const std::string& name, const nlohmann::json& args, hosting::CommandReply reply) {
-  const CommandArguments arguments(name, args);
-  if (name == "get_service_proxy") {
-    reply(CommandResult(current_answer()));
-  } else if (name == "set_service_proxy") {
-    const std::optional<std::string> text = arguments.optional_string("proxy");
-    std::optional<ProxyAddress> chosen;
-    if (text) {
-      Result<ProxyAddress> parsed = parse_proxy_address(*text);
-      if (!parsed) return reply(parsed.failure()), true;
-      chosen = std::move(parsed).value();
-    }
-    if (chosen == setting_.current()) return reply(CommandResult(current_answer())), true;
-    if (const Result<void> stored = setting_.choose(chosen); !stored) return reply(stored.failure()), true;
-    if (desktop_.set_network_proxy(chosen ? chosen->url() : std::string()) == shell::ProxyTakesEffect::next_start)
-      next_start_ = true;
-    reply(CommandResult(current_answer()));
-  } else if (name == "find_local_proxy") {
-    if (finding_->exchange(true)) return reply(failure("a search for a local proxy is already running")), true;
-    // The previous search has ended (finding_ was false): joining it here does not wait.
-    finder_ = std::jthread([this, reply = std::move(reply), finding = finding_](std::stop_token) {
-      const std::optional<ProxyAddress> found =
-          find_local_proxy(connector_, search_.ports, search_.target, search_.wait);
-      desktop_.post([reply, finding, found] {
-        finding->store(false);
-        reply(CommandResult(nlohmann::json{{"proxy", found ? nlohmann::json(found->url()) : nlohmann::json(nullptr)}}));
-      });
-    });
-  } else {
-    return next_.dispatch(name, args, std::move(reply));
+CommandResult ServiceProxyCommands::choose(const std::optional<std::string>& text) {
+  std::optional<ProxyAddress> chosen;
+  if (text) {
+    Result<ProxyAddress> parsed = parse_proxy_address(*text);
+    if (!parsed) return parsed.failure();
+    chosen = std::move(parsed).value();
   }
-  return true;
+  if (chosen == setting_.current()) return current_answer();
+  if (const Result<void> stored = setting_.choose(chosen); !stored) return stored.failure();
+  if (desktop_.set_network_proxy(chosen ? chosen->url() : std::string()) == shell::ProxyTakesEffect::next_start)
+    next_start_ = true;
+  return current_answer();
+}
+
+void ServiceProxyCommands::find(hosting::CommandReply reply) {
+  if (finding_->exchange(true)) return reply(failure("a search for a local proxy is already running"));
+  // The previous search has ended (finding_ was false): joining it here does not wait.
+  finder_ = std::jthread([this, reply = std::move(reply), finding = finding_](std::stop_token) {
+    const std::optional<ProxyAddress> found = find_local_proxy(connector_, search_.ports, search_.target, search_.wait);
+    desktop_.post([reply, finding, found] {
+      finding->store(false);
+      reply(CommandResult(nlohmann::json{{"proxy", found ? nlohmann::json(found->url()) : nlohmann::json(nullptr)}}));
+    });
+  });
 }
 
 }  // namespace zelvo::host

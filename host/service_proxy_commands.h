@@ -1,16 +1,20 @@
 // The bridge commands of the settings row "Connection to the service": the user's proxy (read,
-// checked and stored, handed to the web view) and the search for a local proxy. Every other name
-// goes on to the next dispatcher.
+// checked and stored, handed to the web view) and the search for a local proxy. Their rows are in
+// host/bridge_commands.cpp.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "host/local_proxy_finder.h"
 #include "host/service_proxy_setting.h"
-#include "hosting/host_command_dispatcher.h"
+#include "hosting/command_result.h"
 #include "shell/desktop_shell.h"
 #include "shell/network_proxy.h"
 
@@ -22,29 +26,28 @@ struct LocalProxySearch {
   std::chrono::milliseconds wait{1500};
 };
 
-class ServiceProxyCommands final : public hosting::HostCommandDispatcher {
+class ServiceProxyCommands final {
  public:
   // Main thread only, like the bridge. Hands the stored choice to the web view at once.
   ServiceProxyCommands(shell::DesktopShell& desktop, ServiceProxySetting& setting, shell::LoopbackConnector& connector,
-                       LocalProxySearch search, hosting::HostCommandDispatcher& next);
+                       LocalProxySearch search);
   // Waits for a search still running.
-  ~ServiceProxyCommands() override;
+  ~ServiceProxyCommands();
 
   // get_service_proxy: {proxy: "<scheme>://host:port" or null, next_start: bool} (next_start: a
   //   choice made in this run reaches the web view only at the next start).
   // set_service_proxy {proxy: text or null (directly)}: checks, stores and applies it; answers
   //   {next_start}. A text that is no usable proxy fails with the code proxy_refused.
   // find_local_proxy: {proxy: "<scheme>://127.0.0.1:<port>" or null}; answered later. One at a time.
-  bool dispatch(const std::string& name, const nlohmann::json& args, hosting::CommandReply reply) override;
+  nlohmann::json current_answer() const;
+  hosting::CommandResult choose(const std::optional<std::string>& text);
+  void find(hosting::CommandReply reply);
 
  private:
-  nlohmann::json current_answer() const;
-
   shell::DesktopShell& desktop_;
   ServiceProxySetting& setting_;
   shell::LoopbackConnector& connector_;
   const LocalProxySearch search_;
-  hosting::HostCommandDispatcher& next_;
   bool next_start_ = false;
   std::jthread finder_;
   std::shared_ptr<std::atomic<bool>> finding_ = std::make_shared<std::atomic<bool>>(false);

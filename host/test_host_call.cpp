@@ -2,7 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <exception>
+
+#include "hosting/app_identity.h"
 
 namespace zelvo::host {
 namespace {
@@ -24,7 +25,7 @@ std::optional<TestHostCall> test_host_call_requested(int argc, char** argv) {
   return std::nullopt;
 }
 
-void run_test_host_call(const TestHostCall& call, hosting::HostCommandDispatcher& commands, shell::EventLoop& loop) {
+void run_test_host_call(const TestHostCall& call, const hosting::CommandTable& commands, shell::EventLoop& loop) {
   const std::string name = call.name;
   const auto end = [name, &loop](const char* outcome, const std::string& text, int code) {
     std::fprintf(stderr, "host call %s %s: %s\n", name.c_str(), outcome, text.c_str());
@@ -33,17 +34,16 @@ void run_test_host_call(const TestHostCall& call, hosting::HostCommandDispatcher
   };
   const nlohmann::json args = nlohmann::json::parse(call.args_json, nullptr, false);
   if (args.is_discarded()) return end("not taken", "the arguments are not JSON", kNotTaken);
-  try {
-    const bool taken = commands.dispatch(name, args, [end](hosting::CommandResult result) {
-      if (result)
-        end("answered", result->dump(), kAnswered);
-      else
-        end("failed", result.error(), kFailed);
-    });
-    if (!taken) end("not taken", "no host command has this name", kNotTaken);
-  } catch (const std::exception& error) {
-    end("not taken", error.what(), kNotTaken);
-  }
+  const hosting::CommandRow* row = commands.find(name);
+  if (!row) return end("not taken", "no host command has this name", kNotTaken);
+  hosting::CommandTable::run(*row, args, std::string(hosting::kMainWindowLabel), [end](hosting::CommandResult result) {
+    if (result)
+      end("answered", result->dump(), kAnswered);
+    else if (result.kind() == ErrorKind::invalid_arguments)
+      end("not taken", result.error(), kNotTaken);
+    else
+      end("failed", result.error(), kFailed);
+  });
 }
 
 }  // namespace zelvo::host

@@ -2,14 +2,15 @@
 // the page had called it, for runs with no web view (the Windows program under Wine has no runtime):
 //   --host-call NAME ARGS_JSON
 // The answer goes to standard error as "host call NAME answered: <json>" or "host call NAME failed: <text>"
-// and ends the program with exit code 0 or 3; a call the dispatcher cannot take ends it with 2. A
+// and ends the program with exit code 0 or 3; a call the table cannot take (no such name, arguments
+// refused) ends it with 2. A
 // command that ends the process itself (the update's hand-over) ends it its own way.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "hosting/host_command_dispatcher.h"
+#include "hosting/command_table.h"
 #include "shell/shell.h"
 
 namespace zelvo::host {
@@ -22,7 +23,7 @@ struct TestHostCall {
 // The call named by `argv`; always nothing in a release build.
 std::optional<TestHostCall> test_host_call_requested(int argc, char** argv);
 
-// Main thread. Dispatches `call` and ends the loop with its outcome once it is answered.
-void run_test_host_call(const TestHostCall& call, hosting::HostCommandDispatcher& commands, shell::EventLoop& loop);
+// Main thread. Runs `call`, as from the window "main", and ends the loop with its outcome once it is answered.
+void run_test_host_call(const TestHostCall& call, const hosting::CommandTable& commands, shell::EventLoop& loop);
 
 }  // namespace zelvo::host

@@ -16,7 +16,7 @@ struct TrayMenuItem {
 // In menu order; plain items, always enabled, no shortcuts.
 inline constexpr std::array<TrayMenuItem, 2> kTrayMenuItems{{
     {"show", "Открыть Zelvo VPN"},
-    {"quit", "Выйти"},
+    {"quit", "Закрыть Zelvo VPN"},
 }};
 // The icon's identifier towards the tray host, and its tooltip (the product name).
 inline constexpr std::string_view kTrayId = "zelvo-vpn";

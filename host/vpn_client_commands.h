@@ -1,13 +1,11 @@
 // The bridge commands of the connection view: which VPN clients are installed, and the QR code
-// of the subscription URL. Every other name goes on to the next dispatcher.
+// of the subscription URL. Their rows are in host/bridge_commands.cpp.
 #pragma once
 
-#include <array>
 #include <functional>
 #include <string>
-#include <string_view>
 
-#include "hosting/host_command_dispatcher.h"
+#include "hosting/command_result.h"
 #include "hosting/new_window_policy.h"
 #include "shell/shell.h"
 
@@ -15,20 +13,20 @@ namespace zelvo::host {
 
 using hosting::kVpnClientSchemes;
 
-class VpnClientCommands final : public hosting::HostCommandDispatcher {
+class VpnClientCommands final {
  public:
   using LogLine = std::function<void(const std::string&)>;
-  // Runs on the main thread, like the bridge; `next` answers every other command name.
-  VpnClientCommands(shell::SystemUrlOpener& opener, hosting::HostCommandDispatcher& next, LogLine log);
+  // Runs on the main thread, like the bridge.
+  VpnClientCommands(shell::SystemUrlOpener& opener, LogLine log);
 
   // get_vpn_clients: {"hiddify": bool, "v2rayn": bool, "v2rayng": bool, "clash": bool}, true where the desktop
   //   has a default application for the scheme; the answer is logged (schemes only).
-  // get_subscription_qr {text}: the QR code of `text` as an SVG document, or an error text.
-  bool dispatch(const std::string& name, const nlohmann::json& args, hosting::CommandReply reply) override;
+  hosting::CommandResult installed_clients();
+  // get_subscription_qr: the QR code of `text` as an SVG document, or an error text.
+  hosting::CommandResult subscription_qr(const std::string& text);
 
  private:
   shell::SystemUrlOpener& opener_;
-  hosting::HostCommandDispatcher& next_;
   LogLine log_;
 };
 

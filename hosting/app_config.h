@@ -23,10 +23,11 @@ inline constexpr shell::WindowDeclaration kMainWindow{
     .background_rgb = 0x07090F,  // the page's own background in its default (dark) theme
 };
 
-// The policy served with every HTML file; script-src gains the inline scripts' hashes when served.
+// The policy served with every HTML file; script-src gains the inline scripts' hashes when served, and
+// connect-src the service's origins (hosting/page_policy.h).
 inline constexpr const char kContentSecurityPolicy[] =
     "default-src 'self'; script-src 'self' 'unsafe-inline'; script-src-attr 'unsafe-inline'; "
-    "connect-src 'self' https:; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:";
+    "connect-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:";
 
 // Texts in served HTML that the server replaces (script) or leaves in place (style).
 inline constexpr const char kScriptNoncePlaceholder[] = "__ZELVO_SCRIPT_NONCE__";

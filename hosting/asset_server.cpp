@@ -10,6 +10,7 @@
 
 #include "hosting/app_config.h"
 #include "hosting/app_identity.h"
+#include "hosting/page_policy.h"
 #include "hosting/utf8.h"
 
 namespace zelvo::hosting {
@@ -150,9 +151,16 @@ AssetServer::AssetServer(std::span<const EmbeddedAsset> assets, std::span<const 
   for (const auto& asset : assets_) prepared_.push_back(prepare(asset));
 }
 
-AssetServer AssetServer::from_build(NonceSource nonce_source) {
-  return AssetServer(embedded_assets(), embedded_inline_hashes(), kContentSecurityPolicy, kAppOrigin,
+AssetServer AssetServer::from_build(NonceSource nonce_source, std::span<const std::string> extra_origins) {
+  return AssetServer(embedded_assets(), embedded_inline_hashes(),
+                     policy_allowing(kContentSecurityPolicy, service_origins_with(extra_origins)), kAppOrigin,
                      std::move(nonce_source));
+}
+
+void AssetServer::set_policy(std::string policy) {
+  policy_ = std::move(policy);
+  prepared_.clear();
+  for (const auto& asset : assets_) prepared_.push_back(prepare(asset));
 }
 
 AssetServer::Prepared AssetServer::prepare(const EmbeddedAsset& asset) const {

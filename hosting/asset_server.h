@@ -29,8 +29,12 @@ class AssetServer {
 
   AssetServer(std::span<const EmbeddedAsset> assets, std::span<const InlineHash> hashes, std::string policy,
               std::string origin, NonceSource nonce_source);
-  // The program's own tables, policy and origin; nonces come from `nonce_source`.
-  static AssetServer from_build(NonceSource nonce_source);
+  // The program's own tables, policy and origin; nonces come from `nonce_source`. The policy's
+  // connect-src names the built-in service origins and then `extra_origins`.
+  static AssetServer from_build(NonceSource nonce_source, std::span<const std::string> extra_origins = {});
+
+  // Serves every later page under `policy` (a verified origin list changed what the page may call).
+  void set_policy(std::string policy);
 
   // `request` is the request URL's path, or the whole URL of our origin; query and fragment are ignored.
   // Fails with "asset not found: <path>". Each request decodes its file again, straight into a body

@@ -55,58 +55,79 @@ namespace {
 const nlohmann::json kNoArguments;
 }  // namespace
 
-CommandArguments::CommandArguments(std::string command, const nlohmann::json& args)
-    : command_(std::move(command)), args_(args.is_object() ? &args : &kNoArguments) {}
-
-const nlohmann::json& CommandArguments::required(std::string_view key) const {
-  if (args_->is_object()) {
-    auto found = args_->find(key);
-    if (found != args_->end()) return *found;
-  }
-  std::string reason = "command ";
-  reason.append(command_).append(" missing required key ").append(key);
-  throw InvalidArguments(invalid_args_text(key, command_, reason));
+Failure invalid_argument(std::string_view command, std::string_view key, std::string_view reason) {
+  return failure(invalid_args_text(key, command, reason), ErrorKind::invalid_arguments);
 }
 
-void CommandArguments::wrong_type(std::string_view key, const nlohmann::json& value, std::string_view expected) const {
-  throw InvalidArguments(invalid_args_text(key, command_, wrong_type_reason(value, expected)));
-}
-
-bool CommandArguments::required_bool(std::string_view key) const {
-  const auto& value = required(key);
-  if (!value.is_boolean()) wrong_type(key, value, "a boolean");
-  return value.get<bool>();
-}
-
-std::string CommandArguments::required_string(std::string_view key) const {
-  const auto& value = required(key);
-  if (!value.is_string()) wrong_type(key, value, "a string");
-  return value.get<std::string>();
-}
-
-std::optional<std::uint64_t> CommandArguments::optional_unsigned(std::string_view key) const {
-  if (!args_->is_object()) return std::nullopt;
-  auto found = args_->find(key);
-  if (found == args_->end() || found->is_null()) return std::nullopt;
-  if (found->is_number_unsigned()) return found->get<std::uint64_t>();
-  if (found->is_number_integer() && found->get<std::int64_t>() >= 0)
-    return static_cast<std::uint64_t>(found->get<std::int64_t>());
+std::optional<std::uint64_t> whole_number(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+  if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
+    return static_cast<std::uint64_t>(value.get<std::int64_t>());
   // A float that is a whole number (JSON does not tell 5 from 5.0) counts as that number.
-  if (found->is_number_float()) {
-    const double value = found->get<double>();
-    if (value >= 0 && value < 9007199254740992.0 && value == static_cast<double>(static_cast<std::uint64_t>(value))) {
-      return static_cast<std::uint64_t>(value);
+  if (value.is_number_float()) {
+    const double number = value.get<double>();
+    if (number >= 0 && number < 9007199254740992.0 &&
+        number == static_cast<double>(static_cast<std::uint64_t>(number))) {
+      return static_cast<std::uint64_t>(number);
     }
   }
-  wrong_type(key, *found, "u64");
+  return std::nullopt;
 }
 
-std::optional<std::string> CommandArguments::optional_string(std::string_view key) const {
-  if (!args_->is_object()) return std::nullopt;
+CommandArguments::CommandArguments(std::string_view command, const nlohmann::json& args)
+    : command_(command), args_(args.is_object() ? &args : &kNoArguments) {}
+
+const nlohmann::json* CommandArguments::find(std::string_view key) const {
+  if (!args_->is_object()) return nullptr;
   auto found = args_->find(key);
-  if (found == args_->end() || found->is_null()) return std::nullopt;
-  if (!found->is_string()) wrong_type(key, *found, "a string");
-  return found->get<std::string>();
+  return found == args_->end() ? nullptr : &*found;
+}
+
+Failure CommandArguments::refusal(std::string_view key, std::string_view reason) const {
+  return invalid_argument(command_, key, reason);
+}
+
+Failure CommandArguments::missing(std::string_view key) const {
+  return refusal(key, missing_key_reason(command_, key));
+}
+
+std::string missing_key_reason(std::string_view command, std::string_view key) {
+  std::string reason = "command ";
+  reason.append(command).append(" missing required key ").append(key);
+  return reason;
+}
+
+Failure CommandArguments::wrong_type(std::string_view key, const nlohmann::json& value,
+                                     std::string_view expected) const {
+  return refusal(key, wrong_type_reason(value, expected));
+}
+
+Result<bool> CommandArguments::required_bool(std::string_view key) const {
+  const nlohmann::json* value = find(key);
+  if (!value) return missing(key);
+  if (!value->is_boolean()) return wrong_type(key, *value, "a boolean");
+  return value->get<bool>();
+}
+
+Result<std::string> CommandArguments::required_string(std::string_view key) const {
+  const nlohmann::json* value = find(key);
+  if (!value) return missing(key);
+  if (!value->is_string()) return wrong_type(key, *value, "a string");
+  return value->get<std::string>();
+}
+
+Result<std::optional<std::uint64_t>> CommandArguments::optional_unsigned(std::string_view key) const {
+  const nlohmann::json* value = find(key);
+  if (!value || value->is_null()) return std::optional<std::uint64_t>();
+  if (const auto number = whole_number(*value)) return number;
+  return wrong_type(key, *value, "u64");
+}
+
+Result<std::optional<std::string>> CommandArguments::optional_string(std::string_view key) const {
+  const nlohmann::json* value = find(key);
+  if (!value || value->is_null()) return std::optional<std::string>();
+  if (!value->is_string()) return wrong_type(key, *value, "a string");
+  return std::optional<std::string>(value->get<std::string>());
 }
 
 }  // namespace zelvo::hosting

@@ -5,7 +5,6 @@
 
 #include "hosting/bridge_message.h"
 #include "hosting/capability.h"
-#include "hosting/command_arguments.h"
 
 namespace zelvo::hosting {
 
@@ -42,12 +41,8 @@ void CommandBridge::Answer::send(const CommandResult& result) {
   once->send(answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-CommandBridge::CommandBridge(std::string run_key, HostCommandDispatcher& host_commands,
-                             PlatformOperations& platform_operations, std::function<Clock::time_point()> now)
-    : run_key_(std::move(run_key)),
-      host_commands_(host_commands),
-      platform_operations_(platform_operations),
-      now_(std::move(now)) {}
+CommandBridge::CommandBridge(std::string run_key, const CommandTable& commands, std::function<Clock::time_point()> now)
+    : run_key_(std::move(run_key)), commands_(commands), now_(std::move(now)) {}
 
 bool CommandBridge::key_matches(const nlohmann::json& message) const {
   if (!message.is_object()) return false;
@@ -105,31 +100,26 @@ void CommandBridge::handle(std::string_view message_json, const BridgeCaller& ca
 void CommandBridge::run(Call call) {
   const std::string& name = call.name;
   Answer& answer = *call.answer;
-  // Only the window "main" showing our own page may call anything at all.
-  const bool platform_operation = is_platform_operation(name);
+  // Only the window "main" showing our own page may call anything at all; a platform operation
+  // without a row is not granted.
+  const CommandRow* row = commands_.find(name);
   if (!capability_covers_caller(call.caller.window_label, call.caller.origin) ||
-      (platform_operation && !capability_allows(name, call.caller.window_label, call.caller.origin))) {
+      (!row && is_platform_operation(name))) {
     answer.send(failure(not_allowed_text(name), ErrorKind::not_allowed));
     return;
   }
-
-  try {
-    if (platform_operation) {
-      answer.send(platform_operations_.run(name, call.args, call.caller.window_label));
-      return;
-    }
-    // A command that answers later (the update download) keeps its answer channel; other calls go on
-    // being answered meanwhile.
-    auto settled = std::make_shared<bool>(false);
-    auto answer_handle = call.answer;
-    const bool found = host_commands_.dispatch(name, call.args, [settled, answer_handle](CommandResult result) {
-      if (std::exchange(*settled, true)) return;
-      answer_handle->send(result);
-    });
-    if (!found) answer.send(failure(not_found_text(name), ErrorKind::not_found));
-  } catch (const InvalidArguments& error) {
-    answer.send(failure(error.what(), ErrorKind::invalid_arguments));
+  if (!row) {
+    answer.send(failure(not_found_text(name), ErrorKind::not_found));
+    return;
   }
+  // A command that answers later (the update download) keeps its answer channel; other calls go on
+  // being answered meanwhile.
+  auto settled = std::make_shared<bool>(false);
+  CommandTable::run(*row, call.args, call.caller.window_label,
+                    [settled, answer_handle = call.answer](CommandResult result) {
+                      if (std::exchange(*settled, true)) return;
+                      answer_handle->send(result);
+                    });
 }
 
 }  // namespace zelvo::hosting

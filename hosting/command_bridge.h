@@ -1,4 +1,4 @@
-// The page's one way into the host: checks each call and sends it to a platform operation or a host command.
+// The page's one way into the host: checks each call and runs its row of the command table.
 #pragma once
 
 #include <chrono>
@@ -11,8 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hosting/command_result.h"
-#include "hosting/host_command_dispatcher.h"
-#include "hosting/platform_operations.h"
+#include "hosting/command_table.h"
 #include "shell/desktop_shell.h"
 
 namespace zelvo::hosting {
@@ -27,8 +26,8 @@ class CommandBridge {
  public:
   using Clock = std::chrono::steady_clock;
   // `now` paces the notes on standard error (tests pass their own clock).
-  CommandBridge(std::string run_key, HostCommandDispatcher& host_commands, PlatformOperations& platform_operations,
-                std::function<Clock::time_point()> now = Clock::now);
+  // `commands` must outlive the bridge.
+  CommandBridge(std::string run_key, const CommandTable& commands, std::function<Clock::time_point()> now = Clock::now);
   CommandBridge(const CommandBridge&) = delete;
   CommandBridge& operator=(const CommandBridge&) = delete;
 
@@ -61,8 +60,7 @@ class CommandBridge {
   void run(Call call);
 
   std::string run_key_;
-  HostCommandDispatcher& host_commands_;
-  PlatformOperations& platform_operations_;
+  const CommandTable& commands_;
   std::function<Clock::time_point()> now_;
   std::optional<Clock::time_point> last_note_;
   unsigned long notes_left_out_ = 0;

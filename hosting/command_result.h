@@ -26,8 +26,14 @@ constexpr std::string_view error_code(ErrorKind kind) {
       return "unreadable_call";
     case ErrorKind::update_refused:
       return "update_refused";
+    case ErrorKind::origins_refused:
+      return "origins_refused";
     case ErrorKind::too_large:
       return "too_large";
+    case ErrorKind::no_handler:
+      return "no_handler";
+    case ErrorKind::runtime_missing:
+      return "runtime_missing";
     case ErrorKind::proxy_refused:
       return "proxy_refused";
     case ErrorKind::failed:

@@ -25,8 +25,6 @@ constexpr const char kScriptAfterKey[] = R"js(;
   var ErrorCtor = Error;
   var URLCtor = URL;
   var AnchorCtor = window.HTMLAnchorElement;
-  var objectKeys = Object.keys;
-  var isArray = Array.isArray;
   var stringify = JSON.stringify;
   var Encoder = window.TextEncoder;
   var maxMessageBytes = )js";
@@ -101,38 +99,39 @@ constexpr const char kScriptAfterListener[] = R"js(;
 
   // What the host would refuse to read (too large, too deep) or could never receive (a function):
   // such a call is refused here with the host's own text, since no answer would ever come for it.
-  // One walk without recursion; the exact size is measured only when a bound says it may be over.
+  // One pass: the serialisation itself, whose replacer sees each value, and the holder it sits in,
+  // before the value is written; the size is read off the text it makes.
+  var tooLarge = 'the message is larger than ' + (maxMessageBytes / 1048576) + ' MiB';
+  var tooDeep = 'the message nests deeper than ' + maxMessageDepth + ' levels';
+  var hasNonAscii = Function.prototype.call.bind(RegExp.prototype.test, /[^\x00-\x7f]/);
   function unreadable(message) {
-    var stack = [message, 1];
-    var bound = 0;
+    var ancestors = [];  // the objects being written, outermost first
     var values = 0;
-    while (stack.length) {
-      var depth = stack.pop();
-      var value = stack.pop();
+    var refusal = null;
+    var stop = {};
+    function check(key, value) {
       var type = typeof value;
-      if (type === 'function' || type === 'symbol' || type === 'bigint')
-        return 'the message holds a value JSON cannot carry (a ' + type + ')';
-      // Each value written takes at least a byte: a walk this long is over the size cap (and a
-      // cycle ends here too, if not at the depth cap first).
-      if (++values > maxMessageBytes) return 'the message is larger than ' + (maxMessageBytes / 1048576) + ' MiB';
-      if (type === 'string') { bound += 6 * value.length + 3; continue; }
-      if (value === null || type !== 'object') { bound += 26; continue; }
-      if (depth > maxMessageDepth) return 'the message nests deeper than ' + maxMessageDepth + ' levels';
-      var keys = objectKeys(value);
-      var array = isArray(value);
-      bound += 2;
-      for (var i = 0; i < keys.length; i++) {
-        if (!array) bound += 6 * keys[i].length + 4;
-        stack.push(value[keys[i]], depth + 1);
+      if (type === 'function' || type === 'symbol' || type === 'bigint') {
+        refusal = 'the message holds a value JSON cannot carry (a ' + type + ')';
+      } else if (++values > maxMessageBytes) {
+        // Each value written takes at least a byte.
+        refusal = tooLarge;
+      } else if (value !== null && type === 'object') {
+        while (ancestors.length && ancestors[ancestors.length - 1] !== this) ancestors.pop();
+        // A cycle never ends: it nests deeper than any cap.
+        if (ancestors.length >= maxMessageDepth || ancestors.indexOf(value) !== -1) refusal = tooDeep;
+        else ancestors.push(value);
       }
+      if (refusal !== null) throw stop;
+      return value;
     }
-    if (bound > maxMessageBytes) {
-      var text;
-      try { text = stringify(message); } catch (e) { return 'the message is not JSON'; }
-      var bytes = Encoder ? new Encoder().encode(text).length : text.length;
-      if (bytes > maxMessageBytes) return 'the message is larger than ' + (maxMessageBytes / 1048576) + ' MiB';
-    }
-    return null;
+    var text;
+    try { text = stringify(message, check); } catch (e) { return refusal !== null ? refusal : 'the message is not JSON'; }
+    // A UTF-16 unit takes one to three bytes in UTF-8: the exact count is needed only in between.
+    if (text.length > maxMessageBytes) return tooLarge;
+    if (text.length * 3 <= maxMessageBytes || !hasNonAscii(text)) return null;
+    var bytes = Encoder ? new Encoder().encode(text).length : text.length;
+    return bytes > maxMessageBytes ? tooLarge : null;
   }
 
   function invoke(cmd, args) {

@@ -1,6 +1,8 @@
-// The granted platform operations as this host runs them.
+// The platform operations the capability grants, as this host runs them. Their rows (and so the
+// capability itself) are in host/bridge_commands.cpp.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -14,12 +16,18 @@ class PlatformOperations {
  public:
   PlatformOperations(shell::WindowLookup& windows, shell::SystemUrlOpener& opener);
 
-  // Runs a granted operation for a call from `caller_window`. Throws InvalidArguments.
-  // Implemented: the link opener's two, application information, the read-only window queries
-  // (on the window named by the optional `label`, else the caller's) and toggling maximize.
-  // Any other name answers "<name> is not available on this platform", of the kind not_found (the
-  // capability grants none such).
-  CommandResult run(const std::string& name, const nlohmann::json& args, const std::string& caller_window);
+  // plugin:opener|open_url: `url` inside the opener's scope, in its outward form; a chosen
+  // application (`with`) is refused.
+  CommandResult open_url(const std::string& url, const std::optional<std::string>& with);
+  // plugin:opener|reveal_item_in_dir.
+  CommandResult reveal_item(const std::string& path);
+  // plugin:window|get_all_windows: the labels of the windows there are.
+  CommandResult all_windows();
+  // A read-only query of the window named `label`, or "window not found: <label>".
+  using WindowQuery = nlohmann::json (*)(const shell::Window&);
+  CommandResult query_window(const std::string& label, WindowQuery query);
+  // plugin:window|internal_toggle_maximize, as a title-bar double click does.
+  CommandResult toggle_maximize(const std::string& label);
 
  private:
   shell::WindowLookup& windows_;

@@ -13,6 +13,8 @@ PACKAGES=(
   unzip
   # the Windows installer (makensis)
   nsis
+  # a Russian user locale for Wine's programs (localedef's sources; the tests build it privately)
+  locales
   # Authenticode signatures of the Windows release (scripts/package-windows.sh) and their check in the tests
   osslsigncode
   # Linux shell

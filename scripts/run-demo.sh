@@ -2,7 +2,7 @@
 # Builds the launcher against the local demo service and runs both. The demo service owns the
 # terminal (type a login code there to confirm it, as the Telegram bot would); the launcher runs
 # beside it with its output in build-demo/zelvo-vpn.out.
-# Quitting the launcher (tray "Выйти") stops the demo service; stopping the demo service
+# Quitting the launcher (tray «Закрыть Zelvo VPN») stops the demo service; stopping the demo service
 # (Ctrl+C, "quit" or Ctrl+D) stops the launcher.
 set -euo pipefail
 cd "$(dirname "$0")/.."

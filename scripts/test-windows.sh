@@ -5,15 +5,17 @@
 #   2. the Win32 backend's real pieces (autostart, instance guard, log, installer file and start,
 #      the update download against the loopback HTTPS fixture, Ed25519);
 #   3. the program zelvo-vpn.exe under Xvfb (the tray needs Wine's x11 driver) with the build's own
-#      WebView2Loader.dll (Microsoft's, pinned by default): the start-up failure report for each
-#      missing piece of WebView2, the hand-over of a second launch, the tray's quit;
+#      WebView2Loader.dll (Microsoft's, pinned by default): without the runtime the question in the
+#      user's language (Russian and English) and its Yes opening the download page, the start-up
+#      failure report for each other missing piece of WebView2, the hand-over of a second launch,
+#      the tray's quit;
 #   4. the WebView2 handlers, loader checks and the view on stand-in objects
 #      (tests/win32/run-webview2-tests.sh);
 #   5. the release: the package manager's manifests against their schema, Authenticode signatures
 #      (tests/win32/run-authenticode-tests.sh), no DLL planted beside the program or the setup loaded
 #      (tests/win32/run-dll-planting-tests.sh);
 #   6. the installer and the whole self-update from one installed version to the next (into the
-#      launcher's own folder, all files or none: a held loader or program), no
+#      launcher's own folder, all files or none: a held loader or program, a full disk), no
 #      downgrade, and the uninstaller (tests/win32/run-installer-tests.sh, under Xvfb).
 # Wine must not hide a crash: winedbg is disabled, so a crashing program ends with a failure code.
 set -euo pipefail
@@ -74,13 +76,60 @@ launcher starting
 $text"
   }
 
+  local download opened locales
+  download="$(sed -n 's/^webview2_download_url=//p' "$build/release-facts.txt")"
+  # https links go to a recorder instead of a browser.
+  opened="$scratch/opened-urls.txt"
+  wine reg add 'HKCR\https\shell\open\command' /ve \
+    /d "\"$(winepath -w "$tests/program_probe.exe")\" record-url \"$(winepath -w "$opened")\" \"%1\"" /f >/dev/null 2>&1
+  # Wine takes the user's interface language from the Unix locale: a Russian one, built privately.
+  locales="$scratch/locales"
+  mkdir -p "$locales"
+  localedef -i ru_RU -f UTF-8 "$locales/ru_RU.UTF-8"
+
+  # A start without the runtime: a Yes/No question in the user's language instead of the report,
+  # which the log keeps; Yes opens the download page, No nothing.
+  expect_question() {  # expect_question WHAT LOCALE yes|no QUESTION
+    local what="$1" locale="$2" answer="$3" question="$4" rc=0 text
+    rm -f "$log" "$opened"
+    (cd / && LOCPATH="$locales" LANG="$locale" LC_ALL="$locale" timeout 120 wine "$folder/zelvo-vpn.exe") &
+    local program=$!
+    text="$(timeout 90 wine "$tests/program_probe.exe" question-box 60 "$answer" | tr -d '\r')" || true
+    wait "$program" || rc=$?
+    check "$what: the question with Yes and No (was: $text)" test "$text" == "$question
+buttons: yes no"
+    check "$what: exit code 1 (was $rc)" test "$rc" -eq 1
+    local entries
+    entries="$(sed -E 's/^\[[0-9]+\] //' "$log" 2>/dev/null || true)"
+    check "$what: the log keeps the report" contains "$entries" "Zelvo VPN failed to start:
+The Microsoft Edge WebView2 Runtime is not installed.
+
+Log: $win_log
+
+If WebView2 is missing, install:
+$download"
+    if [[ "$answer" == yes ]]; then
+      local i
+      for ((i = 0; i < 100; i++)); do [[ -s "$opened" ]] && break; sleep 0.3; done
+      check "$what: Yes opened the download page" test "$(cat "$opened" 2>/dev/null)" == "$download"
+      check "$what: the log says so" contains "$entries" "WebView2 download page opened"
+    else
+      sleep 2
+      check "$what: No opened nothing" absent "$opened"
+    fi
+  }
+
   echo "== program: start-up failures with Microsoft's loader (Xvfb, x11 driver)"
   check "the build put WebView2Loader.dll beside zelvo-vpn.exe" test -f "$build/WebView2Loader.dll"
-  expect_report "no WebView2 runtime" "The Microsoft Edge WebView2 Runtime is not installed."
+  local russian="Для работы нужен компонент Microsoft WebView2. Открыть страницу загрузки?"
+  local english="Zelvo VPN needs the Microsoft WebView2 component. Open the download page?"
+  expect_question "no WebView2 runtime, Russian user" ru_RU.UTF-8 yes "$russian"
+  expect_question "no WebView2 runtime, English user" C.UTF-8 yes "$english"
+  expect_question "no WebView2 runtime, the Russian user says No" ru_RU.UTF-8 no "$russian"
   local client='HKLM\SOFTWARE\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}'
   wine reg add "$client" /v pv /d 131.0.2903.70 /f /reg:32 >/dev/null 2>&1
   # A registry entry without runtime files: the shipped loader is loaded, asked, and finds nothing.
-  expect_report "a stale runtime entry, Microsoft's loader" "The Microsoft Edge WebView2 Runtime is not installed."
+  expect_question "a stale runtime entry, Microsoft's loader" ru_RU.UTF-8 yes "$russian"
   mv "$folder/WebView2Loader.dll" "$scratch/WebView2Loader.dll"
   expect_report "a runtime, no loader" "WebView2Loader.dll is missing beside the program: "
   # Microsoft's loader with one byte changed.

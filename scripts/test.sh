@@ -8,11 +8,13 @@ root="$PWD"
 build="${ZELVO_TEST_BUILD_DIR:-$root/build-test}"
 # The demo service address the test build's page talks to.
 export ZELVO_TEST_API_PORT="${ZELVO_TEST_API_PORT:-18443}"
+# The service's second origin in the test build: the demo answers there too (a mirror).
+export ZELVO_TEST_MIRROR_PORT="${ZELVO_TEST_MIRROR_PORT:-$((ZELVO_TEST_API_PORT + 10))}"
 
 bash scripts/install-deps.sh
 # The tests talk to the demo service: the build trusts the demo's certificates and update key.
 bash scripts/build.sh "$build" -DZELVO_TESTING=ON -DZELVO_DEMO_TRUST=ON -DZELVO_WERROR=ON \
-  -DZELVO_API_BASE="https://127.0.0.1:${ZELVO_TEST_API_PORT}"
+  -DZELVO_API_BASE="https://127.0.0.1:${ZELVO_TEST_API_PORT}" -DZELVO_API_MIRRORS="https://127.0.0.1:${ZELVO_TEST_MIRROR_PORT}"
 
 echo "== layering (the gate's own cases first)"
 bash tests/layering/check_layering_test.sh

@@ -37,6 +37,13 @@ struct WindowDeclaration {
   std::uint32_t background_rgb = 0xFFFFFF;
 };
 
+// Where the main window opens, in the logical pixels of its declaration: the work area of that
+// monitor (without panels and taskbars) and what the system's frame adds around the inner area.
+struct WindowRoom {
+  Size work_area;
+  Size frame;
+};
+
 // One response for a URL of the app origin.
 struct SchemeResponse {
   int status = 200;
@@ -128,6 +135,8 @@ struct TrayDeclaration {
   std::function<void(const std::string& item_id)> on_menu_item;
   // Pointer events on the icon itself, where the tray host reports them (not every host does).
   std::function<void(const TrayPointerEvent&)> on_pointer;
+  // The tray host asks to open the application (a status notifier panel's click on the icon).
+  std::function<void()> on_activate;
 };
 
 class DesktopShell : public EventLoop, public WindowLookup, public ErrorBox {
@@ -136,6 +145,9 @@ class DesktopShell : public EventLoop, public WindowLookup, public ErrorBox {
   virtual Result<void> init() = 0;
   // How the page's bridge script reaches this backend.
   virtual BridgeTransport bridge_transport() const = 0;
+  // The room of the monitor the main window opens on (the pointer's, else the primary); nothing when
+  // the system does not say. After init().
+  virtual std::optional<WindowRoom> main_window_room() { return std::nullopt; }
   // Creates the main window from its declaration with the web view loading the start page.
   virtual Result<void> create_main_window(const WindowDeclaration& declaration, WebViewHooks hooks) = 0;
   // Before create_main_window, or later (the user's setting: a window hidden at that moment counts

@@ -23,6 +23,9 @@ class ProcessEnvironment {
   virtual std::string local_app_data() = 0;
   // The separator of this platform's paths.
   virtual char path_separator() const = 0;
+  // The computer's name as the system shows it to its user (the host name, the Windows computer
+  // name); "" when the system does not say.
+  virtual std::string computer_name() { return {}; }
 };
 
 // Appends whole entries to a text file shared with other processes of the program.

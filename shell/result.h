@@ -1,7 +1,6 @@
 // What an operation that can fail gives back: its value, or why it failed: a kind that callers decide
 // on and a text meant for a person (log, status line, report). The one error convention of the host
-// and the shell; a failure is never an exception, except where argument reading builds the page's
-// exact refusal text.
+// and the shell; a failure is never an exception.
 #pragma once
 
 #include <optional>
@@ -20,6 +19,9 @@ enum class ErrorKind {
   unreadable_call,    // the call itself could not be read
   update_refused,     // a release that does not verify: never offered by another road
   too_large,          // over a size limit
+  no_handler,         // no application is registered to open the file or link
+  runtime_missing,    // a system component the program needs is not installed (the web view's runtime)
+  origins_refused,    // a service origin list that does not verify or is not newer
   proxy_refused,      // a proxy address that is not one the launcher can use
 };
 

@@ -94,6 +94,15 @@ class ErrorBox {
  public:
   virtual ~ErrorBox() = default;
   virtual void show_error(const std::string& text) = 0;
+  // Modal Yes/No question with the product's title; true for Yes. Where the platform has no such
+  // box, the text is shown as an error and the answer is No.
+  virtual bool ask_yes_no(const std::string& text) {
+    show_error(text);
+    return false;
+  }
+  // The language the system's own dialogs speak to this user, as an ISO 639-1 code ("ru", "en");
+  // "" when the system does not say.
+  virtual std::string user_interface_language() { return {}; }
 };
 
 }  // namespace zelvo::shell

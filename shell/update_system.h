@@ -24,6 +24,11 @@ class InstallerFile {
   virtual Result<void> seal() { return success(); }
   // The bytes as written, read through the handle that holds them; valid until close() or remove().
   virtual Result<std::span<const std::uint8_t>> contents() = 0;
+  // The bytes now at path(), opened anew, for one more check right before the file is handed to a
+  // program that opens it by its path: refused unless it is still the file that was sealed (the same
+  // file, not another put at its name). Valid until close(), remove() or the next call. Where the seal
+  // itself keeps the file from being changed or replaced, the held bytes.
+  virtual Result<std::span<const std::uint8_t>> contents_at_path() { return contents(); }
   // Lets this user start the file; called only once it matched. Where being startable is no property
   // of the file, there is nothing to do.
   virtual Result<void> make_executable() { return success(); }
@@ -49,7 +54,8 @@ class UpdateSystem {
   virtual std::vector<std::string> installer_arguments() const { return {"/S"}; }
   // Starts `program` with `arguments` and does not wait for it.
   virtual Result<void> start_program(const std::string& program, const std::vector<std::string>& arguments) = 0;
-  // Opens the package at `path` with the desktop's default handler for it (its software installer).
+  // Opens the package at `path` with the desktop's default handler for it (its software installer);
+  // a failure of the kind ErrorKind::no_handler when the desktop has none.
   virtual Result<void> open_package(const std::string& path) = 0;
   // Ends the process now with `code`: no window is closed and nothing is torn down.
   [[noreturn]] virtual void exit_now(int code) = 0;

@@ -8,8 +8,13 @@
 // Needs <windows.h> before it.
 #include <shellapi.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/launcher.h"
@@ -73,6 +78,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   win32::Win32DataFiles data_files(host::data_folder(environment));
   win32::Win32LoopbackConnector loopback;
   win32::WinHttpSystemProxy system_proxy;
+  // The update folders earlier starts left behind go a moment after this start: the installer that
+  // started this launcher runs from one of them until just after it did. A second launch hands over
+  // and ends long before.
+  const std::jthread leftovers([&update_system](std::stop_token stop) {
+    std::mutex mutex;
+    std::condition_variable_any wake;
+    std::unique_lock lock(mutex);
+    wake.wait_for(lock, stop, std::chrono::seconds(10), [] { return false; });
+    if (!stop.stop_requested()) update_system.remove_leftover_update_folders();
+  });
 
   return host::run_launcher(
       static_cast<int>(arguments.size()), argv.data(),

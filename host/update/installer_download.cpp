@@ -20,23 +20,7 @@ using Clock = std::chrono::steady_clock;
 
 using OwnedCurl = OwnedPointer<CURL, curl_easy_cleanup>;
 using OwnedCurlList = OwnedPointer<curl_slist, curl_slist_free_all>;
-
-// State shared with libcurl's callbacks during one transfer.
-struct Transfer {
-  Transfer(const DownloadLimits& limits, const DownloadSink& sink, std::stop_token stop, CURL* curl)
-      : limits(limits), sink(sink), stop(std::move(stop)), curl(curl) {}
-  const DownloadLimits& limits;
-  const DownloadSink& sink;
-  std::stop_token stop;
-  CURL* curl;
-  Clock::time_point started = Clock::now();
-  bool location_in_head = false;       // the response being read names a redirect target
-  bool in_body = false;                // the final 2xx head has arrived and the sink is open
-  Clock::time_point last_body_piece;   // when the body last delivered bytes
-  std::uint64_t body_bytes = 0;        // handed to the sink so far
-  std::optional<std::string> failure;  // set by a callback right before it aborts the transfer
-  ErrorKind failure_kind = ErrorKind::failed;
-};
+using HeadFacts = std::function<ResponseHead()>;
 
 std::string seconds_text(std::chrono::milliseconds duration) {
   const auto ms = duration.count();
@@ -49,65 +33,89 @@ std::string status_error(long status) {
   return "download HTTP " + std::to_string(status) + " " + std::string(phrase ? *phrase : "<unknown status code>");
 }
 
-// Sees every header line of every response, redirects included. The end of the final head is where
-// the status is judged and the sink opened, so no file exists before a 2xx answer.
-size_t on_header_line(char* data, size_t size, size_t count, void* user) {
-  auto& transfer = *static_cast<Transfer*>(user);
-  const size_t length = size * count;
-  const std::string_view line(data, length);
-  if (transfer.in_body) return length;  // trailers
-  if (line.starts_with("HTTP/")) {
-    transfer.location_in_head = false;
-    return length;
-  }
-  if (hosting::starts_with_ignoring_ascii_case(line, "location:")) {
-    transfer.location_in_head = true;
-    return length;
-  }
-  if (line != "\r\n" && line != "\n") return length;
+// State shared with libcurl's callbacks during one transfer. The callbacks only hand their pieces
+// over; what a header line or a body piece means to the download is decided here.
+class Transfer {
+ public:
+  Transfer(const DownloadLimits& limits, const DownloadSink& sink, std::stop_token stop, HeadFacts head_facts)
+      : limits(limits), sink(sink), stop(std::move(stop)), head_facts_(std::move(head_facts)) {}
 
-  long status = 0;
-  curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
-  if (status < 200) return length;  // informational; the real head follows
-  // libcurl follows any 3xx that names a target (or fails on the 11th or a non-https one).
-  if (status >= 300 && status < 400 && transfer.location_in_head) return length;
-  if (status > 299) {
-    transfer.failure = status_error(status);
-    return 0;
+  // Sees every header line of every response, redirects included. The end of the final head is where
+  // the status is judged and the sink opened, so no file exists before a 2xx answer. False ends the
+  // transfer (with `failure` set).
+  bool header_line(std::string_view line) {
+    if (in_body) return true;  // trailers
+    if (line.starts_with("HTTP/")) {
+      location_in_head_ = false;
+      return true;
+    }
+    if (hosting::starts_with_ignoring_ascii_case(line, "location:")) {
+      location_in_head_ = true;
+      return true;
+    }
+    if (line != "\r\n" && line != "\n") return true;
+
+    const auto [status, announced] = head_facts_();
+    if (status < 200) return true;  // informational; the real head follows
+    // libcurl follows any 3xx that names a target (or fails on the 11th or a non-https one).
+    if (status >= 300 && status < 400 && location_in_head_) return true;
+    if (status > 299) return fail(status_error(status));
+    // An announced size over the limit is refused before any file exists.
+    if (announced > 0 && static_cast<std::uint64_t>(announced) > limits.max_bytes)
+      return fail("download request failed: " + too_large_text(limits.max_bytes), ErrorKind::too_large);
+    if (auto opened = sink.open(); !opened) return fail("temp create: " + opened.error());
+    in_body = true;
+    last_body_piece = Clock::now();
+    return true;
   }
-  // An announced size over the limit is refused before any file exists.
-  curl_off_t announced = -1;
-  if (curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced > 0 &&
-      static_cast<std::uint64_t>(announced) > transfer.limits.max_bytes) {
-    transfer.failure = "download request failed: " + too_large_text(transfer.limits.max_bytes);
-    transfer.failure_kind = ErrorKind::too_large;
-    return 0;
+
+  // False ends the transfer (with `failure` set).
+  bool body_piece(std::span<const char> piece) {
+    if (!in_body) return true;  // the body of a redirect that is being followed
+    last_body_piece = Clock::now();
+    if (piece.size() > limits.max_bytes - body_bytes_)
+      return fail("temp write: " + too_large_text(limits.max_bytes), ErrorKind::too_large);
+    body_bytes_ += piece.size();
+    if (auto written = sink.write(piece); !written) return fail("temp write: " + written.error());
+    return true;
   }
-  if (auto opened = transfer.sink.open(); !opened) {
-    transfer.failure = "temp create: " + opened.error();
-    return 0;
+
+  // The answer once the transfer ended without an error of the connection's own.
+  Result<void> outcome_of_clean_end() const {
+    if (failure) return zelvo::failure(*failure, failure_kind);
+    if (!in_body) return zelvo::failure("download request failed: the response ended before its head");
+    return success();
   }
-  transfer.in_body = true;
-  transfer.last_body_piece = Clock::now();
-  return length;
+
+  bool fail(std::string reason, ErrorKind kind = ErrorKind::failed) {
+    failure = std::move(reason);
+    failure_kind = kind;
+    return false;
+  }
+
+  const DownloadLimits& limits;
+  const DownloadSink& sink;
+  std::stop_token stop;
+  Clock::time_point started = Clock::now();
+  bool in_body = false;                // the final 2xx head has arrived and the sink is open
+  Clock::time_point last_body_piece;   // when the body last delivered bytes
+  std::optional<std::string> failure;  // set right before a callback aborts the transfer
+  ErrorKind failure_kind = ErrorKind::failed;
+
+ private:
+  HeadFacts head_facts_;
+  bool location_in_head_ = false;  // the response being read names a redirect target
+  std::uint64_t body_bytes_ = 0;   // handed to the sink so far
+};
+
+size_t on_header_line(char* data, size_t size, size_t count, void* user) {
+  const size_t length = size * count;
+  return static_cast<Transfer*>(user)->header_line({data, length}) ? length : 0;
 }
 
 size_t on_body_piece(char* data, size_t size, size_t count, void* user) {
-  auto& transfer = *static_cast<Transfer*>(user);
   const size_t length = size * count;
-  if (!transfer.in_body) return length;  // the body of a redirect that is being followed
-  transfer.last_body_piece = Clock::now();
-  if (length > transfer.limits.max_bytes - transfer.body_bytes) {
-    transfer.failure = "temp write: " + too_large_text(transfer.limits.max_bytes);
-    transfer.failure_kind = ErrorKind::too_large;
-    return CURL_WRITEFUNC_ERROR;
-  }
-  transfer.body_bytes += length;
-  if (auto written = transfer.sink.write({data, length}); !written) {
-    transfer.failure = "temp write: " + written.error();
-    return CURL_WRITEFUNC_ERROR;
-  }
-  return length;
+  return static_cast<Transfer*>(user)->body_piece({data, length}) ? length : CURL_WRITEFUNC_ERROR;
 }
 
 // libcurl calls this at least about once a second, also while nothing arrives: the two time limits
@@ -236,36 +244,8 @@ std::string url_as_contacted(const std::string& url) {
          (fragment.empty() ? "" : "#" + fragment);
 }
 
-namespace {
-
-#ifdef ZELVO_FUZZ_BUILD
-// The fuzzer's connections: already connected, so libcurl connects nothing itself.
-curl_socket_t open_given_connection(void* connect, curlsocktype, curl_sockaddr*) {
-  return (*static_cast<const std::function<int()>*>(connect))();
-}
-int already_connected(void*, curl_socket_t, curlsocktype) { return CURL_SOCKOPT_ALREADY_CONNECTED; }
-
-// Plain http to whatever `connect` gives, every host name meaning 127.0.0.1 (no name lookups).
-Result<void> use_given_connections(CURL* curl, const std::function<int()>& connect, curl_slist* connect_to) {
-  const CURLcode results[] = {
-      curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http"),
-      curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http"),
-      curl_easy_setopt(curl, CURLOPT_PROXY, ""),
-      curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connect_to),
-      curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, open_given_connection),
-      curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &connect),
-      curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, already_connected),
-  };
-  for (const CURLcode result : results) {
-    if (result != CURLE_OK) return failure(curl_easy_strerror(result));
-  }
-  return success();
-}
-#endif
-
-Result<void> run_download(const std::string& url, const DownloadLimits& limits, const DownloadSink& sink,
-                          std::stop_token stop, const std::optional<ProxySettings>& proxy,
-                          const std::function<int()>* connect) {
+Result<void> download_installer(const std::string& url, const DownloadLimits& limits, const DownloadSink& sink,
+                                std::stop_token stop, const std::optional<ProxySettings>& proxy) {
   static std::once_flag curl_ready;
   static CURLcode curl_init_result = CURLE_OK;
   std::call_once(curl_ready, [] { curl_init_result = curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -276,28 +256,23 @@ Result<void> run_download(const std::string& url, const DownloadLimits& limits, 
   const OwnedCurlList headers(curl_slist_append(nullptr, "Accept: */*"));
   if (!headers) return failure("http client: out of memory");
 
-  Transfer transfer{limits, sink, std::move(stop), curl.get()};
+  Transfer transfer{limits, sink, std::move(stop), [raw = curl.get()] {
+                      ResponseHead head;
+                      curl_easy_getinfo(raw, CURLINFO_RESPONSE_CODE, &head.status);
+                      curl_off_t announced = -1;
+                      if (curl_easy_getinfo(raw, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK)
+                        head.announced_length = announced;
+                      return head;
+                    }};
   char error_buffer[CURL_ERROR_SIZE] = {};
   if (auto configured = configure(curl.get(), url, limits, headers.get(), proxy ? *proxy : proxy_settings_for_https(),
                                   transfer, error_buffer);
       !configured) {
     return failure("http client: " + configured.error());
   }
-  // The fuzzer's plain connections need no roots (and copying them would be most of its time).
-  if (!connect) {
-    if (auto trusted = trust_built_in_roots(curl.get()); !trusted) return failure("http client: " + trusted.error());
-    if (auto revocation = check_revocation_best_effort(curl.get()); !revocation)
-      return failure("http client: " + revocation.error());
-  }
-#ifdef ZELVO_FUZZ_BUILD
-  const OwnedCurlList connect_to(curl_slist_append(nullptr, "::127.0.0.1:"));
-  if (connect) {
-    if (auto given = use_given_connections(curl.get(), *connect, connect_to.get()); !given)
-      return failure("http client: " + given.error());
-  }
-#else
-  (void)connect;
-#endif
+  if (auto trusted = trust_built_in_roots(curl.get()); !trusted) return failure("http client: " + trusted.error());
+  if (auto revocation = check_revocation_best_effort(curl.get()); !revocation)
+    return failure("http client: " + revocation.error());
 
   const CURLcode result = curl_easy_perform(curl.get());
   if (transfer.failure) return failure(std::move(*transfer.failure), transfer.failure_kind);
@@ -313,22 +288,21 @@ Result<void> run_download(const std::string& url, const DownloadLimits& limits, 
     const std::string description = error_buffer[0] ? error_buffer : curl_easy_strerror(result);
     return failure((transfer.in_body ? "temp write: " : "download request failed: ") + description);
   }
-  if (!transfer.in_body) return failure("download request failed: the response ended before its head");
-  return success();
-}
-
-}  // namespace
-
-Result<void> download_installer(const std::string& url, const DownloadLimits& limits, const DownloadSink& sink,
-                                std::stop_token stop, const std::optional<ProxySettings>& proxy) {
-  return run_download(url, limits, sink, std::move(stop), proxy, nullptr);
+  return transfer.outcome_of_clean_end();
 }
 
 #ifdef ZELVO_FUZZ_BUILD
-Result<void> download_over_given_connections(const std::string& url, const DownloadLimits& limits,
-                                             const DownloadSink& sink, const std::function<int()>& connect) {
-  return run_download(url, limits, sink, {}, std::nullopt, &connect);
-}
+struct ReceivedResponse::State {
+  Transfer transfer;
+};
+
+ReceivedResponse::ReceivedResponse(const DownloadLimits& limits, const DownloadSink& sink,
+                                   std::function<ResponseHead()> head)
+    : state_(std::make_unique<State>(State{Transfer(limits, sink, {}, std::move(head))})) {}
+ReceivedResponse::~ReceivedResponse() = default;
+bool ReceivedResponse::header_line(std::string_view line) { return state_->transfer.header_line(line); }
+bool ReceivedResponse::body_piece(std::span<const char> piece) { return state_->transfer.body_piece(piece); }
+Result<void> ReceivedResponse::outcome() const { return state_->transfer.outcome_of_clean_end(); }
 #endif
 
 }  // namespace zelvo::host::update

@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stop_token>
 #include <string>
+#include <string_view>
 
 #include "host/update/proxy_environment.h"
 #include "shell/result.h"
@@ -29,6 +31,12 @@ struct DownloadLimits {
   std::chrono::seconds low_speed_time = std::chrono::seconds(60);
   // The largest installer accepted, announced (Content-Length) or received.
   std::uint64_t max_bytes = build::kUpdateMaxBytes;
+};
+
+// What libcurl reports of a response whose head has just ended.
+struct ResponseHead {
+  long status = 0;
+  std::int64_t announced_length = -1;  // its Content-Length; -1 when it announced none
 };
 
 // The body is copied in pieces of at most this many bytes.
@@ -57,10 +65,24 @@ Result<void> download_installer(const std::string& url, const DownloadLimits& li
                                 std::stop_token stop = {}, const std::optional<ProxySettings>& proxy = std::nullopt);
 
 #ifdef ZELVO_FUZZ_BUILD
-// Fuzzing builds only: download_installer's transfer and answer handling over plain http, each
-// connection the one `connect` returns (already connected), every host name meaning 127.0.0.1.
-Result<void> download_over_given_connections(const std::string& url, const DownloadLimits& limits,
-                                             const DownloadSink& sink, const std::function<int()>& connect);
+// Fuzzing builds only: download_installer's own handling of one transfer, without libcurl: the header
+// lines and body pieces its callbacks would hand over, `head` telling what libcurl would report each
+// time a head ends. header_line and body_piece return false where the download ends the transfer;
+// outcome() is the answer once the transfer ended without a connection error.
+class ReceivedResponse {
+ public:
+  ReceivedResponse(const DownloadLimits& limits, const DownloadSink& sink, std::function<ResponseHead()> head);
+  ~ReceivedResponse();
+  ReceivedResponse(const ReceivedResponse&) = delete;
+  ReceivedResponse& operator=(const ReceivedResponse&) = delete;
+  bool header_line(std::string_view line);
+  bool body_piece(std::span<const char> piece);
+  Result<void> outcome() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 #endif
 
 }  // namespace zelvo::host::update

@@ -5,6 +5,7 @@
 
 #include "host/launcher_log.h"
 #include "host/log_text.h"
+#include "host/update/release_key_signature.h"
 #include "hosting/app_identity.h"
 #include "zelvo_build_settings.h"
 
@@ -17,9 +18,32 @@ using Phase = UpdateProgress::Phase;
 // How long the installing line stays on the page before the program ends for the installer.
 constexpr auto kInstallingNoticePause = std::chrono::milliseconds(600);
 
+// Removes the installer as it leaves scope unless it was handed over: whichever way a step ends, no
+// partial or unverified installer stays behind.
+class DiscardUnlessHandedOver {
+ public:
+  DiscardUnlessHandedOver() = default;
+  DiscardUnlessHandedOver(const DiscardUnlessHandedOver&) = delete;
+  DiscardUnlessHandedOver& operator=(const DiscardUnlessHandedOver&) = delete;
+  ~DiscardUnlessHandedOver() {
+    if (file) file->remove();
+  }
+  std::shared_ptr<shell::InstallerFile> hand_over() { return std::exchange(file, nullptr); }
+
+  std::shared_ptr<shell::InstallerFile> file;
+};
+
+// A release that does not verify: "update refused: <reason>", of the kind the page never offers
+// another road for.
+Failure refused(const std::string& reason) { return failure(kUpdateRefusedPrefix + reason, ErrorKind::update_refused); }
+
+std::string larger_than_signed(std::uint64_t size) {
+  return "the download is larger than the signed size of " + std::to_string(size) + " bytes";
+}
+
 // Runs on the main thread once the installer is saved, held and verified.
 void hand_over(shell::UpdateSystem& system, shell::InstallerFile& file, std::atomic<Phase>& phase,
-               UpdateCommand::LogLine log, const std::function<void(Result<void>)>& done) {
+               std::string& kept_package, UpdateCommand::LogLine log, const std::function<void(Result<void>)>& done) {
   const std::string& path = file.path();
   log("update downloaded to " + escaped_for_log(path));
   if (system.installer_replaces_program()) {
@@ -38,6 +62,13 @@ void hand_over(shell::UpdateSystem& system, shell::InstallerFile& file, std::ato
   (void)file.close();
   phase = Phase::Idle;
   if (auto opened = system.open_package(path); !opened) {
+    if (opened.kind() == ErrorKind::no_handler) {
+      // The package verified: the user may install it with a tool of their own choosing.
+      kept_package = path;
+      log("update package kept: no application opens it");
+      done(failure("package open failed: " + opened.error(), ErrorKind::no_handler));
+      return;
+    }
     file.remove();
     done(failure("package open failed: " + opened.error()));
     return;
@@ -60,7 +91,11 @@ UpdateCommand::UpdateCommand(shell::EventLoop& loop, shell::UpdateSystem& system
 UpdateCommand::~UpdateCommand() = default;
 
 UpdateProgress UpdateCommand::progress() const {
-  return {phase_.load(), received_.load(), total_.load(), verified_.load()};
+  return {phase_.load(), received_.load(), total_.load(), verified_.load(), kept_package_};
+}
+
+Result<void> UpdateCommand::verify_release_signature(std::string_view text, std::string_view signature_base64) {
+  return update::verify_release_key_signature(text, signature_base64, trust_.public_key_base64);
 }
 
 void UpdateCommand::start(std::string url, update::ReleaseClaim claim, Done done) {
@@ -72,6 +107,7 @@ void UpdateCommand::start(std::string url, update::ReleaseClaim claim, Done done
   received_ = 0;
   total_ = 0;
   verified_ = false;
+  kept_package_.clear();
   // Nothing is fetched for a statement that does not hold.
   auto verified = update::verify_release_claim(claim, trust_);
   if (!verified) return refuse(std::move(done), verified.error());
@@ -94,21 +130,42 @@ void UpdateCommand::fail(Done done, Failure error) {
   loop_.post([done = std::move(done), error = std::move(error)] { done(error); });
 }
 
-void UpdateCommand::refuse(Done done, const std::string& reason) {
-  fail(std::move(done), failure(kUpdateRefusedPrefix + reason, ErrorKind::update_refused));
-}
+void UpdateCommand::refuse(Done done, const std::string& reason) { fail(std::move(done), refused(reason)); }
 
 void UpdateCommand::run(const std::string& url, const update::VerifiedRelease& release, Done done,
                         const std::stop_token& stop) {
-  // Every way out but the hand-over removes whatever was written: no partial or unverified
-  // installer stays behind.
-  std::shared_ptr<shell::InstallerFile> file;
-  const auto discard = [&file] {
-    if (file) file->remove();
-  };
+  Result<std::shared_ptr<shell::InstallerFile>> installer = verified_installer(url, release, stop);
+  if (!installer) {
+    if (stop.stop_requested()) return;  // the program is ending; nobody waits for an answer
+    return fail(std::move(done), installer.failure());
+  }
+  busy_ = false;
+  loop_.post([&system = system_, &phase = phase_, &kept = kept_package_, log = log_, file = std::move(*installer),
+              done = std::move(done)] { hand_over(system, *file, phase, kept, log, done); });
+}
+
+Result<std::shared_ptr<shell::InstallerFile>> UpdateCommand::verified_installer(const std::string& url,
+                                                                                const update::VerifiedRelease& release,
+                                                                                const std::stop_token& stop) {
+  // Gone before the answer is posted, whichever step stopped it.
+  DiscardUnlessHandedOver installer;
+  const Result<Downloaded> downloaded = download(url, release, installer.file, stop);
+  if (!downloaded) return downloaded.failure();
+  if (auto checked = verify(release, *downloaded); !checked) return checked.failure();
+  if (auto held = hold(release, *installer.file); !held) return held.failure();
+  if (system_.installer_replaces_program()) {
+    if (auto ready = ready_to_start(*installer.file, stop); !ready) return ready.failure();
+  }
+  return installer.hand_over();
+}
+
+Result<UpdateCommand::Downloaded> UpdateCommand::download(const std::string& url,
+                                                          const update::VerifiedRelease& release,
+                                                          std::shared_ptr<shell::InstallerFile>& file,
+                                                          const std::stop_token& stop) {
   update::Sha256 digest;
-  std::uint64_t written = 0;
-  std::optional<std::string> mismatch;
+  Downloaded written;
+  bool past_signed_size = false;
   const update::DownloadSink sink{
       .open = [&]() -> Result<void> {
         auto created = system_.create_installer_file(system_.installer_file_name());
@@ -118,81 +175,62 @@ void UpdateCommand::run(const std::string& url, const update::VerifiedRelease& r
       },
       .write = [&](std::span<const char> piece) -> Result<void> {
         // Nothing past the signed size is written.
-        if (piece.size() > release.size - written) {
-          mismatch = "the download is larger than the signed size of " + std::to_string(release.size) + " bytes";
-          return failure(*mismatch);
+        if (piece.size() > release.size - written.bytes) {
+          past_signed_size = true;
+          return failure(larger_than_signed(release.size));
         }
         if (auto stored = file->write(piece); !stored) return stored;
         digest.update(piece.data(), piece.size());
-        written += piece.size();
-        received_ = written;
+        written.bytes += piece.size();
+        received_ = written.bytes;
         return success();
       },
   };
   update::DownloadLimits limits = limits_;
   limits.max_bytes = std::min(limits.max_bytes, release.size);
-  const auto downloaded = update::download_installer(url, limits, sink, stop,
-                                                     proxy_ ? proxy_(url) : std::optional<update::ProxySettings>{});
-  if (stop.stop_requested()) return discard();  // the program is ending; nobody waits for an answer
-  if (mismatch) {
-    discard();
-    return refuse(std::move(done), *mismatch);
-  }
-  if (!downloaded) {
-    discard();
-    // Past the signed size, announced or received: the statement does not describe this download.
-    if (limits.max_bytes == release.size && downloaded.kind() == ErrorKind::too_large) {
-      return refuse(std::move(done),
-                    "the download is larger than the signed size of " + std::to_string(release.size) + " bytes");
-    }
-    return fail(std::move(done), downloaded.failure());
-  }
-  if (written != release.size) {
-    discard();
-    return refuse(std::move(done), "the download has " + std::to_string(written) + " bytes, the signed size is " +
-                                       std::to_string(release.size));
-  }
-  if (digest.finish() != release.sha256) {
-    discard();
-    return refuse(std::move(done), "the download's SHA-256 does not match the signed one");
-  }
+  const Result<void> fetched = update::download_installer(
+      url, limits, sink, stop, proxy_ ? proxy_(url) : std::optional<update::ProxySettings>{});
+  if (stop.stop_requested()) return failure("the program is ending");
+  // Past the signed size, announced or received: the statement does not describe this download.
+  if (past_signed_size || (!fetched && limits.max_bytes == release.size && fetched.kind() == ErrorKind::too_large))
+    return refused(larger_than_signed(release.size));
+  if (!fetched) return fetched.failure();
+  written.sha256 = digest.finish();
+  return written;
+}
 
+Result<void> UpdateCommand::verify(const update::VerifiedRelease& release, const Downloaded& downloaded) {
+  if (downloaded.bytes != release.size)
+    return refused("the download has " + std::to_string(downloaded.bytes) + " bytes, the signed size is " +
+                   std::to_string(release.size));
+  if (downloaded.sha256 != release.sha256) return refused("the download's SHA-256 does not match the signed one");
+  return success();
+}
+
+Result<void> UpdateCommand::hold(const update::VerifiedRelease& release, shell::InstallerFile& file) {
   // Held from here until the hand-over, and checked again through the holding handle: what is
   // started is what was verified, not whatever the path might name by now.
-  if (auto sealed = file->seal(); !sealed) {
-    discard();
-    return fail(std::move(done), failure("temp write: " + sealed.error()));
-  }
-  auto contents = file->contents();
-  if (!contents) {
-    discard();
-    return fail(std::move(done), failure("temp write: the installer could not be read back: " + contents.error()));
-  }
+  if (auto sealed = file.seal(); !sealed) return failure("temp write: " + sealed.error());
+  auto contents = file.contents();
+  if (!contents) return failure("temp write: the installer could not be read back: " + contents.error());
   update::Sha256 held_digest;
   held_digest.update(contents->data(), contents->size());
-  if (contents->size() != release.size || held_digest.finish() != release.sha256) {
-    discard();
-    return refuse(std::move(done), "the installer changed after it was downloaded");
-  }
-  if (system_.installer_replaces_program()) {
-    // Startable only now that it matched.
-    if (auto ready = file->make_executable(); !ready) {
-      discard();
-      return fail(std::move(done), failure("temp write: " + ready.error()));
-    }
-    phase_ = Phase::Installing;
-    // The page's last line ("installing…") gets a moment before the program ends.
-    for (auto waited = std::chrono::milliseconds(0); waited < kInstallingNoticePause && !stop.stop_requested();
-         waited += std::chrono::milliseconds(50)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (stop.stop_requested()) return discard();
-  }
+  if (contents->size() != release.size || held_digest.finish() != release.sha256)
+    return refused("the installer changed after it was downloaded");
+  return success();
+}
 
-  busy_ = false;
-  loop_.post([&system = system_, &phase = phase_, log = log_, file, done = std::move(done)] {
-    hand_over(system, *file, phase, log, done);
-  });
+Result<void> UpdateCommand::ready_to_start(shell::InstallerFile& file, const std::stop_token& stop) {
+  // Startable only now that it matched.
+  if (auto ready = file.make_executable(); !ready) return failure("temp write: " + ready.error());
+  phase_ = Phase::Installing;
+  // The page's last line ("installing…") gets a moment before the program ends.
+  for (auto waited = std::chrono::milliseconds(0); waited < kInstallingNoticePause && !stop.stop_requested();
+       waited += std::chrono::milliseconds(50)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (stop.stop_requested()) return failure("the program is ending");
+  return success();
 }
 
 }  // namespace zelvo::host

@@ -1,9 +1,11 @@
 // The self-update behind the bridge's download_and_run_update command.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -40,13 +42,36 @@ class UpdateCommand final : public UpdateRunner {
   // or downloaded; otherwise logs "update download start: <url>" and returns at once.
   void start(std::string url, update::ReleaseClaim claim, std::function<void(Result<void>)> done) override;
   UpdateProgress progress() const override;
+  // With the release key this build trusts.
+  Result<void> verify_release_signature(std::string_view text, std::string_view signature_base64) override;
 
  private:
   using Done = std::function<void(Result<void>)>;
+  // What the download wrote: its length and its SHA-256 as it arrived.
+  struct Downloaded {
+    std::uint64_t bytes = 0;
+    std::array<std::uint8_t, 32> sha256{};
+  };
+
+  // On the worker: the verified installer, then its hand-over on the main thread; or the answer why not.
   void run(const std::string& url, const update::VerifiedRelease& release, Done done, const std::stop_token& stop);
+  // Download, verify, hold (and make startable): the installer ready to hand over. Every other way
+  // out removes what was written before it returns.
+  Result<std::shared_ptr<shell::InstallerFile>> verified_installer(const std::string& url,
+                                                                   const update::VerifiedRelease& release,
+                                                                   const std::stop_token& stop);
+  // Writes the body into a new installer file (`file`), never past the signed size.
+  Result<Downloaded> download(const std::string& url, const update::VerifiedRelease& release,
+                              std::shared_ptr<shell::InstallerFile>& file, const std::stop_token& stop);
+  // The download against the signed size and SHA-256.
+  static Result<void> verify(const update::VerifiedRelease& release, const Downloaded& downloaded);
+  // Seals the file and checks it again through the holding handle.
+  static Result<void> hold(const update::VerifiedRelease& release, shell::InstallerFile& file);
+  // Where the installer replaces the program: makes it startable and gives the page's "installing"
+  // line a moment (cut short when the program is ending).
+  Result<void> ready_to_start(shell::InstallerFile& file, const std::stop_token& stop);
   void fail(Done done, Failure error);
-  // A release that does not verify: "update refused: <reason>", of the kind the page never offers
-  // another road for.
+  // A release that does not verify: "update refused: <reason>".
   void refuse(Done done, const std::string& reason);
 
   shell::EventLoop& loop_;
@@ -60,7 +85,8 @@ class UpdateCommand final : public UpdateRunner {
   std::atomic<std::uint64_t> received_{0};
   std::atomic<std::uint64_t> total_{0};
   std::atomic<bool> verified_{false};
-  std::jthread worker_;  // last member: stopped and joined before the others go
+  std::string kept_package_;  // main thread only
+  std::jthread worker_;       // last member: stopped and joined before the others go
 };
 
 }  // namespace zelvo::host

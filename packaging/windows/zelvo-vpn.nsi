@@ -30,6 +30,7 @@ SetCompressor /SOLID lzma
 !include "LogicLib.nsh"
 !include "FileFunc.nsh"
 !include "WordFunc.nsh"
+!include "nsDialogs.nsh"
 
 !define PROGRAM_FILE "zelvo-vpn.exe"
 !define LOADER_FILE "WebView2Loader.dll"
@@ -78,6 +79,10 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
 Var IsUpdate
 Var Deadline
 Var ExitCode
+; The uninstaller's one choice: BST_CHECKED removes the user's data too (the box, or /REMOVEDATA).
+Var UnRemoveData
+Var UnRemoveDataBox
+Var WritingNewFiles
 
 ; ---- pages
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${PROGRAM_FILE}"
@@ -85,17 +90,16 @@ Var ExitCode
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 
-!insertmacro MUI_UNPAGE_CONFIRM
-!define MUI_COMPONENTSPAGE_NODESC
-!insertmacro MUI_UNPAGE_COMPONENTS
+; One plain page: what goes, and one box for the user's data (kept unless ticked).
+UninstPage custom un.ConfirmPageShow un.ConfirmPageLeave
 !insertmacro MUI_UNPAGE_INSTFILES
 
 ; Russian first: the page's own language, and the one shown where neither matches the system's.
 !insertmacro MUI_LANGUAGE "Russian"
 !insertmacro MUI_LANGUAGE "English"
 
-LangString LauncherRunning ${LANG_RUSSIAN} "${PRODUCT_NAME} сейчас запущен. Закройте его (значок в области уведомлений → «Выйти») и нажмите «Повтор»."
-LangString LauncherRunning ${LANG_ENGLISH} "${PRODUCT_NAME} is running. Quit it (notification area icon → «Выйти») and press Retry."
+LangString LauncherRunning ${LANG_RUSSIAN} "${PRODUCT_NAME} сейчас запущен. Закройте его (значок в области уведомлений → «Закрыть ${PRODUCT_NAME}») и нажмите «Повтор»."
+LangString LauncherRunning ${LANG_ENGLISH} "${PRODUCT_NAME} is running. Quit it (notification area icon → «Quit ${PRODUCT_NAME}» or «Закрыть ${PRODUCT_NAME}») and press Retry."
 LangString WebView2Missing ${LANG_RUSSIAN} "Для работы ${PRODUCT_NAME} нужна среда Microsoft Edge WebView2 Runtime, а на этом компьютере её нет.$\r$\n$\r$\nСкачайте её у Microsoft:$\r$\n${WEBVIEW2_DOWNLOAD}$\r$\n$\r$\nОткрыть страницу загрузки сейчас?"
 LangString WebView2Missing ${LANG_ENGLISH} "${PRODUCT_NAME} needs the Microsoft Edge WebView2 Runtime, which is not installed on this computer.$\r$\n$\r$\nDownload it from Microsoft:$\r$\n${WEBVIEW2_DOWNLOAD}$\r$\n$\r$\nOpen the download page now?"
 LangString FilesBusy ${LANG_RUSSIAN} "Не удалось заменить файлы ${PRODUCT_NAME}: они заняты другой программой."
@@ -104,8 +108,14 @@ LangString NewerInstalled ${LANG_RUSSIAN} "Уже установлена бол�
 LangString NewerInstalled ${LANG_ENGLISH} "A newer version of ${PRODUCT_NAME} is already installed. Version ${VERSION} was not installed."
 LangString NotWritten ${LANG_RUSSIAN} "Не удалось записать файлы ${PRODUCT_NAME} (возможно, диск заполнен). Прежняя версия не изменена."
 LangString NotWritten ${LANG_ENGLISH} "The files of ${PRODUCT_NAME} could not be written (the disk may be full). The previous version is unchanged."
-LangString UnDataSection ${LANG_RUSSIAN} "Удалить мои данные (журнал, вход в аккаунт, настройки)"
-LangString UnDataSection ${LANG_ENGLISH} "Remove my data (log, sign-in, settings)"
+LangString UnConfirmTitle ${LANG_RUSSIAN} "Удаление ${PRODUCT_NAME}"
+LangString UnConfirmTitle ${LANG_ENGLISH} "Uninstall ${PRODUCT_NAME}"
+LangString UnConfirmSubtitle ${LANG_RUSSIAN} "${PRODUCT_NAME} будет удалён с этого компьютера."
+LangString UnConfirmSubtitle ${LANG_ENGLISH} "${PRODUCT_NAME} will be removed from this computer."
+LangString UnConfirmFolder ${LANG_RUSSIAN} "Программа будет удалена из папки:"
+LangString UnConfirmFolder ${LANG_ENGLISH} "The program will be removed from this folder:"
+LangString UnDataCheckbox ${LANG_RUSSIAN} "Также удалить мои данные входа и настройки"
+LangString UnDataCheckbox ${LANG_ENGLISH} "Also remove my sign-in data and settings"
 
 ; ---- shared helpers, once for the installer and once ("un.") for the uninstaller
 
@@ -289,8 +299,11 @@ Function ReplaceProgramFiles
   !insertmacro ForEachProgramFile Delete "${OLD_SUFFIX}"
   ClearErrors
   SetOutPath "$INSTDIR"
+  ; A write that fails part-way (a full disk) ends the section at once: .onInstFailed takes it from there.
+  StrCpy $WritingNewFiles 1
   File "/oname=${PROGRAM_FILE}${NEW_SUFFIX}" "${PROGRAM_DIR}\${PROGRAM_FILE}"
   File "/oname=${LOADER_FILE}${NEW_SUFFIX}" "${PROGRAM_DIR}\${LOADER_FILE}"
+  StrCpy $WritingNewFiles 0
   ${If} ${Errors}
     !insertmacro ForEachProgramFile Delete "${NEW_SUFFIX}"
     StrCpy $ExitCode ${EXIT_NOT_WRITTEN}
@@ -466,10 +479,25 @@ Function WebView2Version
   Exch $0
 FunctionEnd
 
+; NSIS ends the section itself when a file's bytes cannot be written (a full disk): nothing of the old
+; set has moved yet, so the new files written so far go, and the setup ends as one whose new files could
+; not be written (exit 4), starting the old launcher again where an update stopped it.
+Function .onInstFailed
+  ${If} $WritingNewFiles == 1
+    StrCpy $WritingNewFiles 0
+    !insertmacro ForEachProgramFile Delete "${NEW_SUFFIX}"
+    StrCpy $ExitCode ${EXIT_NOT_WRITTEN}
+    MessageBox MB_OK|MB_ICONSTOP "$(NotWritten)" /SD IDOK
+    Push "the new files could not be written into $INSTDIR"
+    Call EndWithoutChange
+  ${EndIf}
+FunctionEnd
+
 Function .onInit
   SetShellVarContext current
   StrCpy $IsUpdate 0
   StrCpy $ExitCode ""
+  StrCpy $WritingNewFiles 0
   ${If} ${FileExists} "$INSTDIR\${PROGRAM_FILE}"
     StrCpy $IsUpdate 1
   ${EndIf}
@@ -566,6 +594,40 @@ SectionEnd
 
 Function un.onInit
   SetShellVarContext current
+  ; /REMOVEDATA: a silent uninstall that also removes the user's data.
+  StrCpy $UnRemoveData ${BST_UNCHECKED}
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/REMOVEDATA" $0
+  ${IfNot} ${Errors}
+    StrCpy $UnRemoveData ${BST_CHECKED}
+  ${EndIf}
+FunctionEnd
+
+Function un.ConfirmPageShow
+  !insertmacro MUI_HEADER_TEXT "$(UnConfirmTitle)" "$(UnConfirmSubtitle)"
+  nsDialogs::Create 1018
+  Pop $0
+  ${If} $0 == error
+    Abort
+  ${EndIf}
+  ${NSD_CreateLabel} 0 0 100% 12u "$(UnConfirmFolder)"
+  Pop $0
+  ${NSD_CreateText} 0 14u 100% 13u "$INSTDIR"
+  Pop $0
+  SendMessage $0 ${EM_SETREADONLY} 1 0
+  ; The whole width and two lines' height: the label is never cut, in either language.
+  ${NSD_CreateCheckbox} 0 40u 100% 24u "$(UnDataCheckbox)"
+  Pop $UnRemoveDataBox
+  ${NSD_SetState} $UnRemoveDataBox $UnRemoveData
+  ; The page's Next button uninstalls, as the standard confirm page's does.
+  GetDlgItem $0 $HWNDPARENT 1
+  SendMessage $0 ${WM_SETTEXT} 0 "STR:$(^UninstallBtn)"
+  nsDialogs::Show
+FunctionEnd
+
+Function un.ConfirmPageLeave
+  ${NSD_GetState} $UnRemoveDataBox $UnRemoveData
 FunctionEnd
 
 Section "-un.Program"
@@ -605,9 +667,12 @@ Section "-un.Program"
   ${EndIf}
 SectionEnd
 
-; Off unless the user ticks it: the log, the web view's profile (sign-in, theme, language).
-Section /o "un.$(UnDataSection)"
-  SetShellVarContext current
-  RMDir /r "$LOCALAPPDATA\${IDENTIFIER}"
-  RMDir /r "$LOCALAPPDATA\${PRODUCT_NAME}"
+; Only when the user ticked the box (or gave /REMOVEDATA): the log, the web view's profile (sign-in,
+; theme, language).
+Section "-un.Data"
+  ${If} $UnRemoveData == ${BST_CHECKED}
+    SetShellVarContext current
+    RMDir /r "$LOCALAPPDATA\${IDENTIFIER}"
+    RMDir /r "$LOCALAPPDATA\${PRODUCT_NAME}"
+  ${EndIf}
 SectionEnd

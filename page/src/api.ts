@@ -1,12 +1,20 @@
-// The one place that talks to the service: requests with a time limit, failures as ApiError with
-// the service's error code, and the sentence a user reads for each failure.
+// The one place that talks to the service: requests sent to the service's preferred origin and,
+// when one gives no HTTP answer at all, to the next; failures as ApiError with the service's error
+// code, and the sentence a user reads for each failure.
 import { API_BASE, TEST_BUILD } from "./build-constants";
 import { isFilled } from "./dom";
 import { msg, type Message, type TextKey } from "./i18n";
+import { noteAnsweringOrigin, originAnswered, preferredOrigin, rememberedOrigin, serviceOrigins } from "./origins";
 
-// A service request that has not been answered by then is given up, so no action spins forever.
+// An answer whose body has not arrived by then is given up, so no action spins forever.
 export const REQUEST_TIMEOUT_MS = 20000;
+// An origin that has not sent the answer's headers by then counts as not answering.
+export const CONNECT_DEADLINE_MS = 4000;
+// Trying further origins stops this long after the first try, so the user hears within 10 s that
+// nothing answers.
+export const NO_ANSWER_BUDGET_MS = 9000;
 const PING_TIMEOUT_MS = 4000;
+const HEALTH_PATH = "/api/v1/health/live";
 
 export class ApiError extends Error {
   status: number;
@@ -20,11 +28,22 @@ export class ApiError extends Error {
   }
 }
 
-// The failure of a service request that got no answer within REQUEST_TIMEOUT_MS.
+// The failure of a request whose answer began but did not end within REQUEST_TIMEOUT_MS.
 export class RequestTimeoutError extends Error {
   constructor() {
     super("no answer from the service within " + REQUEST_TIMEOUT_MS / 1000 + " s");
     this.name = "RequestTimeoutError";
+  }
+}
+
+// No origin of the service gave an HTTP answer (refused, reset, TLS or DNS failure, or silence past
+// the connect deadline): the service is down or blocked on this network.
+export class ServiceUnreachableError extends Error {
+  origins: string[];
+  constructor(origins: string[]) {
+    super("no answer from the service at " + origins.join(", "));
+    this.name = "ServiceUnreachableError";
+    this.origins = origins;
   }
 }
 
@@ -36,7 +55,149 @@ export interface ApiRequest {
   signal?: AbortSignal;
 }
 
+interface Answer {
+  res: Response;
+  text: string;
+}
+
+// One try at one origin; null when it gave no HTTP answer within `deadlineMs`. Once the headers are
+// in, the origin has answered: a body that fails or stalls is that request's failure, not the origin's.
+async function tryOrigin(
+  origin: string,
+  path: string,
+  init: RequestInit,
+  deadlineMs: number,
+  callerSignal: AbortSignal | undefined,
+): Promise<Answer | null> {
+  const limit = new AbortController();
+  let timedOut = false;
+  const connectTimer = setTimeout(() => limit.abort(), deadlineMs);
+  let bodyTimer: ReturnType<typeof setTimeout> | undefined;
+  const passCancel = () => limit.abort(callerSignal ? callerSignal.reason : undefined);
+  if (callerSignal) {
+    if (callerSignal.aborted) passCancel();
+    else callerSignal.addEventListener("abort", passCancel, { once: true });
+  }
+  try {
+    let res: Response;
+    try {
+      res = await fetch(origin + path, { ...init, signal: limit.signal });
+    } catch (err) {
+      if (callerSignal && callerSignal.aborted) throw err;
+      return null;
+    }
+    clearTimeout(connectTimer);
+    bodyTimer = setTimeout(() => {
+      timedOut = true;
+      limit.abort();
+    }, REQUEST_TIMEOUT_MS);
+    try {
+      return { res, text: await res.text() };
+    } catch (err) {
+      if (timedOut) throw new RequestTimeoutError();
+      throw err;
+    }
+  } finally {
+    clearTimeout(connectTimer);
+    clearTimeout(bodyTimer);
+    if (callerSignal) callerSignal.removeEventListener("abort", passCancel);
+  }
+}
+
+// The first of `origins` whose health check gives an HTTP answer within the connect deadline, all
+// asked at once; null when none does.
+function firstAnswering(origins: string[]): Promise<string | null> {
+  const limit = new AbortController();
+  return new Promise<string | null>((resolve) => {
+    let pending = origins.length;
+    const timer = setTimeout(() => limit.abort(), CONNECT_DEADLINE_MS);
+    const settle = (winner: string | null) => {
+      clearTimeout(timer);
+      limit.abort();
+      resolve(winner);
+    };
+    if (pending === 0) settle(null);
+    for (const origin of origins) {
+      fetch(origin + HEALTH_PATH, { cache: "no-store", signal: limit.signal }).then(
+        () => settle(origin),
+        () => {
+          pending -= 1;
+          if (pending === 0) settle(null);
+        },
+      );
+    }
+  });
+}
+
+// Who hears whether the service was reached: true after any HTTP answer, false when no origin gave one.
+const reachListeners: ((reached: boolean) => void)[] = [];
+export function onReachChange(listener: (reached: boolean) => void): void {
+  reachListeners.push(listener);
+}
+function tellReach(reached: boolean): void {
+  for (const listener of reachListeners) listener(reached);
+}
+
+function answeredBy(origin: string, answer: Answer): Answer {
+  noteAnsweringOrigin(origin);
+  tellReach(true);
+  return answer;
+}
+
+function unreachable(tried: string[]): ServiceUnreachableError {
+  tellReach(false);
+  return new ServiceUnreachableError(tried);
+}
+
+// Asks every origin at once; the first that answers becomes the preferred one. Null when none does.
+export async function findAnsweringOrigin(): Promise<string | null> {
+  const winner = await firstAnswering(serviceOrigins());
+  if (winner !== null) {
+    noteAnsweringOrigin(winner);
+    tellReach(true);
+  }
+  return winner;
+}
+
+// Calls at start-up share one probe when the remembered origin fails.
+let startupProbe: Promise<string | null> | null = null;
+
+// Sends the request to the preferred origin and, while none answers, on to the next. At start-up a
+// remembered origin that does not answer sends the question to every origin at once instead.
+async function reachService(path: string, init: RequestInit, signal: AbortSignal | undefined): Promise<Answer> {
+  const started = Date.now();
+  const first = preferredOrigin();
+  const atStartup = !originAnswered() && rememberedOrigin() === first;
+  const tried = [first];
+  const answer = await tryOrigin(first, path, init, CONNECT_DEADLINE_MS, signal);
+  if (answer) return answeredBy(first, answer);
+  if (atStartup) {
+    if (!startupProbe) {
+      startupProbe = firstAnswering(serviceOrigins()).finally(() => {
+        startupProbe = null;
+      });
+    }
+    const winner = await startupProbe;
+    if (winner !== null) {
+      if (winner !== first) tried.push(winner);
+      const again = await tryOrigin(winner, path, init, CONNECT_DEADLINE_MS, signal);
+      if (again) return answeredBy(winner, again);
+    }
+    throw unreachable(tried);
+  }
+  for (const origin of serviceOrigins()) {
+    if (origin === first) continue;
+    const left = started + NO_ANSWER_BUDGET_MS - Date.now();
+    if (left <= 0) break;
+    tried.push(origin);
+    const next = await tryOrigin(origin, path, init, Math.min(CONNECT_DEADLINE_MS, left), signal);
+    if (next) return answeredBy(origin, next);
+  }
+  throw unreachable(tried);
+}
+
 // The answer's JSON (null for an empty or unreadable body); a status outside 2xx is an ApiError.
+// Any HTTP answer, error statuses included, is the service's: only silence moves to another origin.
 export async function apiFetch(path: string, opts?: ApiRequest): Promise<unknown> {
   const o = opts || {};
   const headers = new Headers({ "Content-Type": "application/json" });
@@ -46,33 +207,8 @@ export async function apiFetch(path: string, opts?: ApiRequest): Promise<unknown
   if (o.auth) headers.set("Authorization", "Bearer " + o.auth);
   const init: RequestInit = { method: o.method || "GET", headers };
   if (o.body !== undefined && o.body !== null) init.body = JSON.stringify(o.body);
-  // The time limit covers the answer's body too; a caller's own signal still cancels.
-  const limit = new AbortController();
-  let timedOut = false;
-  const timer = setTimeout(() => {
-    timedOut = true;
-    limit.abort();
-  }, REQUEST_TIMEOUT_MS);
-  const callerSignal = o.signal;
-  const passCancel = () => limit.abort(callerSignal ? callerSignal.reason : undefined);
-  if (callerSignal) {
-    if (callerSignal.aborted) passCancel();
-    else callerSignal.addEventListener("abort", passCancel, { once: true });
-  }
-  init.signal = limit.signal;
 
-  let res: Response;
-  let text: string;
-  try {
-    res = await fetch(API_BASE + path, init);
-    text = await res.text();
-  } catch (err) {
-    if (timedOut) throw new RequestTimeoutError();
-    throw err;
-  } finally {
-    clearTimeout(timer);
-    if (callerSignal) callerSignal.removeEventListener("abort", passCancel);
-  }
+  const { res, text } = await reachService(path, init, o.signal);
   let data: unknown = null;
   if (text !== "") {
     try {
@@ -95,18 +231,19 @@ export async function apiFetch(path: string, opts?: ApiRequest): Promise<unknown
   return data;
 }
 
-// How long the service's liveness check takes, in ms; null when it does not answer in time.
-export async function pingService(): Promise<number | null> {
+// The origin in use and how long its liveness check takes, in ms (null when it does not answer in time).
+export async function pingService(): Promise<{ origin: string; ms: number | null }> {
+  const origin = preferredOrigin();
   const started = performance.now();
   const ctrl = new AbortController();
   const timer = setTimeout(() => ctrl.abort(), PING_TIMEOUT_MS);
   try {
-    await fetch(API_BASE + "/api/v1/health/live", { cache: "no-store", signal: ctrl.signal });
-    clearTimeout(timer);
-    return Math.max(1, Math.round(performance.now() - started));
+    await fetch(origin + HEALTH_PATH, { cache: "no-store", signal: ctrl.signal });
+    return { origin, ms: Math.max(1, Math.round(performance.now() - started)) };
   } catch {
+    return { origin, ms: null };
+  } finally {
     clearTimeout(timer);
-    return null;
   }
 }
 
@@ -167,12 +304,14 @@ export function friendlyError(err: unknown): Message {
   const inText = CODES_IN_TEXT.find((code) => m.includes(code));
   if (inText) return msg(`err${inText}`);
   // "Load failed" is what WebKit says where Chromium says "Failed to fetch".
+  if (err instanceof ServiceUnreachableError) return msg("serviceUnreachable");
   if (
     m.includes("UnknownHostException") ||
     m.includes("Failed to fetch") ||
     m.includes("NetworkError") ||
     m.includes("Load failed") ||
-    err instanceof RequestTimeoutError
+    err instanceof RequestTimeoutError ||
+    err instanceof ServiceUnreachableError
   ) {
     // The service's address is a hint for whoever tests a build, not for its users.
     return TEST_BUILD ? msg("noConnectionHint", { api: API_BASE }) : msg("noConnection");

@@ -1,13 +1,13 @@
 // The page's start: preferences, the controls' handlers, the stored session or the welcome view.
-import { showUser } from "./account";
 import { webViewUsable } from "./bridge";
 import { API_BASE, APP_VERSION, BOT_USERNAME, HIDDIFY_DOWNLOAD_URL, WEBVIEW2_DOWNLOAD_URL } from "./build-constants";
-import { copyUrl, getConnection, openPhoneClient, openVpnClient } from "./connection";
-import { $, asRecord, el, on, setShown, setText } from "./dom";
+import { copyUrl, getConnection, openOfferedDownload, openPhoneClient, openVpnClient } from "./connection";
+import { $, el, on, setShown, setText } from "./dom";
 import { msg, onLanguageChange, setLang } from "./i18n";
 import { openOutward } from "./outward";
 import { closeQr, qrShown, showQr } from "./qr";
-import { authedFetch, currentSeq, logout, restoreSession } from "./session";
+import { initServiceReach } from "./service-reach";
+import { logout, restoreSession } from "./session";
 import {
   applyStoredTrayChoice,
   applyStoredUnloading,
@@ -22,21 +22,43 @@ import {
   toggleTray,
 } from "./settings";
 import { chooseProxyMode, findLocalProxy, saveProxy } from "./service-proxy";
-import { copyCode, leaveLogin, loginWithKey, openTelegram, pollManual, startLogin, telegramBotUrl } from "./signin";
-import { renderStatus, setStatus } from "./status";
 import {
-  loadVpnStatus,
+  checkNow,
+  copyCode,
+  leaveLogin,
+  loginWithKey,
+  openTelegram,
+  showKeyError,
+  pollManual,
+  resumeOrStartLogin,
+  startLogin,
+  telegramBotUrl,
+} from "./signin";
+import { renderStatus, setStatus, statusFollowsView } from "./status";
+import { retryNow } from "./reachability";
+import {
   openRenewal,
   pushTrayState,
+  refreshEverything,
   refreshStatus,
+  renderAsOf,
   renderDaysLeft,
+  renderExpiry,
   renderExpiryLabel,
+  showRememberedStatus,
 } from "./subscription";
-import { checkUpdate, pendingUpdate, renderUpdateStatus, runUpdateInstall } from "./update";
-import { activeViewId, leaveSettings, showView } from "./views";
+import {
+  checkUpdate,
+  openDownloadPage,
+  pendingUpdate,
+  renderUpdateStatus,
+  revealKeptPackage,
+  runUpdateInstall,
+} from "./update";
+import { activeViewId, leaveSettings, onViewChange, showView } from "./views";
 
 function bindUi(): void {
-  on("startBtnIdle", "click", () => void startLogin());
+  on("startBtnIdle", "click", () => void resumeOrStartLogin());
   on("keyLoginIdleBtn", "click", () => {
     showView("view-login", () => {
       const input = $("loginKeyInput");
@@ -48,6 +70,7 @@ function bindUi(): void {
   on("loginKeyInput", "keydown", (ev) => {
     if (ev.key === "Enter") void loginWithKey();
   });
+  on("loginKeyInput", "input", () => showKeyError(null));
   on("pollBtn", "click", () => void pollManual());
   on("openTelegramBtn", "click", () => openTelegram());
   on("logoutBtn", "click", () => logout());
@@ -81,9 +104,11 @@ function bindUi(): void {
   on("v2rayNBtn", "click", () => void openVpnClient("v2rayN"));
   on("v2rayNGBtn", "click", () => void openPhoneClient());
   on("clashBtn", "click", () => void openVpnClient("clash"));
-  on("renewBtn", "click", () => void openRenewal());
+  on("renewBtn", "click", () => void openRenewal("site"));
+  on("renewBotBtn", "click", () => void openRenewal("bot"));
+  on("askBotBtn", "click", () => void openRenewal("ask"));
   on("hiddifyDlLink", "click", () => void openOutward(HIDDIFY_DOWNLOAD_URL));
-  on("handoffDlBtn", "click", () => void openOutward(HIDDIFY_DOWNLOAD_URL));
+  on("handoffDlBtn", "click", () => void openOfferedDownload());
   on("qrBtn", "click", () => void showQr());
   on("qrOverlay", "click", () => closeQr());
   on("backToDashBtn", "click", () => showView("view-dashboard"));
@@ -92,6 +117,8 @@ function bindUi(): void {
   on("settingsBtn", "click", () => openSettings());
   on("settingsBackBtn", "click", () => leaveSettings());
   on("setLogoutBtn", "click", () => logout());
+  on("updateRevealBtn", "click", () => void revealKeptPackage());
+  on("updatePageBtn", "click", () => openDownloadPage());
   on("setCheckUpdateBtn", "click", () => void checkUpdate({ fromSettings: true }));
   on("setInstallBtn", "click", () => {
     const pending = pendingUpdate();
@@ -146,32 +173,44 @@ export function boot(): void {
   onLanguageChange(renderStatus);
   onLanguageChange(renderUpdateStatus);
   onLanguageChange(renderExpiryLabel);
+  onLanguageChange(renderExpiry);
   onLanguageChange(renderDaysLeft);
+  onLanguageChange(renderAsOf);
+  // The stored language is set below: the tray's menu speaks it from the start, before any status.
   onLanguageChange(() => void pushTrayState());
+  onViewChange(statusFollowsView);
   initPrefs();
   bindUi();
+  initServiceReach(() => refreshEverything());
   checkWebView2();
   applyStoredTrayChoice();
   applyStoredUnloading();
+  watchWindowAndNetwork();
   void checkUpdate();
 
   if (restoreSession()) {
     setShown("logoutBtn", true);
+    // What the service said last is there at once, dated, until it answers again.
+    showRememberedStatus();
     setStatus(msg("sessionRestored"), "load");
     showView("view-dashboard");
-    const seq = currentSeq();
-    authedFetch("/api/v1/me")
-      .then((me) => {
-        if (seq !== currentSeq()) return;
-        const user = asRecord(me);
-        if (user) showUser(user);
-      })
-      .catch(() => {
-        /* the status load reports a dead session */
-      });
-    void loadVpnStatus();
+    void refreshEverything();
   } else {
     setStatus(msg("welcome"));
     showView("view-idle");
   }
+}
+
+// The window shown again or the network back: a code waiting for confirmation is checked and a
+// service that was away is asked again, at once.
+function watchWindowAndNetwork(): void {
+  const lookAgain = () => {
+    void checkNow();
+    retryNow();
+  };
+  document.addEventListener("visibilitychange", () => {
+    if (document.visibilityState === "visible") lookAgain();
+  });
+  window.addEventListener("focus", lookAgain);
+  window.addEventListener("online", retryNow);
 }

@@ -4,6 +4,8 @@ import { errorText } from "./dom";
 
 // What the host's update command reports while it works.
 export interface UpdateProgress {
+  // The verified package kept where no application could open it.
+  package?: string;
   phase: "idle" | "downloading" | "verifying" | "installing" | "done" | "failed" | string;
   received: number;
   total: number;
@@ -35,12 +37,15 @@ export interface BridgeCommands {
   get_vpn_clients: { args: Record<string, never>; answer: Record<string, boolean> };
   get_subscription_qr: { args: { text: string }; answer: string };
   get_platform: { args: Record<string, never>; answer: string };
+  get_computer_name: { args: Record<string, never>; answer: string };
   get_update_progress: { args: Record<string, never>; answer: UpdateProgress };
   download_and_run_update: { args: { url: string } & Partial<UpdateRelease>; answer: null };
   set_reminders: { args: { reminders: HandedReminder[] }; answer: { shown: string[] } };
   take_shown_reminders: { args: Record<string, never>; answer: string[] };
   set_tray_tooltips_ahead: { args: { tooltips: { from: number; tooltip: string }[] }; answer: null };
   set_tray_unloading: { args: { enabled: boolean; delay_minutes?: number }; answer: null };
+  get_service_origins: { args: Record<string, never>; answer: { origins: string[] } };
+  accept_service_origins: { args: { statement: string; signature: string }; answer: { origins: string[] } };
   get_service_proxy: { args: Record<string, never>; answer: ServiceProxyAnswer };
   set_service_proxy: { args: { proxy: string | null }; answer: ServiceProxyAnswer };
   find_local_proxy: { args: Record<string, never>; answer: { proxy: string | null } };
@@ -76,12 +81,15 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   "get_vpn_clients",
   "get_subscription_qr",
   "get_platform",
+  "get_computer_name",
   "get_update_progress",
   "download_and_run_update",
   "set_reminders",
   "take_shown_reminders",
   "set_tray_tooltips_ahead",
   "set_tray_unloading",
+  "get_service_origins",
+  "accept_service_origins",
   "get_service_proxy",
   "set_service_proxy",
   "find_local_proxy",
@@ -178,6 +186,13 @@ export async function openExternal(url: string): Promise<void> {
   } catch {
     /* nothing else to try */
   }
+}
+
+// Shows a file in its folder in the desktop's file manager.
+export async function revealInFolder(path: string): Promise<void> {
+  const owner = invoker();
+  if (!owner) throw new Error("Command bridge invoke() is unavailable");
+  await owner.invoke("plugin:opener|reveal_item_in_dir", { path });
 }
 
 // Whether the page can run here: inside the host, or in a Chromium-based view (WebView2).

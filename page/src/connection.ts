@@ -2,11 +2,14 @@
 // client by the client's URL scheme (or to the clipboard, or as a QR code for a phone).
 import { friendlyError, serviceErrorCode, errorStatus } from "./api";
 import { invokeCmd, openExternal, writeClipboard } from "./bridge";
+import { CLASH_DOWNLOAD_URL, HIDDIFY_DOWNLOAD_URL, V2RAYN_DOWNLOAD_URL } from "./build-constants";
 import { asRecord, el, errorText, isFilled, setDisabled, setText } from "./dom";
 import { msg, type Message, type TextKey } from "./i18n";
+import { openOutward } from "./outward";
 import { qrShown, showQr } from "./qr";
+import { isUnreachable } from "./reachability";
 import { authedFetch, endRefusedSession, getSubscriptionUrl, onSignOut, setSubscriptionUrl } from "./session";
-import { setStatus } from "./status";
+import { setStatus, setViewStatus } from "./status";
 import { awaitProvisioning, canConnect, pushTrayState } from "./subscription";
 import { showView } from "./views";
 
@@ -27,13 +30,40 @@ const VPN_SCHEMES: Record<VpnClient, (enc: string) => string> = {
   clash: (enc) => "clash://install-config?url=" + enc,
 };
 
-// Per client: the URL scheme the host is asked about, its name, and the one-line how-to-import.
-const VPN_CLIENTS: Record<VpnClient, { scheme: string; label: string; howto: TextKey }> = {
-  hiddify: { scheme: "hiddify", label: "Hiddify", howto: "howtoHiddify" },
-  v2rayN: { scheme: "v2rayn", label: "v2rayN", howto: "howtoV2rayN" },
-  v2rayNG: { scheme: "v2rayng", label: "v2rayNG", howto: "howtoV2rayNG" },
-  clash: { scheme: "clash", label: "Clash", howto: "howtoClash" },
+interface ClientDownload {
+  url: string;
+  label: TextKey;
+}
+
+// Per client: the URL scheme the host is asked about, its name, the one-line how-to-import, and
+// where the desktop clients are downloaded (v2rayNG is the phone's).
+const VPN_CLIENTS: Record<
+  VpnClient,
+  { scheme: string; label: string; howto: TextKey; download: ClientDownload | null }
+> = {
+  hiddify: {
+    scheme: "hiddify",
+    label: "Hiddify",
+    howto: "howtoHiddify",
+    download: { url: HIDDIFY_DOWNLOAD_URL, label: "downloadHiddify" },
+  },
+  v2rayN: {
+    scheme: "v2rayn",
+    label: "v2rayN",
+    howto: "howtoV2rayN",
+    download: { url: V2RAYN_DOWNLOAD_URL, label: "downloadV2rayN" },
+  },
+  v2rayNG: { scheme: "v2rayng", label: "v2rayNG", howto: "howtoV2rayNG", download: null },
+  clash: {
+    scheme: "clash",
+    label: "Clash",
+    howto: "howtoClash",
+    download: { url: CLASH_DOWNLOAD_URL, label: "downloadClash" },
+  },
 };
+
+// The download the hand-off note offers, if any.
+let offeredDownload: string | null = null;
 
 // The longest subscription link handed to a VPN client; the service's own are far shorter.
 const MAX_HANDED_SUBSCRIPTION_BYTES = 4096;
@@ -58,7 +88,7 @@ export function handableSubscription(url: string): string | null {
 // Says so when the service sent a link the launcher will not hand over.
 function refusedLink(url: string): boolean {
   if (handableSubscription(url) !== null) return false;
-  setStatus(msg("subscriptionLinkRefused"), "err");
+  setViewStatus(msg("subscriptionLinkRefused"), "err");
   hideHandoffNote();
   return true;
 }
@@ -82,6 +112,13 @@ export async function getConnection(): Promise<void> {
     }
     setDisabled("connectBtn", false);
     if (endRefusedSession(err)) return;
+    // The link kept from before still serves a VPN client while the service is away.
+    if (isUnreachable(err) && getSubscriptionUrl()) {
+      setDisabled("connectBtn", !canConnect());
+      showConnected();
+      setStatus(msg("linkRemembered"), "warn");
+      return;
+    }
     setStatus(msg("connectFailedWith", { reason: friendlyError(err) }), "err", serviceErrorCode(err));
     if (!err || errorStatus(err) !== 401) showView("view-dashboard");
   }
@@ -112,7 +149,9 @@ export async function openPhoneClient(): Promise<void> {
   const url = getSubscriptionUrl();
   if (!url || refusedLink(url)) return;
   await showQr();
-  if (qrShown()) showHandoffNote(msg("howtoV2rayNG"), false);
+  if (!qrShown()) return;
+  setViewStatus(msg("qrForPhone"), "ok");
+  showHandoffNote(msg("howtoV2rayNG"), null);
 }
 
 // Whether the desktop has an application for the client's scheme: true, false, or null when
@@ -127,15 +166,23 @@ async function vpnClientInstalled(scheme: string): Promise<boolean | null> {
   return null;
 }
 
-function showHandoffNote(text: Message, offerDownload: boolean): void {
+function showHandoffNote(text: Message, download: ClientDownload | null): void {
   setText("handoffText", text);
-  el("handoffDlBtn").hidden = !offerDownload;
+  offeredDownload = download ? download.url : null;
+  if (download) setText("handoffDlBtn", msg(download.label));
+  el("handoffDlBtn").hidden = !download;
   el("handoffNote").hidden = false;
 }
 
 function hideHandoffNote(): void {
   el("handoffNote").hidden = true;
   setText("handoffText", "");
+  offeredDownload = null;
+}
+
+// The download link of the hand-off note: the page of the client it is about.
+export async function openOfferedDownload(): Promise<void> {
+  if (offeredDownload) await openOutward(offeredDownload);
 }
 
 // Every press ends with a visible result: handed over, or not installed with the next step
@@ -156,17 +203,17 @@ export async function openVpnClient(name: string): Promise<void> {
     } catch {
       copied = false;
     }
-    setStatus(msg(copied ? "clientMissing" : "clientMissingNoCopy", { app: client.label }), "warn");
-    showHandoffNote(msg(client.howto), name === "hiddify");
+    setViewStatus(msg(copied ? "clientMissing" : "clientMissingNoCopy", { app: client.label }), "warn");
+    showHandoffNote(msg(client.howto), client.download);
     return;
   }
   await openExternal(VPN_SCHEMES[name as VpnClient](handed));
   if (installed) {
-    setStatus(msg("handedOver", { app: client.label }), "ok");
+    setViewStatus(msg("handedOver", { app: client.label }), "ok");
     hideHandoffNote();
   } else {
-    setStatus(msg("handedOverUnchecked", { app: client.label }), "ok");
-    showHandoffNote(msg(client.howto), name === "hiddify");
+    setViewStatus(msg("handedOverUnchecked", { app: client.label }), "ok");
+    showHandoffNote(msg(client.howto), client.download);
   }
 }
 

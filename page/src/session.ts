@@ -36,8 +36,10 @@ export function getLoginCode(): string | null {
 export function getSubscriptionUrl(): string | null {
   return subscriptionUrl;
 }
+// The link is kept with the tokens.
 export function setSubscriptionUrl(url: string | null): void {
   subscriptionUrl = url;
+  if (accessToken) saveSession({ accessToken, refreshToken, subscriptionUrl });
 }
 export function currentSeq(): number {
   return sessionSeq;
@@ -56,7 +58,7 @@ export function setLoginCode(token: string | null, code: string | null): void {
 export function adoptTokens(access: string, refresh: string | null): void {
   accessToken = access;
   refreshToken = refresh;
-  saveSession({ accessToken, refreshToken });
+  saveSession({ accessToken, refreshToken, subscriptionUrl });
 }
 
 // The session stored by an earlier run, taken as the current one; false when there is none.
@@ -65,6 +67,7 @@ export function restoreSession(): boolean {
   if (!record) return false;
   accessToken = record.accessToken;
   refreshToken = record.refreshToken;
+  subscriptionUrl = record.subscriptionUrl ?? null;
   return true;
 }
 
@@ -119,7 +122,7 @@ export async function refreshSession(): Promise<"ok" | "refused" | "failed"> {
     const tokens = asRecord(data.tokens) ?? {};
     accessToken = firstFilled(tokens.accessToken, data.accessToken, accessToken);
     refreshToken = firstFilled(tokens.refreshToken, data.refreshToken, refreshToken);
-    saveSession({ accessToken, refreshToken });
+    saveSession({ accessToken, refreshToken, subscriptionUrl });
     return "ok";
   } catch (e) {
     const status = errorStatus(e);

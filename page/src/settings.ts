@@ -4,6 +4,7 @@ import { account, writeAccountRows } from "./account";
 import { invokeCmd, writeClipboard } from "./bridge";
 import { $, asRecord, el, errorText, isFilled, setShown, setText } from "./dom";
 import { msg, setLang, syncSeg, type Message } from "./i18n";
+import { showServiceOrigin } from "./service-reach";
 import { authedFetch, currentSeq, endRefusedSession, signedIn } from "./session";
 import { syncServiceProxy } from "./service-proxy";
 import { setStatus } from "./status";
@@ -56,6 +57,7 @@ export function openSettings(): void {
   void checkUpdate({ fromSettings: true });
   void loadReferral();
   void syncSystemToggles();
+  void showServiceOrigin();
   void syncServiceProxy();
 }
 

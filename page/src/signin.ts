@@ -4,19 +4,22 @@ import { showUser, type ServiceUser } from "./account";
 import { PageError, apiFetch, friendlyError, serviceErrorCode } from "./api";
 import { writeClipboard } from "./bridge";
 import { BOT_USERNAME } from "./build-constants";
+import { deviceRegistration } from "./device";
 import { asRecord, el, errorText, firstFilled, isFilled, setDisabled, setShown, setText } from "./dom";
-import { msg } from "./i18n";
+import { msg, type Message } from "./i18n";
 import { openOutward } from "./outward";
 import {
   adoptTokens,
   codeUsed,
   currentSeq,
   dropSession,
+  getAccessToken,
   getDeviceToken,
   getLoginCode,
   onSignOut,
   setLoginCode,
 } from "./session";
+import { answerWithin } from "./reachability";
 import { setStatus } from "./status";
 import { loadVpnStatus } from "./subscription";
 import { showView } from "./views";
@@ -25,6 +28,7 @@ import { showView } from "./views";
 export interface DeviceStartAnswer {
   token?: string | null;
   code?: string | null;
+  expiresIn?: number | null; // seconds
 }
 
 // The token pair as the service sends it (inside `tokens`, or beside the other fields).
@@ -46,45 +50,103 @@ export interface TokensAnswer extends TokenPair {
   user?: ServiceUser | null;
 }
 
+// The code is checked every 2.5 s for its first minute, then less often, for as long as it is valid.
 const POLL_INTERVAL_MS = 2500;
-const POLL_ATTEMPTS = 30;
+const POLL_BACKOFF_AFTER_MS = 60 * 1000;
+const POLL_LATER_INTERVAL_MS = 5000;
+const POLL_LATEST_INTERVAL_MS = 10000;
+const POLL_LATEST_AFTER_MS = 3 * 60 * 1000;
+// How long a code is valid when the service does not say (the status line announces 10 minutes),
+// and the longest the page believes it may be.
+const CODE_LIFETIME_MS = 10 * 60 * 1000;
+const CODE_LIFETIME_MAX_MS = 30 * 60 * 1000;
 const CODE_COPY_CONFIRM_MS = 1800;
 const CODE_PLACEHOLDER = "——————";
 
-let pollTimer: ReturnType<typeof setInterval> | null = null;
-let pollsLeft = 0;
+let pollTimer: ReturnType<typeof setTimeout> | null = null;
+// The session a check is out for: one at a time per code (a new code's checks do not wait for an
+// old one's answer).
+let pollInFlight: number | null = null;
+let codeIssuedAt = 0;
+let codeExpiresAt = 0;
 let codeHintTimer: ReturnType<typeof setTimeout> | undefined;
 
-export function pollState(): { timer: ReturnType<typeof setInterval> | null; left: number } {
-  return { timer: pollTimer, left: pollsLeft };
+export function pollState(): { timer: ReturnType<typeof setTimeout> | null; expiresAt: number } {
+  return { timer: pollTimer, expiresAt: codeExpiresAt };
 }
 
 function stopPoll(): void {
   if (pollTimer !== null) {
-    clearInterval(pollTimer);
+    clearTimeout(pollTimer);
     pollTimer = null;
   }
+}
+
+// Whether the code on screen can still be confirmed.
+function codeStillValid(): boolean {
+  return getDeviceToken() !== null && Date.now() < codeExpiresAt;
+}
+
+function nextPollDelay(): number {
+  const age = Date.now() - codeIssuedAt;
+  const interval =
+    age < POLL_BACKOFF_AFTER_MS
+      ? POLL_INTERVAL_MS
+      : age < POLL_LATEST_AFTER_MS
+        ? POLL_LATER_INTERVAL_MS
+        : POLL_LATEST_INTERVAL_MS;
+  // The last check falls on the code's end, so an expiry is told when it happens.
+  return Math.max(0, Math.min(interval, codeExpiresAt - Date.now()));
+}
+
+function schedulePoll(): void {
+  stopPoll();
+  pollTimer = setTimeout(() => {
+    pollTimer = null;
+    void autoPoll();
+  }, nextPollDelay());
+}
+
+function lifetimeOf(data: DeviceStartAnswer | null): number {
+  const seconds = data ? Number(data.expiresIn) : NaN;
+  if (!Number.isFinite(seconds) || seconds <= 0) return CODE_LIFETIME_MS;
+  return Math.min(seconds * 1000, CODE_LIFETIME_MAX_MS);
+}
+
+// From the welcome view a code that is still valid is shown again and checked at once: it may
+// have been confirmed in the bot meanwhile, and a new one would make that confirmation worthless.
+export async function resumeOrStartLogin(): Promise<void> {
+  if (!codeStillValid() || getAccessToken() !== null) return startLogin();
+  showView("view-login");
+  setStatus(msg("awaitingConfirmation"), "warn");
+  stopPoll();
+  await autoPoll();
 }
 
 export async function startLogin(): Promise<void> {
   stopPoll();
   dropSession();
+  codeExpiresAt = 0;
   setShown("logoutBtn", false);
   setShown("userDisplay", false);
   showView("view-login");
   setStatus(msg("creatingCode"), "load");
   setDisabled("startBtn2", true);
   const seq = currentSeq();
+  const deadline = answerWithin();
   try {
     const data: DeviceStartAnswer | null = asRecord(
       await apiFetch("/api/v1/auth/device/start", {
         method: "POST",
-        body: { platform: "WINDOWS", deviceName: "Windows Launcher" },
+        body: await deviceRegistration(),
+        signal: deadline.signal,
       }),
     );
     if (seq !== currentSeq()) return;
     const code = data && isFilled(data.code) ? String(data.code) : null;
     setLoginCode(data && isFilled(data.token) ? String(data.token) : null, code);
+    codeIssuedAt = Date.now();
+    codeExpiresAt = codeIssuedAt + lifetimeOf(data);
     const box = el("codeDisplay");
     box.textContent = code === null ? "" : code;
     box.className = "code-display";
@@ -92,12 +154,11 @@ export async function startLogin(): Promise<void> {
     setDisabled("pollBtn", false);
     if (BOT_USERNAME) setShown("deeplinkRow", true);
     setStatus(msg("awaitingConfirmation"), "warn");
-    pollsLeft = POLL_ATTEMPTS;
-    stopPoll();
-    pollTimer = setInterval(autoPoll, POLL_INTERVAL_MS);
+    schedulePoll();
   } catch (err) {
     if (seq === currentSeq()) setStatus(msg("errorWith", { reason: friendlyError(err) }), "err", serviceErrorCode(err));
   } finally {
+    deadline.done();
     setDisabled("startBtn2", false);
   }
 }
@@ -116,28 +177,47 @@ async function doPoll(): Promise<boolean> {
   codeUsed();
   adoptTokens(String(tokens.accessToken), isFilled(tokens.refreshToken) ? String(tokens.refreshToken) : null);
   stopPoll();
+  codeExpiresAt = 0;
   onLoginSuccess(data.user);
   return true;
 }
 
+// The code has run out: say so, and offer a new one.
+function codeExpired(): void {
+  stopPoll();
+  codeExpiresAt = 0;
+  el("codeDisplay").className = "code-display expired";
+  setStatus(msg("codeExpiredRestart"), "warn");
+}
+
 async function autoPoll(): Promise<void> {
   const seq = currentSeq();
+  if (pollInFlight === seq) return;
+  pollInFlight = seq;
   try {
     if (await doPoll()) return;
     if (seq !== currentSeq()) return;
-    pollsLeft -= 1;
-    if (pollsLeft <= 0) {
-      stopPoll();
-      setStatus(msg("pollTimedOut"), "warn");
-    }
+    if (Date.now() >= codeExpiresAt) codeExpired();
+    else schedulePoll();
   } catch (err) {
     if (seq !== currentSeq()) return;
-    if (errorText(err).includes("DEVICE_LOGIN_EXPIRED")) {
-      stopPoll();
-      setStatus(msg("codeExpiredRestart"), "warn");
+    if (errorText(err).includes("DEVICE_LOGIN_EXPIRED") || Date.now() >= codeExpiresAt) {
+      codeExpired();
+      return;
     }
-    // anything else (no connection, other errors) leaves polling running and uncounted
+    // anything else (no connection, other errors) leaves polling running
+    schedulePoll();
+  } finally {
+    if (pollInFlight === seq) pollInFlight = null;
   }
+}
+
+// Checks the code at once (the window came back into view: the user may just have confirmed it
+// in Telegram); the regular checks go on from there.
+export async function checkNow(): Promise<void> {
+  if (!codeStillValid() || pollTimer === null || pollInFlight === currentSeq()) return;
+  stopPoll();
+  await autoPoll();
 }
 
 export async function pollManual(): Promise<void> {
@@ -175,8 +255,10 @@ export async function loginWithKey(): Promise<void> {
   const key = input.value.trim();
   if (!key) {
     setStatus(msg("pasteKey"), "warn");
+    showKeyError(msg("pasteKey"));
     return;
   }
+  showKeyError(null);
   stopPoll();
   dropSession();
   setStatus(msg("checkingKey"), "load");
@@ -193,8 +275,18 @@ export async function loginWithKey(): Promise<void> {
     input.value = "";
     onLoginSuccess(d.user);
   } catch (err) {
-    if (seq === currentSeq()) setStatus(msg("errorWith", { reason: friendlyError(err) }), "err", serviceErrorCode(err));
+    if (seq !== currentSeq()) return;
+    setStatus(msg("errorWith", { reason: friendlyError(err) }), "err", serviceErrorCode(err));
+    showKeyError(friendlyError(err));
   }
+}
+
+// The key's own failure, under the key field (which names it as its description); null clears it.
+export function showKeyError(text: Message | null): void {
+  const box = el("loginKeyError");
+  setText("loginKeyError", text ?? "");
+  box.hidden = text === null;
+  el("loginKeyInput").setAttribute("aria-invalid", text === null ? "false" : "true");
 }
 
 function onLoginSuccess(user: unknown): void {
@@ -221,7 +313,7 @@ export async function copyCode(): Promise<void> {
 }
 
 // Back from the sign-in view to the welcome view: automatic polling of the code stops (the code
-// stays, so «Проверить» still works if the user comes back).
+// stays: «Войти через Telegram» shows it again while it is valid).
 export function leaveLogin(): void {
   stopPoll();
   setStatus(msg("welcome"));
@@ -230,7 +322,9 @@ export function leaveLogin(): void {
 
 onSignOut(() => {
   stopPoll();
+  codeExpiresAt = 0;
   el<HTMLInputElement>("loginKeyInput").value = "";
+  showKeyError(null);
   const box = el("codeDisplay");
   box.textContent = CODE_PLACEHOLDER;
   box.className = "code-display placeholder";

@@ -1,15 +1,17 @@
 // The subscription as the dashboard shows it: state, end date and days left, renewal, the
 // reminders before the end, the tray's tooltip, and the status answer that feeds them all.
-import { setAccountExpiry } from "./account";
-import { friendlyError, pingService, serviceErrorCode } from "./api";
+import { loadProfile, setAccountExpiry, showRememberedUser } from "./account";
+import { RequestTimeoutError, friendlyError, pingService, serviceErrorCode } from "./api";
 import { invokeCmd, type HandedReminder } from "./bridge";
 import { openOutward } from "./outward";
-import { RENEW_URL } from "./build-constants";
+import { BOT_USERNAME, RENEW_URL } from "./build-constants";
 import { $, asRecord, el, isFilled, setShown, setText } from "./dom";
 import { msg, render, t, type Message, type TextKey } from "./i18n";
+import { refreshOriginList } from "./service-reach";
 import { authedFetch, currentSeq, endRefusedSession, getSubscriptionUrl, onSignOut, signedIn } from "./session";
+import { ANSWER_WITHIN_MS, isUnreachable, markAway, markReachable } from "./reachability";
 import { setStatus } from "./status";
-import { loadReminders, saveReminders } from "./storage";
+import { loadLastStatus, loadReminders, saveLastStatus, saveReminders } from "./storage";
 
 export type SubscriptionState = "NONE" | "PROVISIONING" | "ACTIVE" | "TRIALING" | "SUSPENDED" | "EXPIRED";
 
@@ -33,6 +35,9 @@ const TOOLTIP_DAYS_AHEAD = 14;
 const STATES = ["NONE", "PROVISIONING", "ACTIVE", "TRIALING", "SUSPENDED", "EXPIRED"];
 // The states a subscription can be renewed from.
 const RENEWABLE_STATES = ["NONE", "TRIALING", "EXPIRED"];
+// The states whose way forward is the bot: a first subscription (the site may be the blocked one)
+// and a suspended one (the bot says why).
+const BOT_STATES = ["NONE", "SUSPENDED"];
 // The states whose end is announced ahead.
 const REMINDED_STATES = ["ACTIVE", "TRIALING", "EXPIRED"];
 // Each reminder: its id, and how long before the end it is due.
@@ -46,13 +51,15 @@ let subscriptionState: string | null = null;
 let subscriptionEndsAt: number | null = null;
 let provisioningTimer: ReturnType<typeof setTimeout> | null = null;
 let reminderTimer: ReturnType<typeof setTimeout> | null = null;
-// Whether the page has told the host the tray's state (it keeps the product name until then).
-let trayStateSaid = false;
 // What the last status load made of the connect button: a finished connection request leaves
 // it as that load set it, so the dashboard is usable again on the way back.
 let connectAllowed = true;
 // Whether the subscription's end date shown on the dashboard lies in the past.
 let expiryPast = false;
+// The end as the service sent it, so a language switch can write the date again.
+let expiryValue: unknown = null;
+// When the remembered status shown was the service's (ms since 1970), or null when it is live.
+let shownAsOf: number | null = null;
 
 export function period(): { state: string | null; endsAt: number | null } {
   return { state: subscriptionState, endsAt: subscriptionEndsAt };
@@ -109,12 +116,35 @@ export function renderExpiryLabel(): void {
   setText("vpnExpiryLabel", msg(expiryPast ? "expiredLabel" : "expiresLabel"));
 }
 
-function renderRenew(): void {
-  setShown("renewBtn", signedIn() && RENEWABLE_STATES.includes(subscriptionState ?? ""));
+function setPrimary(id: string, primary: boolean): void {
+  const btn = el(id);
+  btn.classList.toggle("btn-primary", primary);
+  btn.classList.toggle("btn-ghost", !primary);
 }
 
-export async function openRenewal(): Promise<void> {
-  await openOutward(RENEW_URL);
+// Where connecting is impossible the way forward is the main button, not the disabled connect.
+function renderRenew(): void {
+  const state = signedIn() ? (subscriptionState ?? "") : "";
+  const renewable = RENEWABLE_STATES.includes(state);
+  const viaBot = !!BOT_USERNAME && BOT_STATES.includes(state);
+  setShown("renewBtn", renewable);
+  setShown("renewBotBtn", viaBot && state === "NONE");
+  setShown("askBotBtn", viaBot && state === "SUSPENDED");
+  el("suspendedNote").hidden = state !== "SUSPENDED";
+  setPrimary("renewBotBtn", true);
+  setPrimary("askBotBtn", true);
+  setPrimary("renewBtn", !(viaBot && state === "NONE"));
+  setPrimary("connectBtn", !(renewable || state === "SUSPENDED"));
+}
+
+function botUrl(start: string | null): string {
+  return "https://t.me/" + BOT_USERNAME + (start ? "?start=" + start : "");
+}
+
+// Each way to renew says where it went: the browser or Telegram opened beside the launcher.
+export async function openRenewal(via: "site" | "bot" | "ask"): Promise<void> {
+  const url = via === "site" ? RENEW_URL : botUrl(via === "bot" ? "renew" : null);
+  if (await openOutward(url)) setStatus(msg(via === "site" ? "renewSiteOpened" : "renewBotOpened"), "ok");
 }
 
 // The tray's tooltip at a given time: the state and the days left then.
@@ -143,9 +173,8 @@ function tooltipsAhead(now: number): { from: number; tooltip: string }[] {
 }
 
 // Tells the host what its tray shows: the state and days left, the copy item, the menu's language.
+// Said from the start, so the menu speaks the page's language before any status is known.
 export async function pushTrayState(): Promise<void> {
-  if (!(signedIn() && subscriptionState) && !trayStateSaid) return; // the tray keeps what it shows
-  trayStateSaid = true;
   const now = Date.now();
   const link = getSubscriptionUrl();
   try {
@@ -282,6 +311,9 @@ async function handOverNothing(): Promise<void> {
 
 function clearSubscriptionPeriod(): void {
   subscriptionState = null;
+  shownAsOf = null;
+  expiryValue = null;
+  renderAsOf();
   subscriptionEndsAt = null;
   stopProvisioningRetry();
   if (reminderTimer !== null) clearTimeout(reminderTimer);
@@ -292,52 +324,107 @@ function clearSubscriptionPeriod(): void {
 
 async function probePing(): Promise<void> {
   setText("vpnPing", "…");
-  const ms = await pingService();
+  const { ms } = await pingService();
   setText("vpnPing", ms === null ? "—" : ms + " ms");
+}
+
+// "14:05" today, else the date and the time.
+export function asOfText(at: number, now: number = Date.now()): string {
+  const when = new Date(at);
+  const time = when.toLocaleTimeString(t("dateLocale"), { hour: "2-digit", minute: "2-digit", hourCycle: "h23" });
+  const sameDay = calendarDaysUntil(at, now) === 0;
+  return sameDay ? time : when.toLocaleDateString(t("dateLocale")) + " " + time;
+}
+
+export function renderAsOf(): void {
+  const note = el("statusAsOf");
+  note.hidden = shownAsOf === null;
+  setText("statusAsOf", shownAsOf === null ? "" : msg("asOf", { when: asOfText(shownAsOf) }));
+}
+
+export function renderExpiry(): void {
+  const expiry = formatExpiry(expiryValue);
+  setAccountExpiry(expiry);
+  setText("vpnExpiry", expiry);
+  setText("setSubExpiry", expiry);
+}
+
+// Shows a status answer (the service's, or the remembered one) on the dashboard; its state.
+function showStatusFields(s: VpnStatusAnswer): { state: string; label: Message } {
+  const state = isFilled(s.state) ? String(s.state) : "";
+  const label = stateLabel(state);
+  setText("vpnState", label);
+  const ends = isFilled(s.expiresAt) ? new Date(s.expiresAt as string | number).getTime() : NaN;
+  expiryPast = state === "EXPIRED" || (!Number.isNaN(ends) && ends <= Date.now());
+  expiryValue = s.expiresAt;
+  renderExpiryLabel();
+  renderExpiry();
+  subscriptionState = state;
+  subscriptionEndsAt = Number.isNaN(ends) ? null : ends;
+  stopProvisioningRetry();
+  renderDaysLeft();
+  renderRenew();
+  void pushTrayState();
+  void checkReminders();
+
+  const used = s.devicesUsed === undefined || s.devicesUsed === null ? "—" : String(s.devicesUsed);
+  const limit = s.deviceLimit === undefined || s.deviceLimit === null ? "—" : String(s.deviceLimit);
+  setText("vpnDevices", used + " / " + limit);
+  setText("vpnRegion", isFilled(s.region) ? String(s.region).toUpperCase() : msg("regionAuto"));
+
+  // While the key is being prepared there is nothing to connect to yet: the page waits for it.
+  const live = state === "ACTIVE";
+  connectAllowed = live;
+  const btn = el<HTMLButtonElement>("connectBtn");
+  btn.disabled = !live;
+  btn.classList.toggle("is-live", live);
+  return { state, label };
+}
+
+// The status and profile last given by the service, shown dated; false when there are none.
+export function showRememberedStatus(): boolean {
+  const last = loadLastStatus();
+  if (!last || !last.status) return false;
+  showStatusFields(last.status as VpnStatusAnswer);
+  if (last.user) showRememberedUser(last.user);
+  setText("vpnPing", "—");
+  shownAsOf = last.at;
+  renderAsOf();
+  return true;
+}
+
+// The service does not answer: what is remembered stays usable, and the page looks again by itself.
+function showAway(err: unknown): void {
+  if (showRememberedStatus() && shownAsOf !== null) {
+    setStatus(msg("serviceAwayRemembered", { when: asOfText(shownAsOf) }), "warn");
+  } else {
+    setStatus(msg("statusLoadFailedRetrying", { reason: friendlyError(err) }), "err");
+  }
 }
 
 // `quiet`: a look the page takes by itself (a reminder's time): the status line stays as it is.
 export async function loadVpnStatus(opts?: { quiet?: boolean }): Promise<void> {
   const quiet = !!(opts && opts.quiet);
   const seq = currentSeq();
+  // Unanswered for a while: the user is told (and shown what is remembered) while the request goes on.
+  const slow = quiet
+    ? null
+    : setTimeout(() => {
+        if (seq === currentSeq()) showAway(new RequestTimeoutError());
+      }, ANSWER_WITHIN_MS);
   try {
     const data = await authedFetch("/api/v1/vpn/status");
     if (seq !== currentSeq()) return;
+    markReachable();
     const s: VpnStatusAnswer = asRecord(data) ?? {};
-    const state = isFilled(s.state) ? String(s.state) : "";
-    const label = stateLabel(state);
-    setText("vpnState", label);
-
-    const expiry = formatExpiry(s.expiresAt);
-    const ends = isFilled(s.expiresAt) ? new Date(s.expiresAt as string | number).getTime() : NaN;
-    expiryPast = state === "EXPIRED" || (!Number.isNaN(ends) && ends <= Date.now());
-    renderExpiryLabel();
-    setAccountExpiry(expiry);
-    setText("vpnExpiry", expiry);
-    setText("setSubExpiry", expiry);
-    subscriptionState = state;
-    subscriptionEndsAt = Number.isNaN(ends) ? null : ends;
-    stopProvisioningRetry();
-    renderDaysLeft();
-    renderRenew();
-    void pushTrayState();
-    void checkReminders();
-
-    const used = s.devicesUsed === undefined || s.devicesUsed === null ? "—" : String(s.devicesUsed);
-    const limit = s.deviceLimit === undefined || s.deviceLimit === null ? "—" : String(s.deviceLimit);
-    setText("vpnDevices", used + " / " + limit);
-    setText("vpnRegion", isFilled(s.region) ? String(s.region).toUpperCase() : msg("regionAuto"));
-
+    saveLastStatus(s as Record<string, unknown>);
+    shownAsOf = null;
+    renderAsOf();
+    const { state, label } = showStatusFields(s);
+    void refreshOriginList();
     void probePing();
-
-    // While the key is being prepared there is nothing to connect to yet: the page waits for it.
-    const live = state === "ACTIVE";
-    connectAllowed = live;
-    const btn = el<HTMLButtonElement>("connectBtn");
-    btn.disabled = !live;
-    btn.classList.toggle("is-live", live);
     if (quiet) return;
-    if (live) setStatus(msg("statusActive"), "ok");
+    if (state === "ACTIVE") setStatus(msg("statusActive"), "ok");
     else if (state === "PROVISIONING") awaitProvisioning();
     else if (state === "NONE") setStatus(msg("statusNone"), "warn");
     else if (state === "EXPIRED") setStatus(msg("statusExpired"), "warn");
@@ -346,15 +433,28 @@ export async function loadVpnStatus(opts?: { quiet?: boolean }): Promise<void> {
   } catch (err) {
     if (endRefusedSession(err)) return;
     if (seq !== currentSeq()) return;
+    if (isUnreachable(err)) {
+      markAway(() => void refreshEverything());
+      if (!quiet) showAway(err);
+      else void checkReminders();
+      return;
+    }
     // A reminder that is due is not lost to a failed look: it goes by the end last known.
     if (quiet) return void checkReminders();
     setStatus(msg("statusLoadFailed", { reason: friendlyError(err) }), "err", serviceErrorCode(err));
+  } finally {
+    if (slow !== null) clearTimeout(slow);
   }
+}
+
+// The profile and the status together: a look that finds the service back refreshes both.
+export async function refreshEverything(): Promise<void> {
+  await Promise.all([loadProfile(), loadVpnStatus()]);
 }
 
 export function refreshStatus(): Promise<void> {
   setStatus(msg("refreshingStatus"), "load");
-  return loadVpnStatus();
+  return refreshEverything();
 }
 
 export { probePing };

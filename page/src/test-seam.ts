@@ -1,7 +1,14 @@
 // Test builds only: the internals the page and program tests reach, under one object,
 // window.__zelvoTest. A release build's page defines nothing of it.
 import { account } from "./account";
-import { ApiError, RequestTimeoutError, apiFetch, friendlyError, serviceErrorCode } from "./api";
+import {
+  ApiError,
+  RequestTimeoutError,
+  ServiceUnreachableError,
+  apiFetch,
+  friendlyError,
+  serviceErrorCode,
+} from "./api";
 import { COMMAND_NAMES, invokeCmd, openExternal } from "./bridge";
 import * as constants from "./build-constants";
 import { maskUrl, openVpnClient } from "./connection";
@@ -18,6 +25,7 @@ import {
   setSubscriptionUrl,
   tryRefresh,
 } from "./session";
+import { preferredOrigin, serviceOrigins } from "./origins";
 import { applyTheme, autostartLabel, openSettings } from "./settings";
 import { loginWithKey, openTelegram, pollState } from "./signin";
 import { setStatus } from "./status";
@@ -45,7 +53,10 @@ export function exposeTestSeam(): void {
     I18N,
     ApiError,
     RequestTimeoutError,
+    ServiceUnreachableError,
     apiFetch,
+    preferredOrigin,
+    serviceOrigins,
     authedFetch,
     tryRefresh,
     friendlyError: (err: unknown) => render(friendlyError(err)),
@@ -106,8 +117,8 @@ export function exposeTestSeam(): void {
     get pollTimer() {
       return pollState().timer;
     },
-    get pollsLeft() {
-      return pollState().left;
+    get codeExpiresAt() {
+      return pollState().expiresAt;
     },
     get previousView() {
       return getPreviousView();

@@ -1,7 +1,14 @@
 // The launcher's own updates: the service's latest release for this platform, the banner and the
 // settings row that offer it, and the host's download-verify-install with its progress.
 import { apiFetch } from "./api";
-import { failureCode, invokeCmd, openExternal, type UpdateProgress, type UpdateRelease } from "./bridge";
+import {
+  failureCode,
+  invokeCmd,
+  openExternal,
+  revealInFolder,
+  type UpdateProgress,
+  type UpdateRelease,
+} from "./bridge";
 import { APP_VERSION, DOWNLOAD_PAGE_URL } from "./build-constants";
 import { $, asRecord, el, errorText, isFilled, setShown, setText } from "./dom";
 import { msg, t, type TextKey } from "./i18n";
@@ -27,6 +34,8 @@ let updateStatusShown: { key: TextKey; suffix: string } | null = null;
 let pendingUpdateUrl: string | null = null;
 let pendingUpdateRelease: UpdateRelease | null = null;
 let updateRunning = false;
+// The verified package the desktop had no application for, kept for the user to install.
+let keptPackage: string | null = null;
 
 export function pendingUpdate(): { url: string | null; release: UpdateRelease | null } {
   return { url: pendingUpdateUrl, release: pendingUpdateRelease };
@@ -47,8 +56,18 @@ function releasePlatform(): Promise<string> {
 }
 
 export function renderUpdateStatus(): void {
+  renderUpdateOffer();
   if (!updateStatusShown) return;
   setText("setUpdateStatus", t(updateStatusShown.key) + updateStatusShown.suffix);
+}
+
+// The banner and the settings row that offer the pending release, in the current language (the
+// banner shows the download's progress instead while it runs).
+function renderUpdateOffer(): void {
+  const version = pendingUpdateRelease ? pendingUpdateRelease.version : "";
+  if (!version) return;
+  if (!updateRunning) setText("updateText", t("updateAvailable") + " " + version + " (v" + APP_VERSION + ")");
+  setText("setInstallLabel", t("updateAvailable") + " " + version);
 }
 
 function showUpdateStatus(key: TextKey, suffix?: string): void {
@@ -79,12 +98,11 @@ export async function checkUpdate(opts?: { fromSettings?: boolean }): Promise<vo
     if (typeof d.product === "string" && d.product !== "") release.product = d.product;
     pendingUpdateUrl = fileUrl;
     pendingUpdateRelease = release;
-    if (!updateRunning) setText("updateText", t("updateAvailable") + " " + version + " (v" + APP_VERSION + ")");
+    renderUpdateOffer();
     el("updateBtn").onclick = () => void runUpdateInstall(fileUrl, release);
     el("updateBanner").classList.add("show");
     showUpdateStatus("updateAvailable", " " + version);
     setShown("setInstallRow", true);
-    setText("setInstallLabel", t("updateAvailable") + " " + version);
   } else {
     pendingUpdateUrl = null;
     pendingUpdateRelease = null;
@@ -128,6 +146,35 @@ function isHttpsUrl(url: string): boolean {
   }
 }
 
+async function keptPackagePath(): Promise<string | null> {
+  try {
+    const p = await invokeCmd("get_update_progress");
+    return p && typeof p.package === "string" && p.package !== "" ? p.package : null;
+  } catch {
+    return null;
+  }
+}
+
+function showKeptPackage(path: string | null): void {
+  keptPackage = path;
+  setShown("updateRevealBtn", path !== null);
+  setShown("updatePageBtn", path !== null);
+}
+
+// «Показать файл»: the kept package in its folder; the download page when the folder cannot be shown.
+export async function revealKeptPackage(): Promise<void> {
+  if (keptPackage === null) return;
+  try {
+    await revealInFolder(keptPackage);
+  } catch (err) {
+    setStatus(errorText(err), "err");
+  }
+}
+
+export function openDownloadPage(): void {
+  if (isHttpsUrl(DOWNLOAD_PAGE_URL)) void openExternal(DOWNLOAD_PAGE_URL);
+}
+
 export async function runUpdateInstall(url: string | null, release: UpdateRelease | null): Promise<void> {
   if (!url || updateRunning) return;
   updateRunning = true;
@@ -135,6 +182,7 @@ export async function runUpdateInstall(url: string | null, release: UpdateReleas
   const banner = $("updateText");
   const bannerText = banner ? (banner.textContent ?? "") : "";
   setStatus(msg("installing"), "load");
+  showKeptPackage(null);
   const args = Object.assign({ url }, release || {});
   let polling = true;
   const poll = async (): Promise<void> => {
@@ -164,6 +212,13 @@ export async function runUpdateInstall(url: string | null, release: UpdateReleas
     // A release that did not verify must not reach the user by another road.
     if (isUpdateRefusal(err)) {
       setStatus(msg("updateUnverified"), "err");
+      return;
+    }
+    // No application installs packages here: the verified package stays, and the user chooses
+    // between its folder and the download page; nothing opens by itself.
+    if (failureCode(err) === "no_handler") {
+      setStatus(msg("updateNoInstaller"), "err");
+      showKeptPackage(await keptPackagePath());
       return;
     }
     setStatus(errorText(err), "err");

@@ -5,6 +5,12 @@ export type ViewId = "view-idle" | "view-login" | "view-dashboard" | "view-conne
 
 let previousView = "view-idle";
 let viewSwitchSeq = 0;
+const viewHandlers: Array<(id: string) => void> = [];
+
+// Runs `handler` with the id of every view switched to, as the switch begins.
+export function onViewChange(handler: (id: string) => void): void {
+  viewHandlers.push(handler);
+}
 
 export function getPreviousView(): string {
   return previousView;
@@ -27,6 +33,7 @@ export function showView(id: string, onShown?: () => void): void {
     v.inert = true;
   });
   const seq = ++viewSwitchSeq;
+  for (const handler of viewHandlers) handler(id);
   const target = $(id);
   if (!target) return;
   // Two frames, so the fade and shift start from the hidden look.

@@ -103,6 +103,9 @@ Result<void> GtkDesktopShell::add_tray(TrayDeclaration tray) {
   app_indicator_set_title(indicator_.get(), tray_->tooltip.c_str());
   if (auto menu = set_tray_menu(); !menu) return menu;
   app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_ACTIVE);
+  tray_activation_ = std::make_unique<TrayActivation>([this] {
+    if (tray_ && tray_->on_activate) tray_->on_activate();
+  });
   tray_icon_path_ = icon_path;
   return success();
 }
@@ -150,6 +153,29 @@ void GtkDesktopShell::update_tray(std::string tooltip, std::vector<TrayMenuItem>
     if (auto menu = set_tray_menu(); !menu)
       std::fprintf(stderr, "%s: the tray menu was not replaced: %s\n", app_.program, menu.error().c_str());
   }
+}
+
+std::optional<WindowRoom> GtkDesktopShell::main_window_room() {
+  GdkDisplay* display = initialised_ ? gdk_display_get_default() : nullptr;
+  if (!display) return std::nullopt;
+  // A centred window opens on the pointer's monitor.
+  GdkMonitor* monitor = nullptr;
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) {
+    int x = 0;
+    int y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    monitor = gdk_display_get_monitor_at_point(display, x, y);
+  }
+  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return std::nullopt;
+  // In application pixels, as the window's sizes are.
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  // The window manager's title bar is only known once the window is mapped: room for a usual one.
+  constexpr int kTitleBarAllowance = 40;
+  return WindowRoom{{area.width, area.height}, {0, kTitleBarAllowance}};
 }
 
 bool GtkDesktopShell::tray_host_present() { return tray_host_ ? tray_host_->present() : xembed_tray_present(); }

@@ -8,6 +8,7 @@
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/gtk_main_window.h"
 #include "shell/gtk/gtk_notifications.h"
+#include "shell/gtk/gtk_tray_activation.h"
 #include "shell/gtk/gtk_tray_host.h"
 
 typedef struct _AppIndicator AppIndicator;
@@ -29,6 +30,7 @@ class GtkDesktopShell : public DesktopShell {
   Result<void> add_tray(TrayDeclaration tray) override;
   void update_tray(std::string tooltip, std::vector<TrayMenuItem> items) override;
   bool tray_host_present() override;
+  std::optional<WindowRoom> main_window_room() override;
   Result<void> copy_text(const std::string& text) override;
   Result<void> notify(const std::string& title, const std::string& body, std::function<void()> on_click) override;
   int run(std::function<Result<void>()> ready) override;
@@ -59,6 +61,7 @@ class GtkDesktopShell : public DesktopShell {
   std::unique_ptr<GtkMainWindow> main_window_;
   GObjectPtr<AppIndicator> indicator_;
   std::unique_ptr<TrayDeclaration> tray_;
+  std::unique_ptr<TrayActivation> tray_activation_;
   std::unique_ptr<TrayHostWatch> tray_host_;
   std::unique_ptr<DesktopNotifications> notifications_;
   std::string tray_icon_path_;

@@ -11,6 +11,7 @@
 #include "shell/gtk/gtk_bridge_transport.h"
 #include "shell/gtk/gtk_icon.h"
 #include "shell/linux/private_folder.h"
+#include "shell/linux/resident_file_pages.h"
 
 #ifdef ZELVO_TESTING
 #include "shell/gtk/gtk_bench_marks.h"
@@ -88,6 +89,7 @@ GtkMainWindow::GtkMainWindow(const AppInfo& app, const WindowDeclaration& declar
 
 GtkMainWindow::~GtkMainWindow() {
   if (view_start_) g_source_remove(view_start_);
+  if (memory_release_) g_source_remove(memory_release_);
   unload_timer_.reset();
   hidden_footprint_.reset();
   if (window_ && !destroyed_) {
@@ -316,7 +318,22 @@ void GtkMainWindow::unload_web_view() {
   // Calls of the page that is gone settle with it.
   unanswered_ = std::make_shared<UnansweredReplies>();
   unloaded_ = true;
-  release_start_up_memory_later();
+  // Once the view's own teardown has settled: the allocator's free memory back to the system, and
+  // the libraries' read-only pages (the web engine's, the graphics driver's), which would now count
+  // for this process alone, out of its resident set; they stay in the page cache.
+  if (memory_release_) g_source_remove(memory_release_);
+  memory_release_ = g_timeout_add(
+      kStartUpSettledMs,
+      +[](gpointer data) -> gboolean {
+        auto* self = static_cast<GtkMainWindow*>(data);
+        self->memory_release_ = 0;
+        if (self->unloaded_ && !self->view_) {
+          malloc_trim(0);
+          posix::drop_clean_file_pages();
+        }
+        return G_SOURCE_REMOVE;
+      },
+      this);
   if (hooks_.on_web_view_presence) hooks_.on_web_view_presence(false);
 }
 

@@ -130,8 +130,9 @@ class GtkMainWindow : public Window {
   GdkWindowState state_ = GdkWindowState(0);
   bool first_load_done_ = false;
   bool destroyed_ = false;
-  bool unloaded_ = false;  // the view was let go while hidden and has not come back yet
-  guint view_start_ = 0;   // the pending start of the web view, if any
+  bool unloaded_ = false;     // the view was let go while hidden and has not come back yet
+  guint view_start_ = 0;      // the pending start of the web view, if any
+  guint memory_release_ = 0;  // the pending release of memory after an unload, if any
 };
 
 }  // namespace zelvo::shell::gtk

@@ -16,7 +16,10 @@ Result<void> launch_default(const char* uri) {
   const bool launched = g_app_info_launch_default_for_uri(uri, nullptr, &error);
   const GErrorPtr owned_error(error);
   if (launched) return success();
-  return failure(owned_error ? owned_error->message : "unknown error");
+  // GIO's answer when no application is registered for the file's type or the link's scheme.
+  const bool unhandled = owned_error && g_error_matches(owned_error.get(), G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED);
+  return failure(owned_error ? owned_error->message : "unknown error",
+                 unhandled ? ErrorKind::no_handler : ErrorKind::failed);
 }
 
 }  // namespace

@@ -41,6 +41,12 @@ std::string PosixProcessEnvironment::working_folder() {
   return buffer;
 }
 
+std::string PosixProcessEnvironment::computer_name() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
 Result<void> PosixProcessEnvironment::set_working_folder(const std::string& folder) {
   if (::chdir(folder.c_str()) != 0) return failure(errno_text(errno));
   return success();

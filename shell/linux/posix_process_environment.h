@@ -19,6 +19,8 @@ class PosixProcessEnvironment final : public ProcessEnvironment {
   // working folder is the program's).
   std::string local_app_data() override;
   char path_separator() const override { return '/'; }
+  // gethostname().
+  std::string computer_name() override;
 
  private:
   Result<std::string> program_path_;

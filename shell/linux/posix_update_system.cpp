@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "shell/linux/update_installer_file.h"
+#include "shell/linux/update_package_folder.h"
 #include "shell/linux/update_process_start.h"
 #include "shell/linux/update_temp_folder.h"
 
@@ -34,9 +35,15 @@ std::string PosixUpdateSystem::installer_file_name() const { return "zelvo-vpn-u
 Result<std::unique_ptr<InstallerFile>> PosixUpdateSystem::create_installer_file(const std::string& name) {
   auto folder = open_private_temp_folder();
   if (!folder) return failure(folder.error());
-  folder->fd.reset();  // opened and judged again by the file itself
-  auto created = PosixInstallerFile::create(folder->path, name);
-  if (!created) return failure(created.error());
+  // A folder of its own for every update: nothing but the package is in it, and nothing of an earlier
+  // update (or of the tray's files) shares it.
+  auto own = make_update_package_folder(folder->fd, folder->path);
+  if (!own) return failure(own.error());
+  auto created = PosixInstallerFile::create_in_own_folder(*own, name);
+  if (!created) {
+    ::rmdir(own->c_str());
+    return failure(created.error());
+  }
   return std::unique_ptr<InstallerFile>(std::move(created).value());
 }
 

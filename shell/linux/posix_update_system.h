@@ -1,5 +1,6 @@
-// The self-update's system side on Linux: the package in the private temporary folder, handed to the
-// desktop's handler for it (its software installer); the program runs on.
+// The self-update's system side on Linux: the package in a fresh folder of its own inside the private
+// temporary folder (see make_update_package_folder), handed to the desktop's handler for it (its
+// software installer); the program runs on.
 #pragma once
 
 #include <functional>

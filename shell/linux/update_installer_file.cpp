@@ -39,6 +39,13 @@ Result<std::unique_ptr<PosixInstallerFile>> PosixInstallerFile::create(const std
       new PosixInstallerFile(std::move(folder_fd), std::move(fd), name, folder + "/" + name));
 }
 
+Result<std::unique_ptr<PosixInstallerFile>> PosixInstallerFile::create_in_own_folder(const std::string& folder,
+                                                                                     const std::string& name) {
+  auto created = create(folder, name);
+  if (created) (*created)->own_folder_ = true;
+  return created;
+}
+
 Result<void> PosixInstallerFile::write(std::span<const char> piece) {
   if (!write_all(fd_.get(), std::string_view(piece.data(), piece.size()))) {
     return failure(errno == EIO ? std::string("the file accepted no more bytes") : errno_text(errno));
@@ -59,16 +66,33 @@ Result<void> PosixInstallerFile::seal() {
   }
   unmap();
   fd_ = std::move(reader);
+  sealed_device_ = read_back.st_dev;
+  sealed_inode_ = read_back.st_ino;
   return success();
 }
 
-Result<std::span<const std::uint8_t>> PosixInstallerFile::contents() {
+Result<std::span<const std::uint8_t>> PosixInstallerFile::contents() { return map(fd_.get()); }
+
+Result<std::span<const std::uint8_t>> PosixInstallerFile::contents_at_path() {
+  if (sealed_inode_ == 0) return failure("the installer file was not sealed");
+  OwnedFd reopened(::openat(folder_fd_.get(), name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!reopened) return failure(path_ + ": " + errno_text(errno));
+  struct stat status {};
+  if (::fstat(reopened.get(), &status) != 0) return failure(errno_text(errno));
+  if (!S_ISREG(status.st_mode) || status.st_dev != sealed_device_ || status.st_ino != sealed_inode_)
+    return failure(path_ + " is no longer the file that was verified");
+  unmap();
+  reopened_ = std::move(reopened);
+  return map(reopened_.get());
+}
+
+Result<std::span<const std::uint8_t>> PosixInstallerFile::map(int fd) {
   unmap();
   struct stat status {};
-  if (::fstat(fd_.get(), &status) != 0) return failure(errno_text(errno));
+  if (::fstat(fd, &status) != 0) return failure(errno_text(errno));
   const auto size = static_cast<std::size_t>(status.st_size);
   if (size == 0) return std::span<const std::uint8_t>();
-  void* data = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd_.get(), 0);
+  void* data = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
   if (data == MAP_FAILED) return failure(errno_text(errno));
   mapped_ = static_cast<const std::uint8_t*>(data);
   mapped_size_ = size;
@@ -89,6 +113,7 @@ Result<void> PosixInstallerFile::make_executable() {
 
 Result<void> PosixInstallerFile::close() {
   unmap();
+  reopened_.reset();
   if (!fd_) return success();
   const int result = close_reporting(fd_);
   // After close the descriptor is gone even on EINTR; only a real error is worth reporting.
@@ -100,6 +125,8 @@ void PosixInstallerFile::remove() {
   unmap();
   ::unlinkat(folder_fd_.get(), name_.c_str(), 0);
   fd_.reset();
+  reopened_.reset();
+  if (own_folder_) ::rmdir(path_.substr(0, path_.rfind('/')).c_str());
 }
 
 }  // namespace zelvo::shell::posix

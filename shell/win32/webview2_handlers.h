@@ -97,5 +97,8 @@ using WebResourceRequestedHandler = Handler<ICoreWebView2WebResourceRequestedEve
 using ServerCertificateErrorHandler =
     Handler<ICoreWebView2ServerCertificateErrorDetectedEventHandler,
             HRESULT(ICoreWebView2*, ICoreWebView2ServerCertificateErrorDetectedEventArgs*)>;
+using BrowserProcessExitedHandler =
+    Handler<ICoreWebView2BrowserProcessExitedEventHandler,
+            HRESULT(ICoreWebView2Environment*, ICoreWebView2BrowserProcessExitedEventArgs*)>;
 
 }  // namespace zelvo::win32::wv2

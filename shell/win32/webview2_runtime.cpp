@@ -133,11 +133,12 @@ std::optional<std::string> available_webview2_runtime_version(const WebView2Load
 }
 
 Result<WebView2Loader> prepare_webview2(const std::wstring& program_folder, std::string_view expected_sha256_hex) {
-  constexpr char not_installed[] = "The Microsoft Edge WebView2 Runtime is not installed.";
-  if (!installed_webview2_runtime_version()) return refused(not_installed);
+  const Failure not_installed =
+      failure("The Microsoft Edge WebView2 Runtime is not installed.", ErrorKind::runtime_missing);
+  if (!installed_webview2_runtime_version()) return not_installed;
   auto outcome = load_pinned_webview2_loader(program_folder, expected_sha256_hex);
   // A version left in the registry by a runtime whose files are gone: the loader knows better.
-  if (outcome && !available_webview2_runtime_version(*outcome)) return refused(not_installed);
+  if (outcome && !available_webview2_runtime_version(*outcome)) return not_installed;
   return outcome;
 }
 

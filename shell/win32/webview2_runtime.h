@@ -43,7 +43,8 @@ Result<WebView2Loader> load_pinned_webview2_loader(const std::wstring& program_f
 std::optional<std::string> available_webview2_runtime_version(const WebView2Loader& loader);
 
 // Start-up order: the registry must name a runtime (a quick first check that needs no file), then
-// the loader must be present and match, then the loader itself must find the runtime.
+// the loader must be present and match, then the loader itself must find the runtime. A missing
+// runtime fails with ErrorKind::runtime_missing.
 Result<WebView2Loader> prepare_webview2(const std::wstring& program_folder, std::string_view expected_sha256_hex);
 
 }  // namespace zelvo::win32

@@ -30,6 +30,7 @@ ZELVO_WEBVIEW2_INTERFACE(ICoreWebView2Controller)
 ZELVO_WEBVIEW2_INTERFACE(ICoreWebView2Controller2)
 ZELVO_WEBVIEW2_INTERFACE(ICoreWebView2Controller4)
 ZELVO_WEBVIEW2_INTERFACE(ICoreWebView2Environment)
+ZELVO_WEBVIEW2_INTERFACE(ICoreWebView2Environment5)
 ZELVO_WEBVIEW2_INTERFACE(ICoreWebView2EnvironmentOptions)
 ZELVO_WEBVIEW2_INTERFACE(ICoreWebView2Settings)
 ZELVO_WEBVIEW2_INTERFACE(ICoreWebView2Settings3)
@@ -44,6 +45,7 @@ ZELVO_WEBVIEW2_INTERFACE(ICoreWebView2NewWindowRequestedEventHandler)
 ZELVO_WEBVIEW2_INTERFACE(ICoreWebView2ProcessFailedEventHandler)
 ZELVO_WEBVIEW2_INTERFACE(ICoreWebView2WebResourceRequestedEventHandler)
 ZELVO_WEBVIEW2_INTERFACE(ICoreWebView2ServerCertificateErrorDetectedEventHandler)
+ZELVO_WEBVIEW2_INTERFACE(ICoreWebView2BrowserProcessExitedEventHandler)
 #undef ZELVO_WEBVIEW2_INTERFACE
 
 }  // namespace zelvo::win32

@@ -48,14 +48,16 @@ void CALLBACK run_timer_task(HWND, UINT, UINT_PTR id, DWORD) {
   task();
 }
 
-void run_from_loop(std::function<void()> task) {
-  const UINT_PTR id = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &run_timer_task);
+void run_later(UINT milliseconds, std::function<void()> task) {
+  const UINT_PTR id = SetTimer(nullptr, 0, milliseconds, &run_timer_task);
   if (id == 0) {
     task();  // no timer left: now rather than never
     return;
   }
   timer_tasks()[id] = std::move(task);
 }
+
+void run_from_loop(std::function<void()> task) { run_later(USER_TIMER_MINIMUM, std::move(task)); }
 
 const char* process_failure_text(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   switch (kind) {
@@ -78,8 +80,44 @@ const char* process_failure_text(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   }
 }
 
-// How often in a row a lost browser process is replaced before the view gives up.
+// How often in a row a lost browser process is replaced (or a view coming back after an unload is
+// made again) before the view gives up.
 constexpr int max_recreations_in_a_row = 3;
+
+// How long an unloading view waits for its browser process to end before it releases the
+// environment all the same. Making a new one for the same profile folder while the old browser
+// process is still shutting down can fail with "resource in use".
+constexpr UINT browser_exit_wait_ms = 10000;
+
+// The view's life, one phase at a time. Transitions (any other event leaves the phase as it is):
+//   Starting   -> Loading      start() returned (a failure inside it is reported from the loop)
+//   Starting, Loading -> Failed   a step before the first load failed: reported once
+//   Loading    -> Loaded       the start page loaded: the first load is reported
+//   Loaded     -> Recreating   the browser process was lost: environment, control and page again
+//   Recreating, Restoring -> Loaded   the page loaded again (Restoring: presence true)
+//   Recreating, Restoring -> Failed   the page could not be made again a few times in a row
+//   Loaded, Recreating, Restoring -> Unloading   unload(): control closed; the environment is held
+//                              until its browser process has ended (at most browser_exit_wait_ms)
+//   Unloading  -> Unloaded     the browser process ended: environment released
+//   Unloading  <-> ShownWhileUnloading   the window was shown (hidden again) before that
+//   ShownWhileUnloading -> Restoring   the browser process ended: the view is made again
+//   Unloaded   -> Restoring    the window was shown: environment, control and page made again
+//   any        -> Closed       the view was destroyed; nothing runs afterwards
+// Failed and Closed are final. Each making of environment and control is a round; a completion of
+// a round that was let go (unload, close, another round) finds the round changed and drops what it
+// brought (a control is closed).
+enum class Phase {
+  Starting,
+  Loading,
+  Loaded,
+  Recreating,
+  Unloading,
+  ShownWhileUnloading,
+  Unloaded,
+  Restoring,
+  Failed,
+  Closed
+};
 
 }  // namespace
 
@@ -96,33 +134,36 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
   ComPtr<ICoreWebView2Environment> environment;
   ComPtr<ICoreWebView2Controller> controller;
   ComPtr<ICoreWebView2> web_view;
-  std::optional<RECT> bounds;  // asked for before the controller existed
-  bool visible = true;
+  std::optional<EventRegistrationToken> browser_exit_watch;  // on `environment` while unloading
+  std::optional<RECT> bounds;                                // asked for before the controller existed
+  bool visible = true;                                       // the window's, as last told
 
-  bool starting = true;  // inside start(): outcomes wait for the loop
-  bool first_load_reported = false;
-  bool loaded = false;                  // the start page loaded once
-  bool own_navigation_pending = false;  // the view's own Navigate to the start page
+  Phase phase = Phase::Starting;
+  unsigned round = 0;  // the current making of environment and control
   // Counts top-level documents; an answer for a call from an earlier document is dropped, so it
   // cannot settle a call of the new one that happens to carry the same id.
   unsigned document = 0;
-  bool closed = false;
-  // A lost browser process is being replaced: environment, control and page are made again.
-  bool recreating = false;
-  int recreations_in_a_row = 0;  // back to 0 once a recreated page has loaded
+  int recreations_in_a_row = 0;  // back to 0 once a page made again has loaded
 
-  void report_first_load(Result<void> outcome) {
-    if (first_load_reported || closed) return;
-    if (starting) {
-      run_from_loop([weak = weak_from_this(), outcome = std::move(outcome)]() mutable {
-        if (const auto state = weak.lock()) {
-          state->starting = false;
-          state->report_first_load(std::move(outcome));
-        }
-      });
-      return;
-    }
-    first_load_reported = true;
+  // Environment, control and page on their way: the view's own navigation to the start page is
+  // loaded without asking the host.
+  bool making() const {
+    return phase == Phase::Starting || phase == Phase::Loading || phase == Phase::Recreating ||
+           phase == Phase::Restoring;
+  }
+
+  // The first load's outcome: Loaded or Failed from now; on_first_load hears it at once, or from the
+  // loop when this runs inside start().
+  void settle_first_load(Result<void> outcome) {
+    const bool inside_start = phase == Phase::Starting;
+    phase = outcome ? Phase::Loaded : Phase::Failed;
+    if (!inside_start) return deliver(std::move(outcome));
+    run_from_loop([weak = weak_from_this(), outcome = std::move(outcome)]() mutable {
+      if (const auto state = weak.lock(); state && state->phase != Phase::Closed) state->deliver(std::move(outcome));
+    });
+  }
+
+  void deliver(Result<void> outcome) {
     // Kept (not moved out) for a later loss that cannot be repaired.
     std::function<void(Result<void>)> callback = on_first_load;
     if (callback) callback(std::move(outcome));  // may destroy the view: nothing follows
@@ -130,37 +171,61 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
 
   // The view is lost for good after the first load: the same callback hears the failure.
   void report_lost(std::string reason) {
-    if (closed) return;
+    phase = Phase::Failed;
     std::function<void(Result<void>)> callback = std::move(on_first_load);
     on_first_load = nullptr;
     if (callback) callback(failure(std::move(reason)));
   }
 
-  void fail_before_first_load(std::string reason);
+  // A step of making the view failed: before the first load that is the start's failure; when the
+  // view is made again, another attempt.
+  void step_failed(std::string reason) {
+    if (phase == Phase::Starting || phase == Phase::Loading) {
+      settle_first_load(failure(std::move(reason)));
+    } else if (phase == Phase::Recreating || phase == Phase::Restoring) {
+      make_again(reason.c_str());
+    }
+  }
 
-  // Gives the step's failure to on_first_load; true when the step succeeded.
+  // Gives the step's failure to step_failed; true when the step succeeded.
   bool check(HRESULT result, const char* step) {
     if (SUCCEEDED(result)) return true;
-    fail_before_first_load(std::string(step) + ": " + hresult_text(result));
+    step_failed(std::string(step) + ": " + hresult_text(result));
     return false;
   }
 
   void close() {
-    if (closed) return;
-    closed = true;
+    if (phase == Phase::Closed) return;
+    phase = Phase::Closed;
+    ++round;
     on_first_load = nullptr;
     drop_web_view();
+    release_environment();
   }
 
+  // Closes the control; the environment stays.
   void drop_web_view() {
     if (controller) controller->Close();
     web_view.reset();
     controller.reset();
+  }
+
+  void release_environment() {
+    if (browser_exit_watch && environment) {
+      if (const auto watched = environment.query<ICoreWebView2Environment5>())
+        watched->remove_BrowserProcessExited(*browser_exit_watch);
+    }
+    browser_exit_watch.reset();
     environment.reset();
   }
 
   void create_environment();
-  void recreate_after_browser_exit(const char* cause);
+  void make_again(const char* cause);
+  bool unload();
+  bool watch_browser_exit();
+  void browser_ended();
+  void restore();
+  void page_loaded_again();
 };
 
 namespace {
@@ -180,7 +245,7 @@ class WebView2BridgeReply final : public shell::BridgeReply {
       return;
     }
     const auto state = state_.lock();
-    if (!state || state->closed || !state->web_view || state->document != document_) return;
+    if (!state || state->phase == Phase::Closed || !state->web_view || state->document != document_) return;
     state->web_view->PostWebMessageAsJson(to_wide(answer_json).c_str());
   }
 
@@ -191,13 +256,24 @@ class WebView2BridgeReply final : public shell::BridgeReply {
   bool sent_ = false;
 };
 
-// A callback body that runs only while the view is open; the state stays alive until it returns,
-// even when a hook it calls destroys the view.
+// An event body that runs only while the view has a web view; the state stays alive until it
+// returns, even when a hook it calls destroys the view.
 template <class Body>
 auto while_open(std::weak_ptr<State> weak, Body body) {
   return [weak = std::move(weak), body = std::move(body)](auto... args) -> HRESULT {
     const auto state = weak.lock();
-    if (!state || state->closed) return S_OK;
+    if (!state || state->phase == Phase::Closed || !state->web_view) return S_OK;
+    body(*state, args...);
+    return S_OK;
+  };
+}
+
+// A completion body that runs only while its round is the view's current one.
+template <class Body>
+auto in_round(std::weak_ptr<State> weak, unsigned round, Body body) {
+  return [weak = std::move(weak), round, body = std::move(body)](auto... args) -> HRESULT {
+    const auto state = weak.lock();
+    if (!state || state->round != round || !state->making()) return S_OK;
     body(*state, args...);
     return S_OK;
   };
@@ -208,9 +284,8 @@ void on_navigation_starting(State& state, ICoreWebView2NavigationStartingEventAr
   args->get_Uri(uri.put());
   const std::string url = text_of(uri);
   bool load;
-  if (state.own_navigation_pending && url_is_on_origin(url, state.app_origin)) {
-    state.own_navigation_pending = false;
-    load = true;
+  if (state.making() && url_is_on_origin(url, state.app_origin)) {
+    load = true;  // the view's own load of the start page: no page of its yet that could navigate
   } else if (state.hooks.on_main_frame_navigation) {
     load = state.hooks.on_main_frame_navigation(url);
   } else {
@@ -233,26 +308,22 @@ void on_frame_navigation_starting(State& state, ICoreWebView2NavigationStartingE
 void on_navigation_completed(State& state, ICoreWebView2NavigationCompletedEventArgs* args) {
   BOOL success = FALSE;
   args->get_IsSuccess(&success);
-  if (state.recreating) {
-    if (success) {
-      state.recreating = false;
-      state.recreations_in_a_row = 0;
-      std::fprintf(stderr, "zelvo-vpn: the web view is back\n");
-    } else {
-      state.recreate_after_browser_exit("the page could not be loaded again");
+  switch (state.phase) {
+    case Phase::Starting:
+    case Phase::Loading: {
+      if (success) return state.settle_first_load(zelvo::success());
+      COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+      args->get_WebErrorStatus(&status);
+      return state.settle_first_load(failure("the page could not be loaded from " + state.start_page +
+                                             " (web error status " + std::to_string(static_cast<int>(status)) + ")"));
     }
-    return;
+    case Phase::Recreating:
+    case Phase::Restoring:
+      if (success) return state.page_loaded_again();
+      return state.make_again("the page could not be loaded again");
+    default:
+      return;  // later loads of a loaded page report nothing
   }
-  if (state.loaded || state.first_load_reported) return;
-  if (success) {
-    state.loaded = true;
-    state.report_first_load(zelvo::success());
-    return;
-  }
-  COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
-  args->get_WebErrorStatus(&status);
-  state.fail_before_first_load("the page could not be loaded from " + state.start_page + " (web error status " +
-                               std::to_string(static_cast<int>(status)) + ")");
 }
 
 void on_web_message(State& state, ICoreWebView2WebMessageReceivedEventArgs* args) {
@@ -282,23 +353,22 @@ void on_process_failed(State& state, ICoreWebView2ProcessFailedEventArgs* args) 
   COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
   args->get_ProcessFailedKind(&kind);
   const char* what = process_failure_text(kind);
+  const bool before_first_load = state.phase == Phase::Starting || state.phase == Phase::Loading;
   switch (kind) {
     case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
       // The control is dead with its browser process: only a new environment brings it back.
-      if (!state.loaded && !state.recreating) {
-        state.fail_before_first_load(std::string(what) + " before the page first loaded");
-      } else {
-        state.recreate_after_browser_exit(what);
-      }
+      if (before_first_load)
+        return state.settle_first_load(failure(std::string(what) + " before the page first loaded"));
+      if (state.phase == Phase::Loaded) state.phase = Phase::Recreating;
+      if (state.phase == Phase::Recreating || state.phase == Phase::Restoring) state.make_again(what);
       return;
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
-      if (!state.loaded && !state.recreating) {
-        state.fail_before_first_load(std::string(what) + " before the page first loaded");
-        return;
-      }
+      if (before_first_load)
+        return state.settle_first_load(failure(std::string(what) + " before the page first loaded"));
+      if (state.phase == Phase::Failed) return;
       // Bring the page back rather than leave a blank window.
       std::fprintf(stderr, "zelvo-vpn: %s; reloading the page\n", what);
-      if (state.web_view) state.web_view->Reload();
+      state.web_view->Reload();
       return;
     default:
       // An unresponsive page may recover (a busy machine); GPU, utility, sandbox-helper and frame
@@ -325,7 +395,7 @@ void on_web_resource_requested(State& state, ICoreWebView2WebResourceRequestedEv
     response.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
     response.body = served.error();
   }
-  if (state.closed || !state.environment) return;
+  if (state.phase == Phase::Closed || !state.environment) return;
   const auto body = ComPtr<IStream>::adopt(
       SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()), static_cast<UINT>(response.body.size())));
   if (!body) return;
@@ -350,9 +420,7 @@ void on_server_certificate_error(State& state, ICoreWebView2ServerCertificateErr
 }
 
 void navigate_to_start_page(State& state) {
-  state.own_navigation_pending = true;
-  if (!state.check(state.web_view->Navigate(to_wide(state.start_page).c_str()), "the start page could not be opened"))
-    state.own_navigation_pending = false;
+  state.check(state.web_view->Navigate(to_wide(state.start_page).c_str()), "the start page could not be opened");
 }
 
 bool apply_settings(State& state) {
@@ -462,7 +530,7 @@ void on_controller_created(State& state, HRESULT result, ICoreWebView2Controller
   if (!state.check(result, "the WebView2 control could not be created")) return;
   state.controller = ComPtr<ICoreWebView2Controller>::share(controller);
   if (!state.check(controller->get_CoreWebView2(state.web_view.put()), "the WebView2 control has no web view")) return;
-  if (!state.web_view) return state.fail_before_first_load("the WebView2 control has no web view");
+  if (!state.web_view) return state.step_failed("the WebView2 control has no web view");
 
   RECT client{};
   if (state.bounds) {
@@ -482,9 +550,9 @@ void on_controller_created(State& state, HRESULT result, ICoreWebView2Controller
 
   // The page's first document must already have the script, so it navigates once the script is in.
   const std::wstring script = to_wide(script_for_origin_only(state.hooks.document_start_script, state.app_origin));
-  const auto added =
-      wv2::ScriptAddedHandler::make(while_open(state.weak_from_this(), [](State& s, HRESULT added_result, LPCWSTR) {
-        if (s.check(added_result, "the bridge script could not be added")) navigate_to_start_page(s);
+  const auto added = wv2::ScriptAddedHandler::make(
+      in_round(state.weak_from_this(), state.round, [](State& s, HRESULT added_result, LPCWSTR) {
+        if (s.web_view && s.check(added_result, "the bridge script could not be added")) navigate_to_start_page(s);
       }));
   state.check(state.web_view->AddScriptToExecuteOnDocumentCreated(script.c_str(), added.get()),
               "the bridge script could not be added");
@@ -494,11 +562,13 @@ void on_environment_created(State& state, HRESULT result, ICoreWebView2Environme
   if (!environment && SUCCEEDED(result)) result = E_POINTER;
   if (!state.check(result, "the WebView2 environment could not be created")) return;
   state.environment = ComPtr<ICoreWebView2Environment>::share(environment);
-  const auto created = wv2::ControllerCreatedHandler::make(
-      [weak = state.weak_from_this()](HRESULT created_result, ICoreWebView2Controller* controller) -> HRESULT {
+  const auto created =
+      wv2::ControllerCreatedHandler::make([weak = state.weak_from_this(), round = state.round](
+                                              HRESULT created_result, ICoreWebView2Controller* controller) -> HRESULT {
         const auto alive = weak.lock();
-        if (!alive || alive->closed) {
-          // The view went away while the control was being made: it must not stay in the window.
+        if (!alive || alive->round != round || !alive->making()) {
+          // The view went away (or let this round go) while the control was being made: it must not
+          // stay in the window.
           if (controller) controller->Close();
           return S_OK;
         }
@@ -511,22 +581,15 @@ void on_environment_created(State& state, HRESULT result, ICoreWebView2Environme
 
 }  // namespace
 
-void State::fail_before_first_load(std::string reason) {
-  if (recreating) {
-    recreate_after_browser_exit(reason.c_str());
-  } else if (!loaded) {
-    report_first_load(failure(std::move(reason)));
-  }
-}
-
 void State::create_environment() {
   if (!loader.create_environment) {
-    fail_before_first_load("the WebView2 environment could not be created: WebView2Loader.dll is not loaded");
+    step_failed("the WebView2 environment could not be created: WebView2Loader.dll is not loaded");
     return;
   }
+  ++round;
   const std::wstring profile = to_wide(hooks.profile_folder);
   const auto created = wv2::EnvironmentCreatedHandler::make(
-      while_open(weak_from_this(), [](State& s, HRESULT result, ICoreWebView2Environment* environment) {
+      in_round(weak_from_this(), round, [](State& s, HRESULT result, ICoreWebView2Environment* environment) {
         on_environment_created(s, result, environment);
       }));
   // The runtime's defaults, but for the proxy of the user's choice.
@@ -535,10 +598,11 @@ void State::create_environment() {
         "the WebView2 environment could not be created");
 }
 
-void State::recreate_after_browser_exit(const char* cause) {
-  if (closed) return;
+// Recreating or Restoring: the attempt failed (or a loaded view lost its browser process).
+void State::make_again(const char* cause) {
   if (recreations_in_a_row >= max_recreations_in_a_row) {
-    recreating = false;
+    drop_web_view();
+    release_environment();
     report_lost(std::string(cause) + "; the web view could not be brought back after " +
                 std::to_string(max_recreations_in_a_row) + " attempts");
     return;
@@ -547,11 +611,75 @@ void State::recreate_after_browser_exit(const char* cause) {
   std::fprintf(stderr, "zelvo-vpn: %s; making the web view again (attempt %d of %d)\n", cause, recreations_in_a_row,
                max_recreations_in_a_row);
   drop_web_view();
-  recreating = true;
+  release_environment();
   // From the loop: the failing control's own callback is still on the stack.
-  run_from_loop([weak = weak_from_this()] {
-    if (const auto state = weak.lock(); state && !state->closed) state->create_environment();
+  run_from_loop([weak = weak_from_this(), round = ++round] {
+    if (const auto state = weak.lock(); state && state->round == round && state->making()) state->create_environment();
   });
+}
+
+bool State::unload() {
+  switch (phase) {
+    case Phase::Starting:
+    case Phase::Loading:
+      return false;  // the first load decides first; asked again later
+    case Phase::Loaded:
+    case Phase::Recreating:
+    case Phase::Restoring:
+      break;
+    default:
+      return true;  // gone, going, or failed for good
+  }
+  ++round;  // a control still being made is closed when it arrives
+  drop_web_view();
+  recreations_in_a_row = 0;
+  phase = Phase::Unloading;
+  std::fprintf(stderr, "zelvo-vpn: the web view was let go while the window is hidden\n");
+  if (!watch_browser_exit()) browser_ended();
+  if (hooks.on_web_view_presence) hooks.on_web_view_presence(false);
+  return true;
+}
+
+// Holds the environment until its browser process has ended; false when that cannot be watched
+// (an older runtime, or no environment yet).
+bool State::watch_browser_exit() {
+  const auto watched = environment.query<ICoreWebView2Environment5>();
+  if (!watched) return false;
+  const auto ended = wv2::BrowserProcessExitedHandler::make(
+      [weak = weak_from_this(), round = round](ICoreWebView2Environment*, ICoreWebView2BrowserProcessExitedEventArgs*) {
+        if (const auto state = weak.lock(); state && state->round == round) state->browser_ended();
+      });
+  EventRegistrationToken token{};
+  if (FAILED(watched->add_BrowserProcessExited(ended.get(), &token))) return false;
+  browser_exit_watch = token;
+  // A browser process that never reports its end does not keep the view away for good.
+  run_later(browser_exit_wait_ms, [weak = weak_from_this(), round = round] {
+    if (const auto state = weak.lock(); state && state->round == round) state->browser_ended();
+  });
+  return true;
+}
+
+void State::browser_ended() {
+  if (phase != Phase::Unloading && phase != Phase::ShownWhileUnloading) return;
+  release_environment();
+  if (phase == Phase::ShownWhileUnloading) return restore();
+  phase = Phase::Unloaded;
+}
+
+// Shown after an unload: the whole view again; the window shows its background until the page paints.
+void State::restore() {
+  phase = Phase::Restoring;
+  recreations_in_a_row = 0;
+  std::fprintf(stderr, "zelvo-vpn: making the web view again for the shown window\n");
+  create_environment();
+}
+
+void State::page_loaded_again() {
+  const bool restored = phase == Phase::Restoring;
+  phase = Phase::Loaded;
+  recreations_in_a_row = 0;
+  std::fprintf(stderr, "zelvo-vpn: the web view is back\n");
+  if (restored && hooks.on_web_view_presence) hooks.on_web_view_presence(true);
 }
 
 WebView2View::WebView2View(std::shared_ptr<State> state) : state_(std::move(state)) {}
@@ -573,7 +701,7 @@ std::unique_ptr<WebView2View> WebView2View::start(HWND parent, const shell::Wind
                        static_cast<BYTE>(rgb & 0xFF)};
   std::unique_ptr<WebView2View> view(new WebView2View(state));
   state->create_environment();
-  state->starting = false;
+  if (state->phase == Phase::Starting) state->phase = Phase::Loading;
   return view;
 }
 
@@ -583,11 +711,28 @@ void WebView2View::resize_to(const RECT& client) {
 }
 
 void WebView2View::set_visible(bool visible) {
-  if (state_->visible == visible && state_->controller) return;
-  state_->visible = visible;
+  State& state = *state_;
+  const bool changed = state.visible != visible;
+  state.visible = visible;
+  switch (state.phase) {
+    case Phase::Unloaded:
+      if (visible) state.restore();
+      return;
+    case Phase::Unloading:
+      if (visible) state.phase = Phase::ShownWhileUnloading;  // made again once the old browser has ended
+      return;
+    case Phase::ShownWhileUnloading:
+      if (!visible) state.phase = Phase::Unloading;
+      return;
+    default:
+      break;
+  }
+  if (!changed && state_->controller) return;
   if (state_->controller) state_->controller->put_IsVisible(visible ? TRUE : FALSE);
   apply_memory_target(*state_);
 }
+
+bool WebView2View::unload() { return state_->unload(); }
 
 void WebView2View::move_focus() {
   if (state_->controller) state_->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);

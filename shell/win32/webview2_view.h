@@ -12,6 +12,11 @@
 // document script, navigation, or a browser or render process that ended before the first load).
 // After the first load a lost browser process makes the environment, control and page again (at
 // most a few times in a row); when that fails too, on_first_load runs once more with the failure.
+//
+// Unloading: while the window is hidden the shell may let the view go (unload()): the control is
+// closed and the environment released once its browser process has ended, so no WebView2 process
+// is left. Shown again (set_visible(true)), the view makes environment, control and page anew from
+// the embedded assets; until the page paints, the window shows its own background colour.
 #pragma once
 
 #include <windows.h>
@@ -42,9 +47,15 @@ class WebView2View {
   ~WebView2View();
 
   void resize_to(const RECT& client);  // on WM_SIZE / WM_DPICHANGED
-  void set_visible(bool visible);      // on show/hide/minimise
-  void move_focus();                   // on WM_SETFOCUS / activation / shown again
-  void parent_moved();                 // on WM_MOVE / WM_MOVING (menus and tooltips follow)
+  // On show/hide/minimise. Shown after an unload, the view is made again.
+  void set_visible(bool visible);
+  // Lets the view go (the window is hidden): control closed, environment released once its browser
+  // process has ended; hooks.on_web_view_presence hears false, and true once a later show has
+  // loaded the page again. False while the first load is still under way (ask again later); true
+  // otherwise, also when the view is gone or going already.
+  bool unload();
+  void move_focus();    // on WM_SETFOCUS / activation / shown again
+  void parent_moved();  // on WM_MOVE / WM_MOVING (menus and tooltips follow)
 
   // What the view shares with its pending WebView2 callbacks; opaque outside the view.
   struct State;

@@ -84,7 +84,7 @@ void Win32DesktopShell::request_exit(int code) {
 
 void Win32DesktopShell::fail(std::string reason) {
   if (failure_) return;
-  failure_ = std::move(reason);
+  failure_ = failure(std::move(reason));
   request_exit(1);
 }
 
@@ -107,7 +107,7 @@ Result<void> Win32DesktopShell::create_main_window(const shell::WindowDeclaratio
     const auto program = program_file_path();
     if (!program) return failure(program.error());
     auto prepared = prepare_webview2(folder_of(*program), options_.webview2_loader_sha256);
-    if (!prepared) return failure(prepared.error());
+    if (!prepared) return prepared.failure();
     loader = *prepared;
   }
 
@@ -132,6 +132,7 @@ Result<void> Win32DesktopShell::create_main_window(const shell::WindowDeclaratio
   events.moved = [this] {
     if (web_view_) web_view_->parent_moved();
   };
+  events.unload_due = [this] { return !web_view_ || web_view_->unload(); };
 
   if (loader) {
     auto view =
@@ -144,11 +145,35 @@ Result<void> Win32DesktopShell::create_main_window(const shell::WindowDeclaratio
     GetClientRect(main_window_->handle(), &client);
     web_view_->resize_to(client);
   }
+  // A window made hidden (a quiet start) counts from now; a shown one once it is hidden.
+  main_window_->set_unloading(unloading_);
   if (declaration.visible) main_window_->show();
   return success();
 }
 
+void Win32DesktopShell::set_web_view_unloading(shell::WebViewUnloading unloading) {
+  unloading_ = unloading;
+  if (main_window_) main_window_->set_unloading(unloading);
+}
+
 void Win32DesktopShell::on_main_window_close(std::function<bool()> handler) { close_handler_ = std::move(handler); }
+
+std::optional<shell::WindowRoom> Win32DesktopShell::main_window_room() {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info)) return std::nullopt;
+  const UINT dpi = GetDpiForSystem();
+  if (dpi == 0) return std::nullopt;
+  const auto logical = [dpi](LONG physical) {
+    return MulDiv(physical, USER_DEFAULT_SCREEN_DPI, static_cast<int>(dpi));
+  };
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi);
+  return shell::WindowRoom{
+      .work_area = {logical(info.rcWork.right - info.rcWork.left), logical(info.rcWork.bottom - info.rcWork.top)},
+      .frame = {logical(frame.right - frame.left), logical(frame.bottom - frame.top)},
+  };
+}
 
 Result<void> Win32DesktopShell::add_tray(shell::TrayDeclaration tray) {
   auto added = Win32Tray::add(std::move(tray));
@@ -189,7 +214,7 @@ Result<void> Win32DesktopShell::notify(const std::string& title, const std::stri
 
 int Win32DesktopShell::run(std::function<Result<void>()> ready) {
   if (auto started = ready(); !started) {
-    failure_ = started.error();
+    failure_ = started.failure();
     tear_down();
     return 1;
   }
@@ -222,6 +247,18 @@ void Win32DesktopShell::tear_down() {
 shell::Window* Win32DesktopShell::find_window(const std::string& label) {
   if (!main_window_ || !main_window_->handle() || label != main_label_) return nullptr;
   return main_window_.get();
+}
+
+bool Win32DesktopShell::ask_yes_no(const std::string& text) {
+  return MessageBoxW(nullptr, to_wide(text).c_str(), to_wide(app_.name).c_str(),
+                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1) == IDYES;
+}
+
+std::string Win32DesktopShell::user_interface_language() {
+  wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+  const LCID language = MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT);
+  if (GetLocaleInfoW(language, LOCALE_SISO639LANGNAME, name, LOCALE_NAME_MAX_LENGTH) == 0) return {};
+  return to_utf8(name);
 }
 
 void Win32DesktopShell::show_error(const std::string& text) {

@@ -36,6 +36,14 @@ using OwnedFileHandle = OwnedHandle<FileHandleRelease>;
 // Nothing held closes fine.
 inline bool close_reporting(OwnedFileHandle& file) { return !file || CloseHandle(file.release()); }
 
+// A FindFirstFileW search.
+struct FindRelease {
+  using Handle = HANDLE;
+  static HANDLE empty() { return INVALID_HANDLE_VALUE; }
+  static void release(HANDLE search) { FindClose(search); }
+};
+using OwnedFind = OwnedHandle<FindRelease>;
+
 struct ModuleRelease {
   using Handle = HMODULE;
   static HMODULE empty() { return nullptr; }

@@ -10,6 +10,7 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"ZelvoVpnMainWindow";
 constexpr UINT kLogicalDpi = USER_DEFAULT_SCREEN_DPI;
+constexpr UINT_PTR kUnloadTimerId = 1;
 
 int scaled(int logical, UINT dpi) { return MulDiv(logical, static_cast<int>(dpi), kLogicalDpi); }
 
@@ -47,6 +48,7 @@ Result<std::unique_ptr<Win32MainWindow>> Win32MainWindow::create(const shell::Wi
   self->window_ = CreateWindowExW(0, kClassName, to_wide(declaration.title).c_str(), self->style_, x, y, outer.cx,
                                   outer.cy, nullptr, nullptr, GetModuleHandleW(nullptr), self.get());
   if (!self->window_) return failure("CreateWindowEx failed: " + system_error_text(GetLastError()));
+  self->unload_timer_ = std::make_unique<HiddenUnloadTimer>(self->window_, kUnloadTimerId);
 
   // The program's icon group at the sizes the system asks for, else the built-in 32 x 32 image.
   self->big_icon_ = program_icon(GetSystemMetrics(SM_CXICON));
@@ -98,12 +100,22 @@ LRESULT Win32MainWindow::handle_message(UINT message, WPARAM wparam, LPARAM lpar
       RECT client{};
       GetClientRect(window_, &client);
       if (events_.resized) events_.resized(client);
-      if (events_.visibility_changed) events_.visibility_changed(true);
+      // Restored from the taskbar; a hidden window resized (a DPI change) stays hidden.
+      if (IsWindowVisible(window_) && events_.visibility_changed) events_.visibility_changed(true);
       return 0;
     }
     case WM_SHOWWINDOW:
+      if (wparam) {
+        unload_timer_->shown();
+      } else if (lparam == 0) {  // hidden by ShowWindow, not by an owner or another window's zoom
+        unload_timer_->hidden();
+      }
       if (events_.visibility_changed) events_.visibility_changed(wparam != FALSE);
       break;
+    case WM_TIMER:
+      if (wparam != unload_timer_->timer_id()) break;
+      if (unload_timer_->due() && events_.unload_due && !events_.unload_due()) unload_timer_->not_yet();
+      return 0;
     case WM_ERASEBKGND: {
       // Until the web view covers the client area it shows the page's background, not the system's.
       RECT client{};
@@ -129,6 +141,7 @@ LRESULT Win32MainWindow::handle_message(UINT message, WPARAM wparam, LPARAM lpar
       DestroyWindow(window_);
       return 0;
     case WM_DESTROY: {
+      unload_timer_.reset();
       const auto destroyed = events_.destroyed;
       window_ = nullptr;
       events_ = {};
@@ -144,6 +157,10 @@ LRESULT Win32MainWindow::handle_message(UINT message, WPARAM wparam, LPARAM lpar
 UINT Win32MainWindow::dpi() const {
   const UINT value = window_ ? GetDpiForWindow(window_) : 0;
   return value ? value : kLogicalDpi;
+}
+
+void Win32MainWindow::set_unloading(shell::WebViewUnloading delays) {
+  if (unload_timer_) unload_timer_->set_delays(delays);
 }
 
 void Win32MainWindow::unminimize() {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "shell/desktop_shell.h"
+#include "shell/win32/win32_hidden_unload_timer.h"
 #include "shell/win32/win32_icon.h"
 
 namespace zelvo::win32 {
@@ -23,6 +24,9 @@ class Win32MainWindow final : public shell::Window {
     std::function<void(bool)> visibility_changed;  // shown/restored (true), hidden/minimised (false)
     std::function<void()> focused;                 // keyboard focus or activation arrived
     std::function<void()> moved;                   // the window moves on the screen
+    // Hidden for the unload delay: true when the web view went (or is gone), false to be asked
+    // again shortly.
+    std::function<bool()> unload_due;
   };
 
   // Registers the class (once per process) and creates the window, not yet shown.
@@ -32,6 +36,9 @@ class Win32MainWindow final : public shell::Window {
 
   HWND handle() const { return window_; }
   Events& events() { return events_; }
+  // When the web view leaves memory while the window is hidden; a window hidden now (also one made
+  // hidden and never shown: a quiet start) counts from now.
+  void set_unloading(shell::WebViewUnloading delays);
 
   void unminimize() override;
   void show() override;
@@ -66,6 +73,7 @@ class Win32MainWindow final : public shell::Window {
   COLORREF background_ = RGB(255, 255, 255);
   OwnedIcon big_icon_, small_icon_;
   Events events_;
+  std::unique_ptr<HiddenUnloadTimer> unload_timer_;
 };
 
 }  // namespace zelvo::win32

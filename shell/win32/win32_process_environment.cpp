@@ -45,6 +45,13 @@ std::string Win32ProcessEnvironment::working_folder() {
   return to_utf8(buffer);
 }
 
+std::string Win32ProcessEnvironment::computer_name() {
+  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
+  if (!GetComputerNameW(name, &length)) return {};
+  return to_utf8(std::wstring(name, length));
+}
+
 Result<void> Win32ProcessEnvironment::set_working_folder(const std::string& folder) {
   if (!SetCurrentDirectoryW(to_wide(folder).c_str())) return failure(system_error_text(GetLastError()));
   return success();

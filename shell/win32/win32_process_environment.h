@@ -14,6 +14,8 @@ class Win32ProcessEnvironment final : public shell::ProcessEnvironment {
   // the program's).
   std::string local_app_data() override;
   char path_separator() const override { return '\\'; }
+  // GetComputerNameW: the name the system's own settings show ("DESKTOP-42").
+  std::string computer_name() override;
 };
 
 // The full path of the running program file, UTF-16.

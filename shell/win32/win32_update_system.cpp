@@ -2,11 +2,14 @@
 
 #include <windows.h>
 
+#include <array>
 #include <vector>
 
+#include "shell/update_folder_name.h"
 #include "shell/win32/win32_handles.h"
 #include "shell/win32/win32_random_source.h"
 #include "shell/win32/win32_text.h"
+#include "shell/win32/win32_update_leftovers.h"
 
 namespace zelvo::win32 {
 namespace {
@@ -149,25 +152,41 @@ std::vector<std::string> Win32UpdateSystem::installer_arguments() const {
 
 std::string Win32UpdateSystem::installer_file_name() const { return "diverive-update-setup.exe"; }
 
-Result<std::unique_ptr<shell::InstallerFile>> Win32UpdateSystem::create_installer_file(const std::string& name) {
+namespace {
+
+// This user's temporary folder, ending in a backslash.
+Result<std::wstring> temp_folder() {
   wchar_t temp[MAX_PATH + 1];
   const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
   if (length == 0 || length > MAX_PATH) return failure(system_error_text(GetLastError()));
   std::wstring base(temp, length);
   if (!base.empty() && base.back() != L'\\') base += L'\\';
+  return base;
+}
+
+}  // namespace
+
+std::vector<std::wstring> Win32UpdateSystem::remove_leftover_update_folders() {
+  const auto base = temp_folder();
+  if (!base) return {};
+  const std::lock_guard lock(folders_mutex_);
+  // Not the folder of an update this process is running.
+  return remove_update_leftovers(*base, [this](const std::wstring& folder) { return own_folders_.contains(folder); });
+}
+
+Result<std::unique_ptr<shell::InstallerFile>> Win32UpdateSystem::create_installer_file(const std::string& name) {
+  const auto temp = temp_folder();
+  if (!temp) return failure(temp.error());
+  const std::wstring& base = *temp;
+  const std::lock_guard lock(folders_mutex_);
   // A fresh folder of a random name for every update: nothing planted beside the installer (a DLL it
   // would load from its own folder, an old file of the same name) is there, and no other update
   // shares it.
   Win32RandomSource random;
   for (int attempt = 0; attempt < 8; ++attempt) {
-    unsigned char bytes[8];
+    std::array<unsigned char, 8> bytes{};
     if (auto filled = random.fill(bytes); !filled) return failure(filled.error());
-    std::wstring folder = base + L"zelvo-update-";
-    static constexpr wchar_t kHex[] = L"0123456789abcdef";
-    for (const unsigned char b : bytes) {
-      folder += kHex[b >> 4];
-      folder += kHex[b & 15];
-    }
+    const std::wstring folder = base + to_wide(shell::update_folder_name(bytes));
     if (!CreateDirectoryW(folder.c_str(), nullptr)) {
       if (GetLastError() == ERROR_ALREADY_EXISTS) continue;
       return failure(system_error_text(GetLastError()));
@@ -180,6 +199,7 @@ Result<std::unique_ptr<shell::InstallerFile>> Win32UpdateSystem::create_installe
       RemoveDirectoryW(folder.c_str());
       return failure(system_error_text(error));
     }
+    own_folders_.insert(folder);
     return std::unique_ptr<shell::InstallerFile>(
         std::make_unique<Win32InstallerFile>(std::move(handle), folder, to_utf8(path)));
   }

@@ -3,7 +3,10 @@
 // immediate exit.
 #pragma once
 
+#include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "shell/update_system.h"
 
@@ -25,6 +28,14 @@ class Win32UpdateSystem final : public shell::UpdateSystem {
   Result<void> start_program(const std::string& program, const std::vector<std::string>& arguments) override;
   Result<void> open_package(const std::string& path) override;
   [[noreturn]] void exit_now(int code) override;
+
+  // Removes the update folders earlier starts left in the temporary folder (remove_update_leftovers),
+  // never one this process made. Any thread. Returns the folders removed.
+  std::vector<std::wstring> remove_leftover_update_folders();
+
+ private:
+  std::mutex folders_mutex_;            // a folder is made whole (with its file) or removed, not both
+  std::set<std::wstring> own_folders_;  // made by this process
 };
 
 // The command line CreateProcessW gets for `program` and `arguments` (quoted by the C runtime's rules,

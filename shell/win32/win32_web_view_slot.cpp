@@ -12,6 +12,7 @@ class WebView2Slot final : public WebViewSlot {
   void set_visible(bool visible) override { view_->set_visible(visible); }
   void move_focus() override { view_->move_focus(); }
   void parent_moved() override { view_->parent_moved(); }
+  bool unload() override { return view_->unload(); }
 
  private:
   std::unique_ptr<WebView2View> view_;

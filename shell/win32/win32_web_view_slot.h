@@ -20,6 +20,9 @@ class WebViewSlot {
   virtual void set_visible(bool visible) = 0;
   virtual void move_focus() = 0;
   virtual void parent_moved() = 0;
+  // Lets the view go while the window is hidden; shown again, it comes back. False: not yet (its
+  // first load is under way).
+  virtual bool unload() = 0;
 };
 
 // The page's bridge transport of the web view.

@@ -258,14 +258,18 @@ test('a second launch hands over and ends with 0; the first window comes back', 
   }
 });
 
-test('the tray item shows its two entries on the session bus and "Выйти" ends the program with 0', async () => {
+test('the tray item shows its two entries on the session bus and "Закрыть Zelvo VPN" ends the program with 0', async () => {
   const trayHome = makeUserHome('tray');
   const app = startApp(trayHome);
   try {
     await waitForWindow({ pid: app.child.pid });
-    const tray = await waitFor('the tray item', () => trayItem());
+    // The page gives the menu its words from the start.
+    const tray = await waitFor('the tray item in the page\'s words', async () => {
+      const item = await trayItem();
+      return item && item.items.at(-1)?.label === 'Закрыть Zelvo VPN' ? item : null;
+    });
     assert.equal(tray.title, 'Zelvo VPN');
-    assert.deepEqual(tray.items.map((i) => i.label), ['Открыть Zelvo VPN', 'Выйти']);
+    assert.deepEqual(tray.items.map((i) => i.label), ['Открыть Zelvo VPN', 'Закрыть Zelvo VPN']);
 
     // "show" brings a hidden window back.
     const [id] = await findWindows({ pid: app.child.pid });

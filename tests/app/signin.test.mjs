@@ -1,6 +1,7 @@
 // Signing in with a login key from the demo service in the real launcher window.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { hostname } from 'node:os';
 import { waitFor, findWindows, screenshot, makeUserHome, removeUserHome, activeView, signInWithKey } from './lib/harness.mjs';
 import { WebDriverSession } from './lib/webdriver.mjs';
 import { useHomeAndDemo } from './lib/demo.mjs';
@@ -65,6 +66,24 @@ test('an expired subscription: its past date is labelled «Истекла»', as
       await signInWithKey(session, 'zelk_demo_expired');
       await session.waitForText('vpnState', (t) => t === 'Истекла');
       assert.equal(await session.execute('return document.getElementById("vpnExpiryLabel").textContent;'), 'Истекла');
+    } finally {
+      await session.end();
+    }
+  } finally {
+    removeUserHome(own);
+  }
+});
+
+test('a code sign-in names this computer to the service: the build\'s platform and the host name', async () => {
+  const own = makeUserHome('signin-device');
+  try {
+    const session = await WebDriverSession.start(own);
+    try {
+      await waitFor('the welcome view', async () => (await activeView(session)) === 'view-idle');
+      await session.execute('document.getElementById("startBtnIdle").click();');
+      const device = await waitFor('the code on the service', async () => (await demo.get('/__test/device')).devices.at(-1));
+      assert.equal(device.platform, 'LINUX');
+      assert.equal(device.deviceName, `Linux Launcher · ${hostname()}`);
     } finally {
       await session.end();
     }

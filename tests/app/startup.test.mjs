@@ -42,6 +42,25 @@ test('starts with its two log lines and one centred 900 x 680 window showing the
   }
 });
 
+test('at 2x scaling the window and its minimum fit the screen\'s work area', async () => {
+  // 1280 x 1024 at 2x is 640 x 512: the declared 900 x 680 (minimum 540 x 480) would overhang it.
+  const app = startApp(home, { env: { GDK_SCALE: '2' } });
+  try {
+    const id = await waitForWindow({ pid: app.child.pid });
+    const screen = await screenSize();
+    const geometry = await windowGeometry(id);
+    // Logical 640 wide, and 512 less room for a title bar: in physical pixels on the X screen.
+    assert.deepEqual([geometry.width, geometry.height], [1280, (512 - 40) * 2]);
+    assert.ok(geometry.x >= 0 && geometry.y >= 0, JSON.stringify(geometry));
+    assert.ok(geometry.x + geometry.width <= screen.width && geometry.y + geometry.height <= screen.height);
+    const minimum = (await windowProperties(id)).match(/program specified minimum size: (\d+) by (\d+)/);
+    assert.ok(minimum, 'a minimum size hint');
+    assert.ok(Number(minimum[1]) <= screen.width && Number(minimum[2]) <= screen.height, minimum[0]);
+  } finally {
+    await app.stop();
+  }
+});
+
 test('the page runs under its served policy and keeps local storage across restarts', async () => {
   let session = await WebDriverSession.start(home);
   try {

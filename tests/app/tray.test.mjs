@@ -3,6 +3,8 @@
 // from the page, the clipboard, and desktop notifications.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import {
   makeUserHome, removeUserHome, startApp, waitForWindow, windowGeometry, windowProperties, findWindows, requestClose,
   waitFor, sleep, trayItem, clickTrayItem, startDesktopServices, clipboardText,
@@ -12,6 +14,8 @@ import { WebDriverSession } from './lib/webdriver.mjs';
 let home;
 before(() => (home = makeUserHome('tray')));
 after(() => removeUserHome(home));
+
+const execFileAsync = promisify(execFile);
 
 const SUB = 'https://sub.example.com/api/sub/abc?token=x&y=1';
 const bridgeReady = (session) =>
@@ -62,8 +66,12 @@ test('a quiet start (--minimized) keeps the window back: behind the tray icon, o
     await sleep(1500);
     // Made, but none of its windows on screen.
     assert.deepEqual(await findWindows({ pid: app.child.pid }), []);
-    // The tray brings it forward as usual.
-    await clickTrayItem(tray, tray.items.find((i) => i.label === 'Открыть Zelvo VPN').id);
+    // The tray brings it forward as usual (from the menu as the page has worded it by now).
+    const worded = await waitFor('the menu in the page\'s words', async () => {
+      const item = await trayItem();
+      return item && item.items.at(-1)?.label === 'Закрыть Zelvo VPN' ? item : null;
+    });
+    await clickTrayItem(worded, worded.items.find((i) => i.label === 'Открыть Zelvo VPN').id);
     await waitForWindow({ pid: app.child.pid });
   } finally {
     await app.stop();
@@ -75,10 +83,13 @@ test('the page sets the tray tooltip and a copy item; the item copies the link t
   const session = await WebDriverSession.start(home);
   try {
     await bridgeReady(session);
-    // The page has said nothing yet: the product name and the two items.
-    let tray = await waitFor('the tray item', () => trayItem());
+    // Before any status the page has given the menu its language: the product name and the two items.
+    let tray = await waitFor('the tray item in the page\'s words', async () => {
+      const item = await trayItem();
+      return item && item.items.at(-1)?.label === 'Закрыть Zelvo VPN' ? item : null;
+    });
     assert.equal(tray.title, 'Zelvo VPN');
-    assert.deepEqual(tray.items.map((i) => i.label), ['Открыть Zelvo VPN', 'Выйти']);
+    assert.deepEqual(tray.items.map((i) => i.label), ['Открыть Zelvo VPN', 'Закрыть Zelvo VPN']);
 
     const tooltip = 'Zelvo VPN — активна, осталось 12 дней';
     assert.deepEqual(await session.invoke('set_tray_state', { tooltip, link: SUB }), { ok: true, value: null });
@@ -86,7 +97,7 @@ test('the page sets the tray tooltip and a copy item; the item copies the link t
       const item = await trayItem();
       return item && item.title === tooltip && item.items.length === 3 ? item : null;
     });
-    assert.deepEqual(tray.items.map((i) => i.label), ['Копировать ссылку подписки', 'Открыть Zelvo VPN', 'Выйти']);
+    assert.deepEqual(tray.items.map((i) => i.label), ['Копировать ссылку подписки', 'Открыть Zelvo VPN', 'Закрыть Zelvo VPN']);
     await clickTrayItem(tray, tray.items[0].id);
     await waitFor('the link on the clipboard', async () => (await clipboardText()) === SUB);
 
@@ -160,5 +171,29 @@ test('a desktop notification reaches the notification server and its click shows
   } finally {
     await services.stop();
     await session.end();
+  }
+});
+
+test('a panel\'s Activate and SecondaryActivate calls on the status notifier item show the window', async () => {
+  const services = await startDesktopServices('--tray-host');
+  const app = startApp(home, { args: ['--minimized'] });
+  const call = (tray, method) =>
+    execFileAsync('gdbus', ['call', '--session', '--dest', tray.name, '--object-path', tray.path, '--method',
+      `org.kde.StatusNotifierItem.${method}`, '--', '0', '0']);
+  try {
+    const tray = await waitFor('the tray item', () => trayItem());
+    await waitFor('the window made', async () => (await findWindows({ pid: app.child.pid, onlyVisible: false })).length > 0);
+    assert.deepEqual(await findWindows({ pid: app.child.pid }), []);
+    // Answered (not UnknownMethod), and the window comes forward.
+    assert.equal((await call(tray, 'Activate')).stdout.trim(), '()');
+    const id = await waitForWindow({ pid: app.child.pid });
+
+    await requestClose(id);
+    await waitFor('the window to hide', async () => (await windowGeometry(id)).mapState !== 'IsViewable');
+    assert.equal((await call(tray, 'SecondaryActivate')).stdout.trim(), '()');
+    await waitFor('the window to show', async () => (await windowGeometry(id)).mapState === 'IsViewable');
+  } finally {
+    await app.stop();
+    await services.stop();
   }
 });

@@ -119,7 +119,7 @@ test('a quiet start lets the view go, a second launch brings it back, the tray q
     await requestClose(id);
     await waitFor('the second unload', () => countOf(home, unloadedLine) === 2, 15000);
     const tray = await waitFor('the tray item', () => trayItem());
-    const quit = tray.items.find((item) => /Выйти|Quit/.test(item.label));
+    const quit = tray.items.find((item) => /Закрыть Zelvo VPN|Quit Zelvo VPN|Выйти|Quit/.test(item.label));
     await clickTrayItem(tray, quit.id, { mayEnd: true });
     assert.equal(await app.exited, 0);
   } finally {

@@ -1,9 +1,10 @@
 // The self-update from the banner to the desktop's package installer, in the real program with the demo service.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { logEntries, waitFor, exitCodeRecorder, sleep } from './lib/harness.mjs';
+import { execFileSync } from 'node:child_process';
+import { logEntries, waitFor, exitCodeRecorder, sleep, makeUserHome, removeUserHome } from './lib/harness.mjs';
 import { WebDriverSession } from './lib/webdriver.mjs';
 import { useHomeAndDemo } from './lib/demo.mjs';
 
@@ -33,6 +34,9 @@ function installPackageHandler(h) {
   };
 }
 
+// The folders the updates made in the private runtime folder: one per update, "zelvo-update-<16 hex>".
+const updateFolders = () => readdirSync(home.XDG_RUNTIME_DIR).filter((name) => name.startsWith('zelvo-update-'));
+
 const bannerShown = 'const b = document.getElementById("updateBanner"); return b.classList.contains("show") && getComputedStyle(b).display !== "none";';
 
 test('"Обновить" on Linux takes the Linux release, verifies it and hands the package to the desktop; the program runs on', async () => {
@@ -48,7 +52,14 @@ test('"Обновить" on Linux takes the Linux release, verifies it and hands
     await session.execute('document.getElementById("updateBtn").click();');
     await session.waitForText('statusText', (t) => t === 'Пакет обновления открыт в установщике приложений', 60000);
     await waitFor('the package installer to be handed the package', () => handedOver.files().length > 0, 30000);
-    const pkg = join(home.XDG_RUNTIME_DIR, 'zelvo-vpn-update.deb');
+    // In a folder of its own, only this user's, holding the package alone.
+    const folders = updateFolders();
+    assert.equal(folders.length, 1);
+    assert.match(folders[0], /^zelvo-update-[0-9a-f]{16}$/);
+    const folder = join(home.XDG_RUNTIME_DIR, folders[0]);
+    assert.equal(statSync(folder).mode & 0o777, 0o700);
+    assert.deepEqual(readdirSync(folder), ['zelvo-vpn-update.deb']);
+    const pkg = join(folder, 'zelvo-vpn-update.deb');
     assert.deepEqual(handedOver.files(), [pkg]);
     assert.equal(handedOver.bytes(), marker);
     // Never "/S", never an exit: the window is still there and answers.
@@ -65,6 +76,30 @@ test('"Обновить" on Linux takes the Linux release, verifies it and hands
   }
 });
 
+test('a desktop without an application for packages: the verified package stays, the page says so and offers its folder', async (t) => {
+  const type = 'application/vnd.debian.binary-package';
+  if (!/No default applications/.test(execFileSync('gio', ['mime', type], { encoding: 'utf8' })))
+    return t.skip(`this system has a default application for ${type}`);
+  const own = makeUserHome('update-no-handler');
+  const marker = `#!/bin/sh\n# package stand-in ${Date.now()}\n`;
+  await demo.control('release', { version: '5.1.0', installer: marker });
+  const session = await WebDriverSession.start(own);
+  try {
+    await waitFor('the update banner', () => session.execute(bannerShown));
+    await session.execute('document.getElementById("updateBtn").click();');
+    await session.waitForText('statusText', (text) => text.startsWith('Не найдено приложение для установки пакетов.'), 60000);
+    const pkg = join(own.XDG_RUNTIME_DIR, 'zelvo-vpn-update.deb');
+    assert.equal(readFileSync(pkg, 'utf8'), marker);
+    assert.equal(logEntries(own).at(-1), 'update package kept: no application opens it');
+    assert.equal(await session.execute('return getComputedStyle(document.getElementById("updateRevealBtn")).display !== "none";'), true);
+    assert.deepEqual(await session.invoke('get_update_progress'),
+      { ok: true, value: { phase: 'idle', received: marker.length, total: marker.length, verified: true, package: pkg } });
+  } finally {
+    await session.end();
+    removeUserHome(own);
+  }
+});
+
 test('a release whose statement does not hold — a bad signature, an older release under a newer label, another platform\'s, a pre-release for a stable build — is neither fetched nor offered in the browser', async () => {
   const cases = [
     { name: 'bad signature', release: { version: '5.1.0', badSignature: true } },
@@ -76,7 +111,7 @@ test('a release whose statement does not hold — a bad signature, an older rele
   for (const c of cases) {
     await demo.control('release', { ...c.release, installer: '#!/bin/sh\necho refused\n' });
     await demo.control('requests/clear', {});
-    rmSync(join(home.XDG_RUNTIME_DIR, 'zelvo-vpn-update.deb'), { force: true });
+    for (const name of updateFolders()) rmSync(join(home.XDG_RUNTIME_DIR, name), { recursive: true, force: true });
     const before = handedOver.files().length;
     const session = await WebDriverSession.start(home);
     try {
@@ -88,7 +123,7 @@ test('a release whose statement does not hold — a bad signature, an older rele
       await sleep(500);
       assert.deepEqual(await session.execute('return window.__opened;'), [], c.name);
       assert.equal(handedOver.files().length, before, c.name);
-      assert.equal(existsSync(join(home.XDG_RUNTIME_DIR, 'zelvo-vpn-update.deb')), false, c.name);
+      assert.deepEqual(updateFolders(), [], c.name);
       // The installer itself was never asked for.
       assert.deepEqual((await demo.get('/__test/requests?path=/downloads/*')).requests, [], c.name);
     } finally {

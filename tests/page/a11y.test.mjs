@@ -129,3 +129,98 @@ test("the accent where text meets it: unchanged in the dark theme, darker in the
     });
   } finally { await h.close(); }
 });
+
+// WCAG contrast of two "rgb(...)"/"rgba(...)" colours, the first blended over the second.
+function contrast(fg, bg) {
+  const parse = (c) => c.match(/[\d.]+/g).map(Number);
+  const [br, bgc, bb] = parse(bg);
+  const [fr, fgc, fb, fa = 1] = parse(fg);
+  const mix = [fr * fa + br * (1 - fa), fgc * fa + bgc * (1 - fa), fb * fa + bb * (1 - fa)];
+  const lum = (rgb) => rgb.map((v) => { v /= 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; })
+    .reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
+  const [a, b] = [lum(mix), lum([br, bgc, bb])].sort((x, y) => y - x);
+  return (a + 0.05) / (b + 0.05);
+}
+
+// The element's own background over the first opaque one behind it, as one opaque colour.
+function backgroundBehind(h, selector) {
+  return h.eval((sel) => {
+    const layers = [];
+    for (let node = document.querySelector(sel); node; node = node.parentElement) {
+      const c = getComputedStyle(node).backgroundColor.match(/[\d.]+/g).map(Number);
+      if ((c[3] ?? 1) > 0) layers.push(c);
+      if ((c[3] ?? 1) === 1) break;
+    }
+    if (layers.length === 0 || (layers.at(-1)[3] ?? 1) < 1) layers.push([255, 255, 255, 1]);
+    let [r, g, b] = layers.pop();
+    while (layers.length) {
+      const [lr, lg, lb, la = 1] = layers.pop();
+      [r, g, b] = [lr * la + r * (1 - la), lg * la + g * (1 - la), lb * la + b * (1 - la)];
+    }
+    return `rgb(${r}, ${g}, ${b})`;
+  }, selector);
+}
+
+test("odds and ends: step numbers readable in the light theme, a focus ring seen on the accent buttons, main and a top heading", async () => {
+  const h = await openPage({ storage: { zvpn_theme: "light" } });
+  try {
+    await h.click("keyLoginIdleBtn");
+    assert.equal(await h.view(), "view-login");
+    const stepColour = await h.eval(() => getComputedStyle(document.querySelector(".step-num")).color);
+    const stepRatio = contrast(stepColour, await backgroundBehind(h, ".step-num"));
+    assert.ok(stepRatio >= 4.5, `step numbers ${stepRatio.toFixed(2)}:1`);
+
+    await h.eval(() => __zelvoTest.applyTheme("dark"));
+    await h.click("loginBackBtn");
+    assert.equal(await h.view(), "view-idle");
+    // Reached by the keyboard, as a keyboard user reaches it.
+    for (let i = 0; i < 12 && (await h.eval(() => document.activeElement.id)) !== "startBtnIdle"; i++) await h.page.keyboard.press("Tab");
+    assert.equal(await h.eval(() => document.activeElement.id), "startBtnIdle");
+    const ring = await h.eval(() => {
+      const cs = getComputedStyle(document.getElementById("startBtnIdle"));
+      return { style: cs.outlineStyle, width: parseFloat(cs.outlineWidth), offset: parseFloat(cs.outlineOffset), colour: cs.outlineColor, button: cs.backgroundColor };
+    });
+    assert.equal(ring.style, "solid");
+    assert.ok(ring.width >= 2 && ring.offset >= 1, JSON.stringify(ring));
+    // The ring stands off the button, on the page behind it; and differs from the button itself.
+    assert.ok(contrast(ring.colour, await backgroundBehind(h, "#app")) >= 3, JSON.stringify(ring));
+    assert.ok(contrast(ring.colour, ring.button) >= 1.5, JSON.stringify(ring));
+
+    const structure = await h.eval(() => ({
+      main: document.querySelectorAll("main").length,
+      viewsInMain: [...document.querySelectorAll(".view")].every((v) => v.closest("main")),
+      h1: [...document.querySelectorAll("h1")].filter((x) => !x.closest("[inert]") && x.offsetParent !== null).map((x) => x.textContent),
+    }));
+    assert.deepEqual(structure, { main: 1, viewsInMain: true, h1: ["Zelvo VPN"] });
+  } finally { await h.close(); }
+});
+
+test("a refused login key is told under the key field, which names it as its description; a long name shows whole where there is room", async () => {
+  const h = await openPage({ api: { "POST /api/v1/auth/login-key": () => ({ status: 400, json: { error: { code: "INVALID_LOGIN_KEY" } } }) } });
+  try {
+    await h.click("keyLoginIdleBtn");
+    await h.eval(() => { document.getElementById("loginKeyInput").value = "zelk_wrong"; document.getElementById("loginKeyBtn").click(); });
+    await h.waitStatus("Ошибка: Неверный ключ входа");
+    const field = await h.eval(() => {
+      const input = document.getElementById("loginKeyInput");
+      const ids = (input.getAttribute("aria-describedby") || "").split(/\s+/);
+      const described = ids.map((id) => document.getElementById(id)).filter((n) => n && !n.hidden);
+      return { described: described.map((n) => n.textContent), invalid: input.getAttribute("aria-invalid"),
+        next: input.nextElementSibling.id };
+    });
+    assert.deepEqual(field, { described: ["Неверный ключ входа"], invalid: "true", next: "loginKeyError" });
+    await h.page.type("#loginKeyInput", "x");
+    assert.equal(await h.eval(() => document.getElementById("loginKeyError").hidden), true);
+  } finally { await h.close(); }
+
+  const name = "Анна-Мария Константинопольская";
+  const d = await openPage({ storage: SESSION(), api: { ...SIGNED_IN_API, "GET /api/v1/me": () => ({ json: { displayName: name, telegramId: 42 } }) } });
+  try {
+    await d.waitFor((n) => document.getElementById("dashUser").textContent === n, name);
+    await d.frames();
+    for (const id of ["dashUser", "userDisplay"]) {
+      const cut = await d.eval((i) => { const n = document.getElementById(i); return n.scrollWidth > n.clientWidth; }, id);
+      assert.equal(cut, false, id);
+    }
+  } finally { await d.close(); }
+});

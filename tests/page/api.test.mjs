@@ -1,6 +1,6 @@
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { openPage, shutdown, deferred, SESSION, API } from "./lib/harness.mjs";
+import { openPage, shutdown, deferred, SESSION, API, MIRROR } from "./lib/harness.mjs";
 
 after(shutdown);
 
@@ -127,14 +127,101 @@ test("friendlyError: the table, codes before statuses", async () => {
   } finally { await h.close(); }
 });
 
-test("a request that gets no answer fails with the engine's fetch error", async () => {
+const UNREACHABLE = "Сервис не отвечает. Если он заблокирован в вашей сети, включите прокси в настройках («Подключение к сервису») и нажмите «Повторить».";
+
+test("a request no origin answers fails as ServiceUnreachableError with the sentence to read", async () => {
   const h = await openPage({ api: { "GET /gone": () => "abort" } });
   try {
-    const got = await call(h, "/gone");
-    assert.equal(got.status, null);
-    assert.equal(await h.eval((m) => __zelvoTest.friendlyError(new TypeError(m)), got.message),
-      `Нет соединения с сервером (проверьте API_BASE_URL=${API} и CORS)`);
+    const got = await h.eval(() => __zelvoTest.apiFetch("/gone").then(() => null,
+      (e) => ({ name: e.name, unreachable: e instanceof __zelvoTest.ServiceUnreachableError, origins: e.origins, text: __zelvoTest.friendlyError(e) })));
+    assert.deepEqual(got, { name: "ServiceUnreachableError", unreachable: true, origins: [API, MIRROR], text: UNREACHABLE });
+    assert.equal(await h.eval(() => { __zelvoTest.setLang("en"); return __zelvoTest.friendlyError(new __zelvoTest.ServiceUnreachableError([])); }),
+      "The service does not answer. If it is blocked on your network, turn on a proxy in the settings (\"Connection to the service\") and press \"Retry\".");
   } finally { await h.close(); }
+});
+
+test("failover: only silence moves a call to the next origin; the answering origin is remembered and tried first", async () => {
+  const cases = [
+    { name: "refused first origin", first: "abort", answer: { json: { x: 1 } }, want: { data: { x: 1 } }, asked: [API, MIRROR], remembered: MIRROR },
+    { name: "500 is the service's answer", answer: { status: 500, body: "" }, want: { message: "HTTP 500", status: 500 }, asked: [API], remembered: API },
+    { name: "503 with a code", answer: { status: 503, json: { error: { code: "UNAVAILABLE" } } }, want: { message: "UNAVAILABLE", status: 503 }, asked: [API], remembered: API },
+    { name: "404 is an answer", answer: { status: 404, body: "" }, want: { message: "HTTP 404", status: 404 }, asked: [API], remembered: API },
+    { name: "401 on the mirror reaches the caller", first: "abort", answer: { status: 401, body: "" }, want: { message: "HTTP 401", status: 401 }, asked: [API, MIRROR], remembered: MIRROR },
+  ];
+  for (const c of cases) {
+    const origins = {};
+    const h = await openPage({ api: { "POST /f": () => c.answer }, origins });
+    // The page started on the first origin; from now on it may fail.
+    if (c.first) origins[API] = c.first;
+    try {
+      const got = await call(h, "/f", { method: "POST", body: { a: 1 }, auth: "tok" });
+      assert.deepEqual(got, c.want, c.name);
+      const asked = h.requests.filter((r) => r.path === "/f");
+      assert.deepEqual(asked.map((r) => r.origin), c.asked, c.name);
+      // The session's token and the body travel unchanged to whichever origin is asked.
+      for (const r of asked) {
+        assert.equal(r.headers.authorization, "Bearer tok", c.name);
+        assert.deepEqual(r.body, { a: 1 }, c.name);
+      }
+      assert.equal(await h.storage("zvpn_api_origin"), c.remembered, c.name);
+      // The next call goes to the remembered origin first.
+      const again = h.requests.length;
+      await call(h, "/f", { method: "POST" });
+      assert.equal(h.requests.slice(again).find((r) => r.path === "/f").origin, c.remembered, c.name);
+    } finally { await h.close(); }
+  }
+});
+
+test("an origin silent past the connect deadline is left for the next; all silent is told within 10 s", async () => {
+  const origins = { [API]: "hang" };
+  const h = await openPage({ clock: true, api: { "GET /s": () => ({ json: { ok: 1 } }) }, origins });
+  try {
+    const start = () => h.eval(() => { window.__got = null; __zelvoTest.apiFetch("/s").then((d) => { window.__got = d; }, (e) => { window.__got = e.name; }); });
+    await start();
+    await h.waitRequests("GET", "/s", 1);
+    await h.page.clock.runFor(3900);
+    assert.deepEqual(h.reqs("GET", "/s").map((r) => r.origin), [API]);
+    await h.page.clock.runFor(200);
+    await h.waitRequests("GET", "/s", 2);
+    await h.waitFor(() => window.__got !== null);
+    assert.deepEqual(await h.value("window.__got"), { ok: 1 });
+    assert.deepEqual(h.reqs("GET", "/s").map((r) => r.origin), [API, MIRROR]);
+
+    // Both silent: the call gives up after the two deadlines, inside 10 s.
+    origins[MIRROR] = "hang";
+    await start();
+    await h.waitRequests("GET", "/s", 3);
+    await h.page.clock.runFor(4100);
+    await h.waitRequests("GET", "/s", 4);
+    await h.page.clock.runFor(3800);
+    assert.equal(await h.value("window.__got"), null);
+    await h.page.clock.runFor(200);
+    await h.waitFor(() => window.__got !== null);
+    assert.equal(await h.value("window.__got"), "ServiceUnreachableError");
+    assert.deepEqual(h.reqs("GET", "/s").slice(2).map((r) => r.origin), [MIRROR, API]);
+  } finally { await h.close(); }
+});
+
+test("start-up: a remembered origin that fails sends a health check to every origin at once, the first answer wins", async () => {
+  const cases = [
+    { name: "remembered mirror down", remembered: MIRROR, down: { [MIRROR]: "abort" }, after: API, probed: true },
+    { name: "remembered mirror answers", remembered: MIRROR, down: {}, after: MIRROR, probed: false },
+    { name: "an origin no longer the service's is forgotten", remembered: "https://old.example.com", down: {}, after: API, probed: false },
+  ];
+  for (const c of cases) {
+    const h = await openPage({ storage: { zvpn_api_origin: c.remembered }, origins: c.down,
+      api: { "GET /s": () => ({ json: { ok: 1 } }) } });
+    try {
+      assert.deepEqual(await call(h, "/s"), { data: { ok: 1 } }, c.name);
+      assert.equal(await h.storage("zvpn_api_origin"), c.after, c.name);
+      // The call went to the remembered origin first, and then only to the winner of the health checks.
+      assert.deepEqual(h.reqs("GET", "/s").map((r) => r.origin), c.probed ? [c.remembered, c.after] : [c.after], c.name);
+      const elsewhere = h.requests.filter((r) => r.origin !== c.after && r.path !== "/api/v1/health/live");
+      assert.ok(elsewhere.every((r) => r.origin === c.remembered), c.name);
+      const health = [...new Set(h.reqs("GET", "/api/v1/health/live").map((r) => r.origin))].sort();
+      assert.deepEqual(health, c.probed ? [API, MIRROR].sort() : [], c.name);
+    } finally { await h.close(); }
+  }
 });
 
 test("a refresh answer that arrives after sign-out does not bring the session back", async () => {
@@ -158,17 +245,19 @@ test("a refresh answer that arrives after sign-out does not bring the session ba
   } finally { await h.close(); }
 });
 
-test("a service request without an answer is given up after 20 s: the no-connection text, and a retry works", async () => {
-  const noConnection = `Нет соединения с сервером (проверьте API_BASE_URL=${API} и CORS)`;
+test("a service request no origin answers is given up after both deadlines: the unreachable sentence, and a retry works", async () => {
+  const noConnection = UNREACHABLE;
   const cases = [
     { name: "connect", storage: SESSION(), route: "POST /api/v1/vpn/connection", ready: "Подписка активна. Нажмите «Подключить VPN».",
-      press: "connectBtn", waiting: "Получаем ссылку подключения…", failed: "Ошибка подключения: " + noConnection, again: "connectBtn",
+      press: "connectBtn", waiting: "Получаем ссылку подключения…", after: 20000, failed: "Ошибка подключения: " + noConnection, again: "connectBtn",
       answer: { json: { subscriptionUrl: "https://sub.example.com/s" } }, done: "Ссылка получена. Используйте одну из кнопок для импорта." },
     { name: "status", storage: SESSION(), route: "GET /api/v1/vpn/status", ready: "Подписка активна. Нажмите «Подключить VPN».",
-      press: "refreshStatusBtn", waiting: "Обновляем статус…", failed: "Не удалось загрузить статус: " + noConnection, again: "refreshStatusBtn",
+      // The status from the start is kept and shown dated while the request goes on.
+      press: "refreshStatusBtn", waiting: "Обновляем статус…", after: 7000, again: "refreshStatusBtn",
+      failed: "Сервис не отвечает. Показаны данные на 11:00; пробуем снова автоматически.", cls: "status-bar warn",
       answer: { json: { state: "ACTIVE" } }, done: "Подписка активна. Нажмите «Подключить VPN»." },
     { name: "code", storage: {}, route: "POST /api/v1/auth/device/start", ready: "Добро пожаловать. Войдите через Telegram.",
-      press: "startBtnIdle", waiting: "Создаём код входа…", failed: "Ошибка: " + noConnection, again: "startBtn2",
+      press: "startBtnIdle", waiting: "Создаём код входа…", after: 7000, failed: "Ошибка: " + noConnection, again: "startBtn2",
       answer: { json: { token: "t", code: "ABC123" } }, done: "Ждём подтверждения в Telegram… (код действует 10 мин)" },
   ];
   for (const c of cases) {
@@ -188,11 +277,13 @@ test("a service request without an answer is given up after 20 s: the no-connect
       const before = h.reqs(method, p).length;
       await h.click(c.press);
       await h.waitRequests(method, p, before + 1);
-      await h.page.clock.runFor(19000);
+      await h.page.clock.runFor(4000);
+      await h.waitRequests(method, p, before + 2);
+      await h.page.clock.runFor(3900);
       assert.equal((await h.status()).text, c.waiting, c.name);
-      await h.page.clock.runFor(1000);
+      await h.page.clock.runFor(100);
       await h.waitStatus(c.failed);
-      assert.equal((await h.status()).cls, "status-bar err", c.name);
+      assert.equal((await h.status()).cls, c.cls ?? "status-bar err", c.name);
       assert.equal(await h.disabled(c.again), false, c.name);
       hang = false;
       await h.click(c.again);
@@ -212,4 +303,86 @@ test("the time limit leaves a caller's own cancellation as it was", async () => 
     });
     assert.deepEqual(got, ["AbortError", false]);
   } finally { await h.close(); }
+});
+
+test("no origin answers: «Повторить» beside the status line asks every origin, and the signed-in page loads its status again", async () => {
+  const origins = { [API]: "abort", [MIRROR]: "abort" };
+  const h = await openPage({ storage: SESSION(), origins, api: { "GET /api/v1/vpn/status": () => ({ json: { state: "ACTIVE" } }) } });
+  try {
+    await h.waitStatus("Не удалось загрузить статус: " + UNREACHABLE);
+    assert.equal(await h.shown("statusRetryBtn"), true);
+    assert.equal(await h.text("statusRetryBtn"), "Повторить");
+    // Still nothing: the sentence again, the button stays.
+    await h.click("statusRetryBtn");
+    await h.waitStatus(UNREACHABLE);
+    assert.equal(await h.shown("statusRetryBtn"), true);
+    // The mirror answers again: the health checks find it, the status loads there.
+    delete origins[MIRROR];
+    const before = h.reqs("GET", "/api/v1/vpn/status").length;
+    await h.click("statusRetryBtn");
+    await h.waitStatus("Подписка активна. Нажмите «Подключить VPN».");
+    assert.equal(await h.shown("statusRetryBtn"), false);
+    assert.equal(h.reqs("GET", "/api/v1/vpn/status").at(-1).origin, MIRROR);
+    assert.ok(h.reqs("GET", "/api/v1/vpn/status").length > before);
+    assert.equal(await h.storage("zvpn_api_origin"), MIRROR);
+  } finally { await h.close(); }
+});
+
+test("the settings row names the origin in use and its health time, or that it does not answer", async () => {
+  const cases = [
+    { name: "mirror in use", origins: { [API]: "abort" }, origin: MIRROR, health: /^\d+ ms$/ },
+    { name: "nothing answers", origins: { [API]: "abort", [MIRROR]: "abort" }, origin: API, health: /^не отвечает$/ },
+  ];
+  for (const c of cases) {
+    const origins = {};
+    const h = await openPage({ origins });
+    try {
+      if (c.origin === MIRROR) await h.eval(() => __zelvoTest.apiFetch("/api/v1/health/live"));
+      Object.assign(origins, c.origins);
+      if (c.origin === MIRROR) await h.eval(() => __zelvoTest.apiFetch("/api/v1/health/live"));
+      await h.eval(() => __zelvoTest.openSettings());
+      await h.waitFor((re) => new RegExp(re).test(document.getElementById("setServiceHealth").textContent), c.health.source);
+      assert.equal(await h.text("setServiceOrigin"), c.origin.replace("https://", ""), c.name);
+    } finally { await h.close(); }
+  }
+});
+
+test("the signed origin list: fetched after a status load at most once a day and handed to the host; its origins join the list", async () => {
+  const h = await openPage({
+    storage: SESSION(),
+    api: {
+      "GET /api/v1/vpn/status": () => ({ json: { state: "ACTIVE" } }),
+      "GET /api/v1/origins": () => ({ json: { statement: "zelvo-vpn-origins 1\n…", signature: "c2ln" } }),
+    },
+    answers: { get_service_origins: { origins: ["https://kept.example"] }, accept_service_origins: { origins: ["https://new.example"] } },
+  });
+  try {
+    await h.waitRequests("GET", "/api/v1/origins", 1);
+    await h.waitFor(() => __zelvoTest.serviceOrigins().includes("https://new.example"));
+    const handed = (await h.calls()).filter((c) => c.name === "accept_service_origins");
+    assert.deepEqual(handed.map((c) => c.args), [{ statement: "zelvo-vpn-origins 1\n…", signature: "c2ln" }]);
+    assert.deepEqual(await h.eval(() => __zelvoTest.serviceOrigins()), [API, MIRROR, "https://new.example"]);
+    // Another status load the same day asks for no list.
+    await h.click("refreshStatusBtn");
+    await h.waitStatus("Подписка активна. Нажмите «Подключить VPN».");
+    await h.idle();
+    assert.equal(h.reqs("GET", "/api/v1/origins").length, 1);
+  } finally { await h.close(); }
+
+  // A day later it asks again; a refused list leaves the kept origins as they were.
+  const h2 = await openPage({
+    storage: { ...SESSION(), zvpn_origins_checked: String(Date.now() - 25 * 3600 * 1000) },
+    api: {
+      "GET /api/v1/vpn/status": () => ({ json: { state: "ACTIVE" } }),
+      "GET /api/v1/origins": () => ({ json: { statement: "x", signature: "y" } }),
+    },
+    answers: { get_service_origins: { origins: ["https://kept.example"] } },
+    fail: { accept_service_origins: { code: "origins_refused", error: "origins refused: the signature does not match the statement" } },
+  });
+  try {
+    await h2.waitRequests("GET", "/api/v1/origins", 1);
+    await h2.waitFor(() => window.__calls.some((c) => c.name === "accept_service_origins"));
+    await h2.idle();
+    assert.deepEqual(await h2.eval(() => __zelvoTest.serviceOrigins()), [API, MIRROR, "https://kept.example"]);
+  } finally { await h2.close(); }
 });

@@ -3,21 +3,17 @@
 // command gets its argument and answer types on the page.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync, readdirSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import path from "node:path";
 
 const sourceDir = process.env.ZELVO_SOURCE_DIR || path.resolve(import.meta.dirname, "../..");
 
-// The commands the host's dispatchers (host/*_commands.cpp) answer, each named as `name == "cmd"`.
-// Should they be named another way, the reader below must learn it: an empty list fails.
+// The host's own commands in its one command table (host/bridge_commands.cpp), each row opening
+// `{"cmd", {` (its argument rules, `{"key", ArgumentType…}`, follow); the platform operations ("plugin:…") are the capability's, not the page's list. Should
+// rows be written another way, the reader below must learn it: an empty list fails.
 function hostCommands() {
-  const hostDir = path.join(sourceDir, "host");
-  const names = new Set();
-  for (const file of readdirSync(hostDir).filter((f) => f.endsWith("_commands.cpp"))) {
-    const text = readFileSync(path.join(hostDir, file), "utf8");
-    for (const m of text.matchAll(/\bname == "([a-z][a-z0-9_]*)"/g)) names.add(m[1]);
-  }
-  return names;
+  const text = readFileSync(path.join(sourceDir, "host/bridge_commands.cpp"), "utf8");
+  return new Set([...text.matchAll(/\{"([a-z][a-z0-9_]*)",\s*\{/g)].map((m) => m[1]));
 }
 
 // The page's list (COMMAND_NAMES) and its type table (BridgeCommands), which must agree as well.

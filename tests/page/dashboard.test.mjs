@@ -1,6 +1,6 @@
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { openPage, shutdown, deferred, SESSION, API } from "./lib/harness.mjs";
+import { openPage, shutdown, deferred, SESSION } from "./lib/harness.mjs";
 
 after(shutdown);
 
@@ -201,7 +201,7 @@ test("an outward link the desktop cannot open: the failure and the address in th
     // The bot and the site fail the same visible way.
     const others = [
       [() => __zelvoTest.openTelegram(), "https://t.me/rorivadu_dov"],
-      [() => document.getElementById("setSiteBtn").click(), "https://127.0.0.1:18443"],
+      [() => document.getElementById("setSiteBtn").click(), API],
       [() => document.getElementById("setBotBtn").click(), "https://t.me/rorivadu_dov"],
     ];
     for (const [press, url] of others) {
@@ -264,7 +264,9 @@ test("connection failures: back to the dashboard, except after a 401", async () 
     { answer: { status: 401, body: "" }, refresh: "abort", text: "Ошибка подключения: Сессия истекла, войдите снова", view: "view-connected" },
     // The key still being prepared is not a failure: the page waits for it (tested with the period).
     { answer: { status: 409, json: { error: { code: "PROVISIONING_IN_PROGRESS" } } }, text: "Ключ готовится — статус обновится сам через несколько секунд…", view: "view-dashboard", cls: "status-bar load", waiting: true },
-    { answer: "abort", text: `Ошибка подключения: Нет соединения с сервером (проверьте API_BASE_URL=${API} и CORS)`, view: "view-dashboard" },
+    { answer: { status: 500, json: { error: { code: "INTERNAL_ERROR" } } }, text: "Ошибка подключения: Внутренняя ошибка сервиса — попробуйте позже", view: "view-dashboard" },
+    // No answer at all: the link kept from before stays in use.
+    { answer: "abort", text: "Сервис не отвечает — показана сохранённая ссылка подписки.", view: "view-connected", cls: "status-bar warn" },
   ];
   for (const c of cases) {
     let n = 0;

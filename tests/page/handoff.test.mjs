@@ -7,6 +7,8 @@ after(shutdown);
 const SUB = "https://sub.example.com/api/sub/abc?token=x&y=1";
 const ENC = encodeURIComponent(SUB);
 const HIDDIFY_DOWNLOAD = "https://hiddify.com/app/download";
+const V2RAYN_DOWNLOAD = "https://github.com/2dust/v2rayN/releases/latest";
+const CLASH_DOWNLOAD = "https://github.com/clash-verge-rev/clash-verge-rev/releases/latest";
 const API = {
   "GET /api/v1/vpn/status": () => ({ json: { state: "ACTIVE" } }),
   "POST /api/v1/vpn/connection": () => ({ json: { subscriptionUrl: SUB } }),
@@ -36,17 +38,21 @@ test("every client press has a visible result: handed over, or not installed wit
       status: ["The link was handed to v2rayN. Confirm the import in the app.", "ok"], note: { shown: false, text: "", download: false } },
     { name: "hiddify missing", clients: { ...none, v2rayn: true }, press: "hiddifyBtn", opened: [], clipboard: [SUB],
       status: ["Hiddify не установлен. Ссылка подписки скопирована в буфер обмена.", "warn"],
-      note: { shown: true, text: "Установите Hiddify, затем в нём: «+» → «Добавить из буфера обмена».", download: true } },
+      note: { shown: true, text: "Установите Hiddify, затем в нём: «+» → «Добавить из буфера обмена».", download: true },
+      download: ["Скачать Hiddify", HIDDIFY_DOWNLOAD] },
     { name: "hiddify missing, English", lang: "en", clients: none, press: "hiddifyBtn", opened: [], clipboard: [SUB],
       status: ["Hiddify is not installed. The subscription link is copied to the clipboard.", "warn"],
-      note: { shown: true, text: "Install Hiddify, then in it: “+” → “Add from clipboard”.", download: true } },
+      note: { shown: true, text: "Install Hiddify, then in it: “+” → “Add from clipboard”.", download: true },
+      download: ["Download Hiddify", HIDDIFY_DOWNLOAD] },
     { name: "v2rayN missing, clipboard refused", clients: none, clipboardFails: true, press: "v2rayNBtn", opened: [], clipboard: [],
       status: ["v2rayN не установлен. Скопируйте ссылку кнопкой «Скопировать».", "warn"],
-      note: { shown: true, text: "Установите v2rayN, затем в нём: «Подписки» → «Настройки подписок» → «Добавить», вставьте ссылку и обновите подписку.", download: false } },
+      note: { shown: true, text: "Установите v2rayN, затем в нём: «Подписки» → «Настройки подписок» → «Добавить», вставьте ссылку и обновите подписку.", download: true },
+      download: ["Скачать v2rayN", V2RAYN_DOWNLOAD] },
     // v2rayNG (Android only) is the phone path through the QR code: tested with the subscription's period.
     { name: "Clash missing", clients: { ...none, hiddify: true, clash: false }, press: "clashBtn", opened: [], clipboard: [SUB],
       status: ["Clash не установлен. Ссылка подписки скопирована в буфер обмена.", "warn"],
-      note: { shown: true, text: "Установите Clash Verge (или другой клиент семейства Clash), затем в нём: «Профили» → «Новый» → «Remote», вставьте ссылку.", download: false } },
+      note: { shown: true, text: "Установите Clash Verge (или другой клиент семейства Clash), затем в нём: «Профили» → «Новый» → «Remote», вставьте ссылку.", download: true },
+      download: ["Скачать Clash Verge", CLASH_DOWNLOAD] },
   ];
   for (const c of cases) {
     const h = await connected({ clients: c.clients, clipboardFails: c.clipboardFails, storage: c.lang ? { zvpn_lang: c.lang } : {} });
@@ -60,9 +66,10 @@ test("every client press has a visible result: handed over, or not installed wit
       assert.deepEqual(await h.clipboard(), c.clipboard, c.name);
       assert.deepEqual(await note(h), c.note, c.name);
       assert.equal((await h.calls()).filter((x) => x.name === "get_vpn_clients").length, 1, c.name);
-      if (c.note.download) {
+      if (c.download) {
+        assert.equal(await h.text("handoffDlBtn"), c.download[0], c.name);
         await h.click("handoffDlBtn");
-        assert.deepEqual(await h.opened(), [HIDDIFY_DOWNLOAD], c.name);
+        assert.deepEqual(await h.opened(), [c.download[1]], c.name);
       }
     } finally { await h.close(); }
   }
@@ -105,4 +112,26 @@ test("a subscription link the launcher will not pass on reaches no client, and t
       assert.deepEqual(await h.clipboard(), [], name);
     } finally { await h.close(); }
   }
+});
+
+test("the status line follows the view: a hand-off message gives way to the next client's and stays out of other views", async () => {
+  const qrSvg = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 29 29"><path d="M0 0h1v1H0z"/></svg>';
+  const h = await connected({ clients: { hiddify: false, v2rayn: false, v2rayng: false, clash: false }, qrSvg });
+  try {
+    const linkReceived = "Ссылка получена. Используйте одну из кнопок для импорта.";
+    await h.click("clashBtn");
+    await h.waitStatus("Clash не установлен. Ссылка подписки скопирована в буфер обмена.");
+    await h.click("v2rayNGBtn");
+    await h.waitStatus("QR-код ссылки на экране — отсканируйте его в v2rayNG на телефоне.");
+    assert.equal((await note(h)).download, false);
+    await h.page.keyboard.press("Escape");
+    await h.click("v2rayNBtn");
+    await h.waitStatus("v2rayN не установлен. Ссылка подписки скопирована в буфер обмена.");
+    await h.click("settingsBtn");
+    assert.equal(await h.view(), "view-settings");
+    assert.deepEqual([(await h.status()).text, (await h.status()).cls], [linkReceived, "status-bar ok"]);
+    await h.click("settingsBackBtn");
+    assert.equal(await h.view(), "view-connected");
+    assert.equal((await h.status()).text, linkReceived);
+  } finally { await h.close(); }
 });

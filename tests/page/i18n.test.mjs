@@ -59,3 +59,47 @@ test("plural forms by the language's rules", async () => {
     assert.deepEqual(got, cases);
   } finally { await h.close(); }
 });
+
+test("a language switch writes everything again: the update banner, the expiry date, the dated status, the tray's menu", async () => {
+  const h = await openPage({
+    storage: {
+      zvpn_v2_session: JSON.stringify({ accessToken: "a", refreshToken: "r" }),
+      // Remembered from 11:00 on the same day (Berlin), shown while the service is away.
+      zvpn_last_status: JSON.stringify({ at: Date.now(), status: { state: "ACTIVE", expiresAt: "2031-01-31T12:00:00Z" }, user: null }),
+    },
+    api: {
+      "GET /api/v1/downloads/latest?platform=WINDOWS": () => ({ json: { version: "9.9.9", fileUrl: "https://dl.example/setup.exe" } }),
+      "GET /api/v1/vpn/status": () => "abort",
+      "GET /api/v1/me": () => "abort",
+    },
+  });
+  try {
+    await h.waitFor(() => document.getElementById("statusText").textContent.startsWith("Сервис не отвечает"));
+    await h.waitFor(() => document.getElementById("updateText").textContent.includes("9.9.9"));
+    const look = () => h.eval(() => ({
+      banner: [document.getElementById("updateText").textContent, document.getElementById("updateBtn").textContent],
+      expiry: document.getElementById("vpnExpiry").textContent,
+      asOf: document.getElementById("statusAsOf").textContent.replace(/\d\d:\d\d/, "HH:MM"),
+      status: document.getElementById("statusText").textContent.replace(/\d\d:\d\d/, "HH:MM"),
+      ping: document.querySelector('[data-i18n="servicePing"]').textContent,
+      quit: window.__calls.filter((c) => c.name === "set_tray_state").at(-1).args.quit_label,
+    }));
+    assert.deepEqual(await look(), {
+      banner: ["Доступна версия 9.9.9 (v5.0.0)", "Установить обновление"],
+      expiry: "31.01.2031",
+      asOf: "по данным на HH:MM",
+      status: "Сервис не отвечает. Показаны данные на HH:MM; пробуем снова автоматически.",
+      ping: "Отклик сервиса",
+      quit: "Закрыть Zelvo VPN",
+    });
+    await h.eval(() => __zelvoTest.setLang("en"));
+    assert.deepEqual(await look(), {
+      banner: ["Version available 9.9.9 (v5.0.0)", "Install update"],
+      expiry: "1/31/2031",
+      asOf: "as of HH:MM",
+      status: "The service is not answering. Showing the data as of HH:MM; trying again automatically.",
+      ping: "Service response",
+      quit: "Quit Zelvo VPN",
+    });
+  } finally { await h.close(); }
+});

@@ -19,7 +19,9 @@ after(shutdown);
 function releasePage(outDir) {
   const defines = {
     API_BASE: "https://api.zelvovpn.com", BOT_USERNAME: "zelvo_bot", APP_VERSION: "5.0.0", SITE_DOMAIN: "zelvovpn.com",
-    HIDDIFY_DOWNLOAD_URL: "https://hiddify.com/app/download", RENEW_URL: "https://zelvovpn.com/",
+    HIDDIFY_DOWNLOAD_URL: "https://hiddify.com/app/download",
+    V2RAYN_DOWNLOAD_URL: "https://github.com/2dust/v2rayN/releases/latest",
+    CLASH_DOWNLOAD_URL: "https://github.com/clash-verge-rev/clash-verge-rev/releases/latest", RENEW_URL: "https://zelvovpn.com/",
     TEST_BUILD: "0", DOWNLOAD_PAGE_URL: "https://zelvovpn.com/download",
   };
   execFileSync(path.join(buildDir, "tools/embed_assets"), [

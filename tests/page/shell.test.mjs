@@ -10,7 +10,7 @@ test("the built page: one style, one script at the end of the body, constants su
   assert.match(html, /<style nonce="__ZELVO_STYLE_NONCE__">/);
   assert.equal((html.match(/<script/g) || []).length, 1);
   assert.match(html, /<\/script>\s*<\/body>\s*<\/html>\s*$/);
-  assert.doesNotMatch(html, /@(API_BASE|BOT_USERNAME|APP_VERSION|SITE_DOMAIN|HIDDIFY_DOWNLOAD_URL)@/);
+  assert.doesNotMatch(html, /@(API_BASE|BOT_USERNAME|APP_VERSION|SITE_DOMAIN|HIDDIFY_DOWNLOAD_URL|V2RAYN_DOWNLOAD_URL|CLASH_DOWNLOAD_URL)@/);
   assert.ok(html.includes(`"${API}"`), "the service address is filled in");
   assert.match(policyHeader(), /script-src 'self' 'unsafe-inline' 'sha256-[A-Za-z0-9+/]{43}='/);
 });
@@ -46,7 +46,7 @@ test("at load: constants written, element states of the markup, no errors under 
     assert.equal(s.setVersion, "v5.0.0");
     assert.equal(s.bot, "@rorivadu_dov");
     assert.equal(s.site, "zelvovpn.com");
-    assert.equal(s.i18n, 85);
+    assert.equal(s.i18n, 89);
     assert.deepEqual(s.views, ["view-idle", "view-login", "view-dashboard", "view-connected", "view-settings"]);
     assert.deepEqual(s.order, ["wv2-overlay", "qrOverlay", "app"]);
     assert.equal(await h.shown("qrOverlay"), false);

@@ -1,6 +1,6 @@
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { openPage, shutdown, deferred, SESSION } from "./lib/harness.mjs";
+import { openPage, shutdown, deferred, SESSION, API, MIRROR } from "./lib/harness.mjs";
 
 after(shutdown);
 
@@ -20,10 +20,22 @@ async function requestCode(h, code = "ABC123") {
   assert.equal(await h.text("codeDisplay"), code);
 }
 
-// Advances the fake clock by one polling period and waits for that poll to go out.
-async function tick(h, nth) {
-  await h.page.clock.runFor(2500);
-  await h.waitRequests("POST", "/api/v1/auth/device/poll", nth);
+// Advances the fake clock by one polling period (2.5 s unless given), waits for that poll to go out
+// and for its answer to be taken (the next check set, or the code done with). Polls are counted at
+// the first origin: a poll nothing answers is tried on the mirror as well.
+async function tick(h, nth, ms = 2500) {
+  await h.page.clock.runFor(ms);
+  const end = Date.now() + 5000;
+  while (h.reqs("POST", "/api/v1/auth/device/poll").filter((r) => r.origin === API).length < nth) {
+    if (Date.now() > end) throw new Error(`timed out waiting for poll ${nth}`);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  await settled(h);
+}
+
+function settled(h) {
+  return h.waitFor(() => __zelvoTest.pollTimer !== null || __zelvoTest.accessToken !== null || __zelvoTest.codeExpiresAt === 0,
+    undefined, "the poll's answer taken");
 }
 
 test("boot: welcome without a usable session record", async () => {
@@ -147,6 +159,28 @@ test("the sign-in view has a way back: «← Назад» and Escape return to t
   }
 });
 
+test("code sign-in registers the build's platform and the computer's name the host gives", async () => {
+  const cases = [
+    { answers: { get_platform: "LINUX", get_computer_name: "thinkpad" }, body: { platform: "LINUX", deviceName: "Linux Launcher · thinkpad" } },
+    { answers: { get_platform: "WINDOWS", get_computer_name: "DESKTOP-42" }, body: { platform: "WINDOWS", deviceName: "Windows Launcher · DESKTOP-42" } },
+    // Line breaks and runs of spaces in a host name make one line; an empty name leaves the launcher's.
+    { answers: { get_platform: "LINUX", get_computer_name: "  my\n  box\t" }, body: { platform: "LINUX", deviceName: "Linux Launcher · my box" } },
+    { answers: { get_platform: "LINUX", get_computer_name: "" }, body: { platform: "LINUX", deviceName: "Linux Launcher" } },
+    // A platform this page does not know, and a host without the name command: the product's default.
+    { answers: { get_platform: "PLAN9" }, body: { platform: "WINDOWS", deviceName: "Windows Launcher" } },
+  ];
+  for (const c of cases) {
+    const h = await openPage({ answers: c.answers, api: { ...status, [START]: () => ({ json: { token: "dev-tok", code: "ABC123" } }), [POLL]: pending } });
+    try {
+      await h.click("startBtnIdle");
+      await h.waitStatus(WAITING);
+      assert.deepEqual(h.reqs("POST", "/api/v1/auth/device/start")[0].body, c.body, JSON.stringify(c.answers));
+    } finally {
+      await h.close();
+    }
+  }
+});
+
 test("code sign-in: code shown, polled every 2.5 s, confirmed into the dashboard", async () => {
   let polls = 0;
   const h = await openPage({
@@ -171,6 +205,7 @@ test("code sign-in: code shown, polled every 2.5 s, confirmed into the dashboard
     assert.equal(h.reqs("POST", "/api/v1/auth/device/poll").length, 0);
     await h.page.clock.runFor(100);
     await h.waitRequests("POST", "/api/v1/auth/device/poll", 1);
+    await settled(h);
     assert.deepEqual(h.reqs("POST", "/api/v1/auth/device/poll")[0].body, { token: "dev-tok" });
     assert.equal(h.reqs("POST", "/api/v1/auth/device/poll")[0].headers.authorization, undefined);
     await tick(h, 2);
@@ -190,7 +225,7 @@ test("code sign-in: code shown, polled every 2.5 s, confirmed into the dashboard
   } finally { await h.close(); }
 });
 
-test("30 unconfirmed polls: the timeout warning and no 31st; the manual check still signs in", async () => {
+test("the code is checked for its whole lifetime: every 2.5 s for a minute, then every 5 s; confirmed after 80 s it signs in", async () => {
   let confirmed = false;
   const h = await openPage({
     clock: true,
@@ -203,38 +238,94 @@ test("30 unconfirmed polls: the timeout warning and no 31st; the manual check st
   });
   try {
     await requestCode(h, "C0DE");
-    for (let i = 1; i <= 29; i++) await tick(h, i);
+    await settled(h);
+    for (let i = 1; i <= 24; i++) await tick(h, i);
+    // A minute has passed: the next check comes 5 s later, not 2.5 s.
+    await h.page.clock.runFor(2500);
     await h.idle();
+    assert.equal(h.reqs("POST", "/api/v1/auth/device/poll").length, 24);
+    await tick(h, 25);
+    await tick(h, 26, 5000);
+    await tick(h, 27, 5000);
     assert.equal((await h.status()).text, WAITING);
-    await tick(h, 30);
-    await h.waitStatus("Время ожидания истекло. Нажмите «Войти» снова.");
-    assert.equal((await h.status()).cls, "status-bar warn");
-    await h.page.clock.runFor(25000);
-    await h.idle();
-    assert.equal(h.reqs("POST", "/api/v1/auth/device/poll").length, 30);
-    await h.click("pollBtn");
-    await h.waitStatus("Код ещё не подтверждён. Отправьте /login C0DE боту.");
-    assert.equal(await h.disabled("pollBtn"), false);
     confirmed = true;
-    await h.click("pollBtn");
+    await h.page.clock.runFor(5000);
     await h.waitStatus(ACTIVE);
+    assert.equal(h.reqs("POST", "/api/v1/auth/device/poll").length, 28);
     assert.equal(await h.view(), "view-dashboard");
   } finally { await h.close(); }
 });
 
-test("an unreachable service while polling: no message, and failed polls do not count", async () => {
+test("the window shown again or focused checks the code at once; at its end the code is said to have expired, and a new one is offered", async () => {
+  let starts = 0;
+  const h = await openPage({
+    clock: true,
+    api: { [START]: () => ({ json: { token: `t${++starts}`, code: `C${starts}`, expiresIn: 30 } }), [POLL]: pending },
+  });
+  try {
+    await requestCode(h, "C1");
+    await settled(h);
+    await h.eval(() => document.dispatchEvent(new Event("visibilitychange")));
+    await h.waitRequests("POST", "/api/v1/auth/device/poll", 1);
+    await settled(h);
+    await h.eval(() => window.dispatchEvent(new Event("focus")));
+    await h.waitRequests("POST", "/api/v1/auth/device/poll", 2);
+    await settled(h);
+    for (let i = 0; i < 20 && (await h.status()).text === WAITING; i++) {
+      await h.page.clock.runFor(2500);
+      await h.idle();
+    }
+    await h.waitStatus("Код истёк. Нажмите «Войти» для нового кода.");
+    assert.equal(await h.eval(() => document.getElementById("codeDisplay").className), "code-display expired");
+    const polls = h.reqs("POST", "/api/v1/auth/device/poll").length;
+    await h.page.clock.runFor(60000);
+    await h.eval(() => window.dispatchEvent(new Event("focus")));
+    await h.idle();
+    assert.equal(h.reqs("POST", "/api/v1/auth/device/poll").length, polls);
+    await h.click("startBtn2");
+    await h.waitFor(() => document.getElementById("codeDisplay").textContent === "C2");
+    assert.equal(starts, 2);
+  } finally { await h.close(); }
+});
+
+test("back on the welcome view and in again: a still-valid code is shown again and checked at once, not replaced", async () => {
+  let starts = 0;
+  let confirmed = false;
+  const h = await openPage({
+    clock: true,
+    api: { ...status, [START]: () => ({ json: { token: `t${++starts}`, code: `C${starts}` } }), [POLL]: () => (confirmed ? consumed() : pending()) },
+  });
+  try {
+    await requestCode(h, "C1");
+    await settled(h);
+    await h.click("loginBackBtn");
+    await h.page.clock.runFor(120000);
+    assert.equal(h.reqs("POST", "/api/v1/auth/device/poll").length, 0);
+    confirmed = true; // confirmed in the bot meanwhile
+    await h.click("startBtnIdle");
+    await h.waitStatus(ACTIVE);
+    assert.equal(starts, 1);
+    assert.deepEqual(h.reqs("POST", "/api/v1/auth/device/poll").map((r) => r.body.token), ["t1"]);
+  } finally { await h.close(); }
+});
+
+test("an unreachable service while polling: no message, and checking goes on", async () => {
   let n = 0;
   const h = await openPage({
     clock: true,
-    api: { [START]: () => ({ json: { token: "t", code: "X" } }), [POLL]: () => (++n <= 5 ? "abort" : pending()) },
+    // Five polls that reach neither origin (each is tried on both).
+    api: { [START]: () => ({ json: { token: "t", code: "X" } }), [POLL]: (r) => {
+      if (n >= 5) return pending();
+      if (r.origin === MIRROR) n++;
+      return "abort";
+    } },
   });
   try {
     await requestCode(h, "X");
-    for (let i = 1; i <= 34; i++) await tick(h, i);
-    await h.idle();
+    await settled(h);
+    for (let i = 1; i <= 8; i++) await tick(h, i);
     assert.equal((await h.status()).text, WAITING);
-    await tick(h, 35);
-    await h.waitStatus("Время ожидания истекло. Нажмите «Войти» снова.");
+    assert.notEqual(await h.value(() => __zelvoTest.pollTimer), null);
   } finally { await h.close(); }
 });
 
@@ -266,7 +357,7 @@ test("manual check: a failure shows its text, the button comes back, polls left 
     await h.waitStatus("Ошибка проверки: Слишком много запросов — подождите");
     assert.equal((await h.status()).cls, "status-bar err");
     assert.equal(await h.disabled("pollBtn"), false);
-    assert.equal(await h.value(() => __zelvoTest.pollsLeft), 30);
+    assert.notEqual(await h.value(() => __zelvoTest.pollTimer), null);
   } finally { await h.close(); }
 });
 
@@ -379,7 +470,8 @@ test("a poll answer that arrives after its code was given up never signs the use
     });
     try {
       await requestCode(h, "CODE1");
-      await tick(h, 1);
+      await h.page.clock.runFor(2500);
+      await h.waitRequests("POST", "/api/v1/auth/device/poll", 1);
       await g.act(h);
       await h.waitStatus(g.after);
       late.resolve(consumed());
@@ -390,7 +482,6 @@ test("a poll answer that arrives after its code was given up never signs the use
       assert.equal(await h.shown("logoutBtn"), false, g.name);
       assert.equal(h.reqs("GET", "/api/v1/vpn/status").length, 0, g.name);
       if (g.name === "new code") {
-        assert.equal(await h.value(() => __zelvoTest.pollsLeft), 30);
         await tick(h, 2);
         assert.deepEqual(h.reqs("POST", "/api/v1/auth/device/poll")[1].body, { token: "t2" });
       }

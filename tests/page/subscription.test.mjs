@@ -62,31 +62,49 @@ test("days left beside the expiry date: Russian plural forms, today, and days si
   } finally { await h.close(); }
 });
 
-test("accounts that cannot connect get a Renew button that opens the service's site", async () => {
+test("accounts that cannot connect: the way forward is the main button, and a press says where it went", async () => {
+  // Per state: the buttons shown (the main one first), whether the reason line shows, and where each press goes.
   const cases = [
-    ["NONE", true], ["TRIALING", true], ["EXPIRED", true], ["ACTIVE", false], ["SUSPENDED", false], ["PROVISIONING", false],
+    ["NONE", ["renewBotBtn", "renewBtn"], false],
+    ["TRIALING", ["renewBtn"], false],
+    ["EXPIRED", ["renewBtn"], false],
+    ["SUSPENDED", ["askBotBtn"], true],
+    ["ACTIVE", [], false],
+    ["PROVISIONING", [], false],
   ];
+  const ALL = ["renewBotBtn", "renewBtn", "askBotBtn"];
   let state = "ACTIVE";
   const h = await dashboard({ api: { [STATUS]: () => ({ json: { state, expiresAt: "2026-12-20T10:00:00Z" } }) } });
   try {
     const renewUrl = await h.value(() => __zelvoTest.RENEW_URL);
+    const bot = "https://t.me/" + (await h.value(() => __zelvoTest.BOT_USERNAME));
     assert.match(renewUrl, /^https:\/\//);
-    for (const [s, shown] of cases) {
+    const goes = {
+      renewBtn: [renewUrl, "Страница продления открыта в браузере."],
+      renewBotBtn: [bot + "?start=renew", "Telegram-бот открыт — продлите подписку в нём."],
+      askBotBtn: [bot, "Telegram-бот открыт — продлите подписку в нём."],
+    };
+    for (const [s, buttons, reason] of cases) {
       state = s;
       await h.click("refreshStatusBtn");
       await h.waitFor((want) => __zelvoTest.subscriptionState === want, s, s);
-      assert.equal(await h.shown("renewBtn"), shown, s);
-      if (shown) {
+      await h.frames();
+      for (const id of ALL) assert.equal(await h.shown(id), buttons.includes(id), `${s} ${id}`);
+      assert.equal(await h.eval(() => !document.getElementById("suspendedNote").hidden), reason, s);
+      const primary = await h.eval((ids) => ids.filter((id) => document.getElementById(id).classList.contains("btn-primary")),
+        ["connectBtn", ...buttons]);
+      assert.deepEqual(primary, buttons.length ? [buttons[0]] : ["connectBtn"], s);
+      for (const id of buttons) {
         const before = (await h.opened()).length;
-        await h.click("renewBtn");
-        await h.waitFor((n) => window.__opened.length === n, before + 1);
-        assert.equal((await h.opened()).at(-1), renewUrl, s);
+        await h.click(id);
+        await h.waitStatus(goes[id][1]);
+        assert.deepEqual((await h.opened()).slice(before), [goes[id][0]], `${s} ${id}`);
       }
     }
     await h.eval(() => __zelvoTest.setLang("en"));
     assert.equal(await h.text("renewBtn"), "Renew");
     await h.eval(() => __zelvoTest.logout());
-    assert.equal(await h.shown("renewBtn"), false);
+    for (const id of ALL) assert.equal(await h.shown(id), false, id);
   } finally { await h.close(); }
 });
 
@@ -180,26 +198,30 @@ test("reminders passed over while the program was closed: only the latest due on
   } finally { await h.close(); }
 });
 
-test("the tray hears the state, days left and the link; nothing before the page knows anything", async () => {
-  const welcome = await openPage({});
-  try {
-    await welcome.frames();
-    assert.deepEqual(await hostCalls(welcome, "set_tray_state"), []);
-  } finally { await welcome.close(); }
+test("the tray hears the state, days left and the link; its menu speaks the page's language from the start", async () => {
+  for (const [lang, labels] of [["ru", ["Открыть Zelvo VPN", "Копировать ссылку подписки", "Закрыть Zelvo VPN"]],
+    ["en", ["Open Zelvo VPN", "Copy subscription link", "Quit Zelvo VPN"]]]) {
+    const welcome = await openPage({ storage: { zvpn_lang: lang } });
+    try {
+      await welcome.waitFor(() => window.__calls.some((c) => c.name === "set_tray_state"));
+      const [show_label, copy_label, quit_label] = labels;
+      assert.deepEqual(await hostCalls(welcome, "set_tray_state"), [{ tooltip: "Zelvo VPN", link: null, show_label, copy_label, quit_label }], lang);
+    } finally { await welcome.close(); }
+  }
 
   const h = await dashboard({
     api: { [STATUS]: () => ({ json: { state: "ACTIVE", expiresAt: "2026-12-27T10:00:00Z" } }), [CONN]: () => ({ json: { subscriptionUrl: SUB } }) },
   });
   try {
     await h.waitFor(() => window.__calls.some((c) => c.name === "set_tray_state"));
-    const ru = { show_label: "Открыть Zelvo VPN", copy_label: "Копировать ссылку подписки", quit_label: "Выйти" };
+    const ru = { show_label: "Открыть Zelvo VPN", copy_label: "Копировать ссылку подписки", quit_label: "Закрыть Zelvo VPN" };
     assert.deepEqual((await hostCalls(h, "set_tray_state")).at(-1), { tooltip: "Zelvo VPN — активна, осталось 12 дней", link: null, ...ru });
     await h.click("connectBtn");
     await h.waitFor(() => window.__calls.filter((c) => c.name === "set_tray_state").at(-1).args.link !== null);
     assert.deepEqual((await hostCalls(h, "set_tray_state")).at(-1), { tooltip: "Zelvo VPN — активна, осталось 12 дней", link: SUB, ...ru });
     await h.eval(() => __zelvoTest.setLang("en"));
     assert.deepEqual((await hostCalls(h, "set_tray_state")).at(-1),
-      { tooltip: "Zelvo VPN — active, 12 days left", link: SUB, show_label: "Open Zelvo VPN", copy_label: "Copy subscription link", quit_label: "Quit" });
+      { tooltip: "Zelvo VPN — active, 12 days left", link: SUB, show_label: "Open Zelvo VPN", copy_label: "Copy subscription link", quit_label: "Quit Zelvo VPN" });
     await h.eval(() => __zelvoTest.logout());
     const last = (await hostCalls(h, "set_tray_state")).at(-1);
     assert.equal(last.tooltip, "Zelvo VPN");

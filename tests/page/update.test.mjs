@@ -217,6 +217,42 @@ test("a refused release: the update is reported unverified and nothing is opened
   }
 });
 
+test("no application installs packages: said in the page's language, the package kept, its folder and the download page offered, nothing opened by itself", async () => {
+  const KEPT = "/run/user/1000/zelvo-vpn-update.deb";
+  const noHandler = { code: "no_handler", error: "package open failed: No application is registered as handling this file" };
+  const texts = {
+    ru: "Не найдено приложение для установки пакетов. Пакет обновления проверен и сохранён — установите его вручную или скачайте со страницы загрузки.",
+    en: "No app for installing packages is set up. The update package is verified and kept: install it yourself or get it from the download page.",
+  };
+  for (const lang of ["ru", "en"]) {
+    const h = await openPage({ storage: { zvpn_lang: lang }, fail: { download_and_run_update: noHandler },
+      answers: { get_platform: "LINUX", get_update_progress: { phase: "idle", received: 0, total: 0, verified: true, package: KEPT }, "plugin:opener|reveal_item_in_dir": null },
+      api: { "GET /api/v1/downloads/latest?platform=LINUX": () => ({ json: { ...STATEMENT, fileUrl: "https://dl.example/zelvo-vpn.deb" } }) } });
+    try {
+      await h.waitFor(() => document.getElementById("updateBanner").classList.contains("show"));
+      assert.equal(await h.shown("updateRevealBtn"), false);
+      await h.click("updateBtn");
+      await h.waitStatus(texts[lang]);
+      assert.equal((await h.status()).cls, "status-bar err");
+      await h.waitFor(() => getComputedStyle(document.getElementById("updateRevealBtn")).display !== "none");
+      assert.equal(await h.text("updateRevealBtn"), lang === "en" ? "Show file" : "Показать файл");
+      assert.equal(await h.text("updatePageBtn"), lang === "en" ? "Download page" : "Страница загрузки");
+      await h.idle();
+      // Neither the package's address nor any page opened without a word.
+      assert.deepEqual(await h.opened(), []);
+      assert.deepEqual(await h.windows(), []);
+
+      await h.click("updateRevealBtn");
+      await h.waitFor(() => window.__calls.some((c) => c.name === "plugin:opener|reveal_item_in_dir"));
+      const reveal = (await h.eval(() => window.__calls)).filter((c) => c.name === "plugin:opener|reveal_item_in_dir");
+      assert.deepEqual(reveal.map((c) => c.args), [{ path: KEPT }]);
+      await h.click("updatePageBtn");
+      await h.waitFor(() => window.__opened.length > 0);
+      assert.deepEqual(await h.opened(), [DOWNLOAD_PAGE]);
+    } finally { await h.close(); }
+  }
+});
+
 test("a refusal is told by the failure's stable code, never by its text", async () => {
   const h = await openPage({});
   try {

@@ -8,7 +8,9 @@
 
 #include "host/run_secrets.h"
 #include "hosting/app_config.h"
+#include "hosting/page_policy.h"
 #include "shell/linux/posix_random_source.h"
+#include "zelvo_build_settings.h"
 
 using namespace zelvo::hosting;
 
@@ -87,10 +89,35 @@ TEST(AssetServerTest, PagePolicyAddsTheScriptHashAndKeepsTheRest) {
   const std::string hash(embedded_inline_hashes()[0].source_expression);
   EXPECT_EQ(hash.size(), 53u);
   EXPECT_EQ(policy, "default-src 'self'; script-src 'self' 'unsafe-inline' " + hash +
-                        "; script-src-attr 'unsafe-inline'; connect-src 'self' https:; "
-                        "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:");
+                        "; script-src-attr 'unsafe-inline'; connect-src 'self' " +
+                        std::string(zelvo::build::kServiceOrigins) +
+                        "; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:");
   // The style nonce placeholder stays in the served text.
   EXPECT_NE(index.body.find(kStyleNoncePlaceholder), std::string::npos);
+}
+
+// The page may call the service's origins and nothing else: a verified list's origins follow the
+// built-in ones (each once), also when the list arrives while the program runs.
+TEST(AssetServerTest, ConnectSourcesAreTheServiceOriginsOnly) {
+  const auto connect_src = [](const AssetServer& server) {
+    const std::string policy = *page_of(server.serve("/")).header("Content-Security-Policy");
+    const size_t at = policy.find("connect-src ");
+    return policy.substr(at, policy.find(';', at) - at);
+  };
+  const std::vector<std::string> built_in = built_in_service_origins();
+  ASSERT_FALSE(built_in.empty());
+  std::string expected = "connect-src 'self'";
+  for (const auto& origin : built_in) expected += " " + origin;
+  AssetServer server = AssetServer::from_build([] { return 1u; });
+  EXPECT_EQ(connect_src(server), expected);
+  EXPECT_EQ(expected.find("https: "), std::string::npos);
+
+  const std::vector<std::string> listed = {built_in.front(), "https://mirror.example.net",
+                                           "https://other.example:8443"};
+  EXPECT_EQ(connect_src(AssetServer::from_build([] { return 1u; }, listed)),
+            expected + " https://mirror.example.net https://other.example:8443");
+  server.set_policy(policy_allowing(kContentSecurityPolicy, service_origins_with(listed)));
+  EXPECT_EQ(connect_src(server), expected + " https://mirror.example.net https://other.example:8443");
 }
 
 TEST(AssetServerTest, ScriptNoncesAreFreshPerPlaceholderAndSelfIsAdded) {

@@ -1,3 +1,5 @@
+// The one command table and the capability it carries: every row answers, and the platform
+// operations granted are exactly the plugin rows.
 #include "hosting/capability.h"
 
 #include <gtest/gtest.h>
@@ -6,28 +8,54 @@
 #include <set>
 #include <string>
 
+#include "command_table_harness.h"
+#include "fake_shell.h"
 #include "hosting/app_identity.h"
 
 namespace {
 
-using zelvo::hosting::capability_allows;
-using zelvo::hosting::granted_operations;
+using nlohmann::json;
+using zelvo::hosting::capability_covers_caller;
+using zelvo::hosting::is_platform_operation;
 
-TEST(CapabilityTest, GrantsTwentySevenUniqueOperationsInTheTabledGroups) {
-  std::map<std::string, int> per_group;
+class CommandTableTest : public ::testing::Test {
+ protected:
+  zelvo::testing::FakeDesktop desktop_;
+  zelvo::testing::CommandTableHarness commands_{desktop_};
+};
+
+// A row without a working handler (a name granted or listed with nothing behind it) fails here: each
+// row is called with no arguments and must answer at once, by a value or a refusal of its own.
+TEST_F(CommandTableTest, EveryRowIsUniqueAndAnswers) {
   std::set<std::string_view> names;
-  for (const auto& op : granted_operations()) {
-    ++per_group[std::string(op.group)];
-    EXPECT_TRUE(names.insert(op.name).second) << "listed twice: " << op.name;
-    EXPECT_TRUE(op.name.starts_with("plugin:")) << op.name;
-    EXPECT_EQ(op.name.find('|'), op.name.rfind('|')) << op.name;
+  for (const auto& row : commands_.table.rows()) {
+    SCOPED_TRACE(std::string(row.name));
+    EXPECT_TRUE(names.insert(row.name).second) << "listed twice";
+    ASSERT_TRUE(row.handler) << "no handler";
+    if (is_platform_operation(row.name)) {
+      EXPECT_EQ(row.name.find('|'), row.name.rfind('|'));
+      EXPECT_NE(row.name.find('|'), std::string_view::npos);
+    }
+    const zelvo::hosting::CommandResult answer = commands_.run(std::string(row.name), json::object());
+    EXPECT_NE(answer.ok() ? "" : answer.error(), "no answer");
+    if (!answer.ok()) {
+      EXPECT_NE(answer.kind(), zelvo::ErrorKind::not_found) << answer.error();
+    }
   }
-  const std::map<std::string, int> expected{{"Application", 4}, {"Link opener", 2}, {"Window", 21}};
-  EXPECT_EQ(per_group, expected);
-  EXPECT_EQ(names.size(), 27u);
 }
 
-TEST(CapabilityTest, AppliesOnlyToTheMainWindowOnOurOrigin) {
+TEST_F(CommandTableTest, GrantsTwentySevenPlatformOperationsInTheTabledGroups) {
+  std::map<std::string, int> per_group;
+  for (const auto& row : commands_.table.rows()) {
+    if (!is_platform_operation(row.name)) continue;
+    const std::string_view group = row.name.substr(7, row.name.find('|') - 7);
+    ++per_group[std::string(group)];
+  }
+  const std::map<std::string, int> expected{{"app", 4}, {"opener", 2}, {"window", 21}};
+  EXPECT_EQ(per_group, expected);
+}
+
+TEST_F(CommandTableTest, GrantsOnlyTheMainWindowOnOurOriginAndOnlyTheOperationsWithARow) {
   struct Case {
     const char* name;
     const char* window;
@@ -59,7 +87,8 @@ TEST(CapabilityTest, AppliesOnlyToTheMainWindowOnOurOrigin) {
       {"plugin:app|version", "main", "", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(capability_allows(c.name, c.window, c.origin), c.allowed) << c.name << " " << c.window << " " << c.origin;
+    const bool allowed = capability_covers_caller(c.window, c.origin) && commands_.table.find(c.name) != nullptr;
+    EXPECT_EQ(allowed, c.allowed) << c.name << " " << c.window << " " << c.origin;
   }
 }
 

@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "command_table_harness.h"
 #include "fake_shell.h"
 #include "host/host_commands.h"
-#include "host/system_settings.h"
 #include "host/update/update_runner.h"
 #include "hosting/app_identity.h"
-#include "hosting/platform_operations.h"
 #include "zelvo_build_settings.h"
 
 namespace {
@@ -82,8 +81,6 @@ class PendingUpdateRunner : public zelvo::host::UpdateRunner {
 
 class CommandBridgeTest : public ::testing::Test {
  protected:
-  CommandBridgeTest() { windows_.by_label["main"] = &window_; }
-
   std::shared_ptr<RecordingResponder> send(const json& message, const BridgeCaller& caller = kMainPage,
                                            std::string label = "call") {
     auto responder = std::make_shared<RecordingResponder>(std::move(label), log_);
@@ -97,18 +94,15 @@ class CommandBridgeTest : public ::testing::Test {
     return send(message, caller, cmd);
   }
 
-  zelvo::testing::FakeWindow window_;
-  zelvo::testing::FakeWindows windows_;
-  zelvo::testing::FakeUrlOpener opener_;
-  zelvo::testing::FakeAutostart autostart_;
-  std::shared_ptr<std::atomic<bool>> flag_ = std::make_shared<std::atomic<bool>>(true);
-  zelvo::host::SystemSettings settings_{flag_, autostart_,
-                                        [] { return zelvo::Result<std::string>("/opt/Zelvo VPN/zelvo-vpn"); }};
+  zelvo::testing::FakeDesktop desktop_;
   PendingUpdateRunner updater_;
-  zelvo::host::HostCommands host_commands_{settings_, &updater_};
-  zelvo::hosting::PlatformOperations platform_{windows_, opener_};
+  zelvo::testing::CommandTableHarness commands_{desktop_, &updater_};
+  zelvo::testing::FakeWindow& window_ = desktop_.window;
+  zelvo::testing::FakeUrlOpener& opener_ = commands_.opener;
+  zelvo::testing::FakeAutostart& autostart_ = commands_.autostart;
+  std::shared_ptr<std::atomic<bool>>& flag_ = commands_.minimize_to_tray;
   zelvo::hosting::CommandBridge::Clock::time_point now_{};
-  CommandBridge bridge_{kKey, host_commands_, platform_, [this] { return now_; }};
+  CommandBridge bridge_{kKey, commands_.table, [this] { return now_; }};
   std::vector<std::string> log_;
   int last_id_ = 0;
 };
@@ -292,9 +286,17 @@ TEST_F(CommandBridgeTest, OtherCallsAreAnsweredWhileTheUpdateIsOutstanding) {
   EXPECT_EQ(log_, (std::vector<std::string>{"get_minimize_to_tray:true", "plugin:app|version:\"5.0.0\"",
                                             "nope:Command nope not found"}));
   EXPECT_EQ(update->answers, 0);
-  updater_.current = {zelvo::host::UpdateProgress::Phase::Downloading, 1024, 2048, true};
+  updater_.current = {zelvo::host::UpdateProgress::Phase::Downloading, 1024, 2048, true, ""};
   EXPECT_EQ(call("get_update_progress")->resolved,
             (json{{"phase", "downloading"}, {"received", 1024}, {"total", 2048}, {"verified", true}}));
+  // A package no application could open is named, for the page to show in its folder.
+  updater_.current = {zelvo::host::UpdateProgress::Phase::Idle, 2048, 2048, true,
+                      "/run/user/1000/zelvo-vpn-update.deb"};
+  EXPECT_EQ(call("get_update_progress")->resolved, (json{{"phase", "idle"},
+                                                         {"received", 2048},
+                                                         {"total", 2048},
+                                                         {"verified", true},
+                                                         {"package", "/run/user/1000/zelvo-vpn-update.deb"}}));
   EXPECT_EQ(call("get_platform")->resolved, json(zelvo::build::kReleasePlatform));
 
   updater_.fail("download HTTP 404");
@@ -377,17 +379,35 @@ TEST_F(CommandBridgeTest, NotesOnDroppedCallsComeAtMostOnceASecondAndCountTheRes
   EXPECT_NE(notes.find("and 499 more"), std::string::npos) << notes;
 }
 
+TEST(HostCommandsTest, TheComputerNameIsAnsweredAsOneShortValidText) {
+  struct Case {
+    const char* what;
+    std::string computer;
+    std::string answer;
+  };
+  const std::string long_name(80, 'k');
+  const Case cases[] = {
+      {"a plain host name", "thinkpad", "thinkpad"},
+      {"a Windows computer name", "DESKTOP-42", "DESKTOP-42"},
+      {"none known", "", ""},
+      {"bytes that are no UTF-8", "pc\xff\xfe", "pc\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"longer than a list line", long_name, std::string(61, 'k') + "\xE2\x80\xA6"},
+  };
+  for (const Case& c : cases) {
+    zelvo::testing::FakeAutostart autostart;
+    zelvo::host::SystemSettings settings(nullptr, autostart, [] { return zelvo::Result<std::string>("/p"); });
+    zelvo::host::HostCommands commands(settings, nullptr, [&c] { return c.computer; });
+    EXPECT_EQ(commands.computer_name(), c.answer) << c.what;
+  }
+}
+
 TEST(HostCommandsTest, UpdateWithoutAnUpdaterAnswersAClearError) {
-  zelvo::testing::FakeAutostart autostart;
-  zelvo::host::SystemSettings settings(nullptr, autostart, [] { return zelvo::Result<std::string>("/p"); });
-  zelvo::host::HostCommands commands(settings, nullptr);
-  std::optional<zelvo::hosting::CommandResult> answer;
-  ASSERT_TRUE(commands.dispatch("download_and_run_update", json{{"url", "https://x/s.exe"}},
-                                [&](zelvo::hosting::CommandResult r) { answer = r; }));
-  ASSERT_TRUE(answer);
-  EXPECT_FALSE(answer->ok());
-  EXPECT_EQ(answer->error(), zelvo::host::kUpdateUnavailableText);
-  EXPECT_FALSE(commands.dispatch("plugin:app|version", nullptr, [](zelvo::hosting::CommandResult) {}));
+  zelvo::testing::FakeDesktop desktop;
+  zelvo::testing::CommandTableHarness commands(desktop);
+  const zelvo::hosting::CommandResult answer =
+      commands.run("download_and_run_update", json{{"url", "https://x/s.exe"}});
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error(), zelvo::host::kUpdateUnavailableText);
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "command_table_harness.h"
 #include "fake_shell.h"
 #include "host/tray_state.h"
-#include "hosting/command_arguments.h"
 #include "hosting/utf8.h"
 
 namespace {
@@ -66,15 +66,6 @@ class DesktopStandIn : public shell::DesktopShell {
   }
 };
 
-class NextDispatcher : public zelvo::hosting::HostCommandDispatcher {
- public:
-  std::vector<std::string> names;
-  bool dispatch(const std::string& name, const json&, zelvo::hosting::CommandReply) override {
-    names.push_back(name);
-    return false;
-  }
-};
-
 using Items = std::vector<std::pair<std::string, std::string>>;
 Items items_of(const std::vector<shell::TrayMenuItem>& items) {
   Items out;
@@ -84,25 +75,15 @@ Items items_of(const std::vector<shell::TrayMenuItem>& items) {
 
 class DesktopCommandsTest : public ::testing::Test {
  protected:
-  // The answer, or the text of the argument error thrown before anything ran.
-  CommandResult run(const std::string& name, const json& args = nullptr) {
-    std::optional<CommandResult> out;
-    try {
-      EXPECT_TRUE(commands_.dispatch(name, args, [&out](CommandResult r) { out = std::move(r); })) << name;
-    } catch (const zelvo::hosting::InvalidArguments& error) {
-      return zelvo::failure(error.what());
-    }
-    EXPECT_TRUE(out.has_value()) << name << " gave no answer";
-    return out ? *out : CommandResult(zelvo::failure("no answer"));
-  }
+  // The answer, or the argument refusal given before anything ran.
+  CommandResult run(const std::string& name, const json& args = nullptr) { return commands_.run(name, args); }
 
   DesktopStandIn desktop_;
-  zelvo::host::TrayState tray_;
-  NextDispatcher next_;
-  zelvo::host::DesktopCommands commands_{desktop_, tray_, next_};
+  zelvo::testing::CommandTableHarness commands_{desktop_};
+  zelvo::host::TrayState& tray_ = commands_.tray;
 };
 
-const Items kSpecifiedMenu{{"show", "Открыть Zelvo VPN"}, {"quit", "Выйти"}};
+const Items kSpecifiedMenu{{"show", "Открыть Zelvo VPN"}, {"quit", "Закрыть Zelvo VPN"}};
 
 TEST_F(DesktopCommandsTest, TrayStartsWithTheProductNameAndTheTwoItemsUntilThePageSpeaks) {
   EXPECT_EQ(tray_.tooltip(), "Zelvo VPN");
@@ -120,7 +101,7 @@ TEST_F(DesktopCommandsTest, TrayStateSetsTooltipAndACopyItemWhileThereIsALink) {
   const Case cases[] = {
       {{{"tooltip", "Zelvo VPN — активна, осталось 12 дней"}, {"link", "https://sub.example/u/1"}},
        "Zelvo VPN — активна, осталось 12 дней",
-       {{"copy_link", "Копировать ссылку подписки"}, {"show", "Открыть Zelvo VPN"}, {"quit", "Выйти"}},
+       {{"copy_link", "Копировать ссылку подписки"}, {"show", "Открыть Zelvo VPN"}, {"quit", "Закрыть Zelvo VPN"}},
        "https://sub.example/u/1"},
       // No link (signed out, or none fetched yet): the copy item goes.
       {{{"tooltip", "Zelvo VPN — истекла"}, {"link", nullptr}}, "Zelvo VPN — истекла", kSpecifiedMenu, ""},
@@ -131,10 +112,10 @@ TEST_F(DesktopCommandsTest, TrayStateSetsTooltipAndACopyItemWhileThereIsALink) {
         {"copy_label", "Copy subscription link"},
         {"quit_label", ""}},
        "Zelvo VPN — active",
-       {{"copy_link", "Copy subscription link"}, {"show", "Open Zelvo VPN"}, {"quit", "Выйти"}},
+       {{"copy_link", "Copy subscription link"}, {"show", "Open Zelvo VPN"}, {"quit", "Закрыть Zelvo VPN"}},
        "https://sub.example/u/2"},
       // An empty tooltip falls back to the product name; labels given before stay.
-      {{{"tooltip", ""}}, "Zelvo VPN", {{"show", "Open Zelvo VPN"}, {"quit", "Выйти"}}, ""},
+      {{{"tooltip", ""}}, "Zelvo VPN", {{"show", "Open Zelvo VPN"}, {"quit", "Закрыть Zelvo VPN"}}, ""},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const CommandResult answer = run("set_tray_state", cases[i].args);
@@ -209,6 +190,7 @@ TEST_F(DesktopCommandsTest, RefusesWrongTypesAndOverlongTextsWithoutTouchingTheD
   for (const Case& c : cases) {
     const CommandResult answer = run(c.name, c.args);
     ASSERT_FALSE(answer.ok()) << c.name;
+    EXPECT_EQ(answer.kind(), zelvo::ErrorKind::invalid_arguments) << answer.error();
     EXPECT_EQ(answer.error().substr(0, c.error.size()), c.error) << answer.error();
   }
   EXPECT_TRUE(desktop_.tray_updates.empty());
@@ -240,17 +222,13 @@ TEST_F(DesktopCommandsTest, NotificationIsShownAndItsClickBringsTheWindowForward
   EXPECT_EQ(refused.error(), "notification failed: Notify failed: The name is not activatable");
 }
 
-TEST_F(DesktopCommandsTest, TrayAvailabilityFollowsTheDesktopAndOtherNamesGoOn) {
+TEST_F(DesktopCommandsTest, TrayAvailabilityFollowsTheDesktop) {
   for (bool present : {true, false}) {
     desktop_.tray_host = present;
     const CommandResult answer = run("get_tray_available");
     ASSERT_TRUE(answer.ok());
     EXPECT_EQ(*answer, json(present));
   }
-  bool handled = true;
-  handled = commands_.dispatch("get_autostart", nullptr, [](CommandResult) {});
-  EXPECT_FALSE(handled);
-  EXPECT_EQ(next_.names, std::vector<std::string>{"get_autostart"});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/desktop_shell.h"
 #include "shell/shell.h"
 
 namespace zelvo::testing {
@@ -90,6 +91,41 @@ class FakeAutostart : public shell::AutostartStore {
     return success();
   }
   void disable() override { entry.reset(); }
+};
+
+// A desktop with the window "main" that takes every tray, clipboard and notification request.
+class FakeDesktop : public shell::DesktopShell {
+ public:
+  FakeWindow window;
+  bool window_open = true;
+  std::vector<std::string> clipboard;
+  std::vector<std::string> notified;  // "title|body"
+  std::vector<std::string> tooltips;
+
+  Result<void> init() override { return success(); }
+  shell::BridgeTransport bridge_transport() const override { return {"null", "null"}; }
+  Result<void> create_main_window(const shell::WindowDeclaration&, shell::WebViewHooks) override { return success(); }
+  void on_main_window_close(std::function<bool()>) override {}
+  Result<void> add_tray(shell::TrayDeclaration) override { return success(); }
+  int run(std::function<Result<void>()>) override { return 0; }
+  Result<void> run_outcome() const override { return success(); }
+  void request_exit(int) override {}
+  void post(std::function<void()> task) override { task(); }
+  shell::Window* find_window(const std::string& label) override {
+    return label == "main" && window_open ? &window : nullptr;
+  }
+  void show_error(const std::string&) override {}
+  void update_tray(std::string tooltip, std::vector<shell::TrayMenuItem>) override {
+    tooltips.push_back(std::move(tooltip));
+  }
+  Result<void> copy_text(const std::string& text) override {
+    clipboard.push_back(text);
+    return success();
+  }
+  Result<void> notify(const std::string& title, const std::string& body, std::function<void()>) override {
+    notified.push_back(title + "|" + body);
+    return success();
+  }
 };
 
 }  // namespace zelvo::testing

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ class RecordingShell : public shell::DesktopShell {
  public:
   explicit RecordingShell(Timeline& timeline) : timeline_(timeline) {}
   std::optional<std::string> init_failure, window_failure, tray_failure, first_load_failure;
+  ErrorKind window_failure_kind = ErrorKind::failed;
+  bool answer_yes = false;
+  std::string language;
 
   Result<void> init() override {
     timeline_.push_back("init");
@@ -29,7 +33,7 @@ class RecordingShell : public shell::DesktopShell {
   Result<void> create_main_window(const shell::WindowDeclaration& declaration, shell::WebViewHooks hooks) override {
     timeline_.push_back(std::string("window ") + declaration.label);
     window_declared_visible = declaration.visible;
-    if (window_failure) return failure(*window_failure);
+    if (window_failure) return failure(*window_failure, window_failure_kind);
     hooks_ = std::move(hooks);
     windows_.by_label[declaration.label] = &window_;
     return success();
@@ -49,20 +53,25 @@ class RecordingShell : public shell::DesktopShell {
     failure_.reset();
     exit_code_ = 0;
     if (auto done = ready(); !done) {
-      failure_ = done.error();
+      failure_ = done.failure();
       return 1;
     }
     if (first_load_failure) {
-      failure_ = *first_load_failure;
+      failure_ = failure(*first_load_failure);
       return 1;
     }
     return exit_code_;
   }
-  Result<void> run_outcome() const override { return failure_ ? Result<void>(failure(*failure_)) : success(); }
+  Result<void> run_outcome() const override { return failure_ ? Result<void>(*failure_) : success(); }
   void request_exit(int code) override { exit_code_ = code; }
   void post(std::function<void()> task) override { task(); }
   shell::Window* find_window(const std::string& label) override { return windows_.find_window(label); }
   void show_error(const std::string& text) override { timeline_.push_back("error box: " + text); }
+  bool ask_yes_no(const std::string& text) override {
+    timeline_.push_back("question: " + text);
+    return answer_yes;
+  }
+  std::string user_interface_language() override { return language; }
 
   bool tray_host_present() override { return tray_host; }
 
@@ -76,7 +85,7 @@ class RecordingShell : public shell::DesktopShell {
  private:
   Timeline& timeline_;
   FakeWindows windows_;
-  std::optional<std::string> failure_;
+  std::optional<Failure> failure_;
   int exit_code_ = 0;
 };
 
@@ -272,6 +281,48 @@ TEST_F(LauncherTest, FailuresUntilThePageFirstLoadsAreReportedAndExitOne) {
     ASSERT_GE(timeline_.size(), 2u);
     EXPECT_EQ(timeline_[timeline_.size() - 2], "log: " + report);
   }
+}
+
+TEST_F(LauncherTest, AMissingWebViewRuntimeIsAskedAboutInTheUsersLanguageAndYesOpensTheDownloadPage) {
+  struct Case {
+    const char* language;
+    bool yes;
+    const char* question;
+  };
+  const Case cases[] = {
+      {"ru", true, "Для работы нужен компонент Microsoft WebView2. Открыть страницу загрузки?"},
+      {"ru", false, "Для работы нужен компонент Microsoft WebView2. Открыть страницу загрузки?"},
+      {"en", true, "Zelvo VPN needs the Microsoft WebView2 component. Open the download page?"},
+      {"de", false, "Zelvo VPN needs the Microsoft WebView2 component. Open the download page?"},
+      {"", true, "Zelvo VPN needs the Microsoft WebView2 component. Open the download page?"},
+  };
+  const std::string reason = "The Microsoft Edge WebView2 Runtime is not installed.";
+  const std::string report = "Zelvo VPN failed to start:\n" + reason + kReportEnd;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + (c.yes ? " yes" : " no"));
+    timeline_.clear();
+    opener_.opened.clear();
+    shell_.window_failure = reason;
+    shell_.window_failure_kind = ErrorKind::runtime_missing;
+    shell_.language = c.language;
+    shell_.answer_yes = c.yes;
+    EXPECT_EQ(run(), 1);
+    // The report goes to the log as for every failure; the user gets the question instead of it.
+    Timeline expected{"cwd /opt/zelvo", "guard", "init", "run", "window main", std::string("question: ") + c.question};
+    EXPECT_EQ(without_logs(timeline_), expected);
+    EXPECT_NE(std::find(timeline_.begin(), timeline_.end(), "log: " + report), timeline_.end());
+    EXPECT_EQ(opener_.opened, c.yes ? std::vector<std::string>{"https://go.microsoft.com/fwlink/p/?LinkId=2124703"}
+                                    : std::vector<std::string>{});
+    if (c.yes) {
+      EXPECT_EQ(timeline_.back(), "log: WebView2 download page opened");
+    }
+  }
+  // Any other failure of the window keeps the report box.
+  timeline_.clear();
+  shell_.window_failure_kind = ErrorKind::failed;
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(timeline_.back(), "error box: " + report);
+  shell_.window_failure.reset();
 }
 
 }  // namespace

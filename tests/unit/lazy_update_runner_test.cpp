@@ -18,7 +18,7 @@ class RecordingRunner : public host::UpdateRunner {
   void start(std::string url, host::update::ReleaseClaim, std::function<void(Result<void>)>) override {
     started_.push_back(url);
   }
-  host::UpdateProgress progress() const override { return {host::UpdateProgress::Phase::Downloading, 1, 2, true}; }
+  host::UpdateProgress progress() const override { return {host::UpdateProgress::Phase::Downloading, 1, 2, true, ""}; }
 
  private:
   std::vector<std::string>& started_;

@@ -69,14 +69,14 @@ TEST(OutwardUrlTest, TheOpenerOperationPassesOnlyTheNormalisedForm) {
   zelvo::testing::FakeWindows windows;
   zelvo::testing::FakeUrlOpener opener;
   zelvo::hosting::PlatformOperations operations(windows, opener);
-  const auto refused = operations.run("plugin:opener|open_url", {{"url", "http://x\nfile:///etc/passwd"}}, "main");
+  const auto refused = operations.open_url("http://x\nfile:///etc/passwd", std::nullopt);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(),
             "Not allowed to open url http://x\nfile:///etc/passwd: it holds a space or a control character");
   EXPECT_TRUE(opener.opened.empty());
 
-  ASSERT_TRUE(operations.run("plugin:opener|open_url", {{"url", "mailto:a@b.c?attach=/etc/shadow"}}, "main"));
-  ASSERT_TRUE(operations.run("plugin:opener|open_url", {{"url", "https://Example.COM/"}}, "main"));
+  ASSERT_TRUE(operations.open_url("mailto:a@b.c?attach=/etc/shadow", std::nullopt));
+  ASSERT_TRUE(operations.open_url("https://Example.COM/", std::nullopt));
   EXPECT_EQ(opener.opened, (std::vector<std::string>{"mailto:a@b.c", "https://example.com/"}));
 }
 

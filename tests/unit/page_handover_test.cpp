@@ -7,8 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "hosting/command_arguments.h"
-
+#include "command_table_harness.h"
 #include "host/launcher_log.h"
 #include "host/page_handover_commands.h"
 #include "host/reminder_schedule.h"
@@ -156,11 +155,6 @@ class DesktopStandIn : public zelvo::shell::DesktopShell {
   }
 };
 
-class NoNext : public zelvo::hosting::HostCommandDispatcher {
- public:
-  bool dispatch(const std::string&, const nlohmann::json&, zelvo::hosting::CommandReply) override { return false; }
-};
-
 // The commands log what they show; an earlier suite's sink may be gone by now, so these tests log
 // into one that lives as long as the program.
 class NoLog : public zelvo::shell::LogSink {
@@ -176,21 +170,16 @@ class PageHandoverCommandsTest : public ::testing::Test {
   }
 
   zelvo::hosting::CommandResult run(const std::string& name, const nlohmann::json& args) {
-    std::optional<zelvo::hosting::CommandResult> answer;
-    EXPECT_TRUE(commands.dispatch(name, args, [&](zelvo::hosting::CommandResult r) { answer = std::move(r); }));
-    return answer.value_or(zelvo::failure("no answer"));
+    return commands.run(name, args);
   }
   static long long unix_ms(Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
   }
 
   DesktopStandIn desktop;
-  zelvo::host::TrayState tray;
-  std::vector<std::pair<bool, std::optional<std::chrono::minutes>>> unloading_set;
-  NoNext next;
-  zelvo::host::PageHandoverCommands commands{
-      desktop, tray,
-      [this](bool on, std::optional<std::chrono::minutes> delay) { unloading_set.emplace_back(on, delay); }, next};
+  zelvo::testing::CommandTableHarness commands{desktop};
+  zelvo::host::TrayState& tray = commands.tray;
+  std::vector<std::pair<bool, std::optional<std::chrono::minutes>>>& unloading_set = commands.unloading_set;
 };
 
 TEST_F(PageHandoverCommandsTest, ADueReminderIsShownOnceAndReportedOnceAcrossHandOvers) {
@@ -255,17 +244,15 @@ TEST_F(PageHandoverCommandsTest, ArgumentsOutsideTheirBoundsAreRefusedBeforeAnyt
       {"set_tray_unloading", {{"enabled", true}, {"delay_minutes", 1441}}, "invalid args `delay_minutes`"},
   };
   for (const Case& c : cases) {
-    try {
-      commands.dispatch(c.name, c.args, [](zelvo::hosting::CommandResult) { ADD_FAILURE() << "answered"; });
-      ADD_FAILURE() << c.name << " " << c.args.dump() << " was accepted";
-    } catch (const zelvo::hosting::InvalidArguments& refused) {
-      EXPECT_EQ(std::string(refused.what()).rfind(c.error_start, 0), 0u) << refused.what();
-    }
+    const zelvo::hosting::CommandResult refused = run(c.name, c.args);
+    ASSERT_FALSE(refused.ok()) << c.name << " " << c.args.dump() << " was accepted";
+    EXPECT_EQ(refused.kind(), zelvo::ErrorKind::invalid_arguments) << refused.error();
+    EXPECT_EQ(refused.error().rfind(c.error_start, 0), 0u) << refused.error();
   }
   nlohmann::json many = nlohmann::json::array();
   for (int i = 0; i < 33; ++i) many.push_back({{"id", std::to_string(i)}, {"at", 1}, {"title", "t"}, {"text", "x"}});
-  EXPECT_THROW(commands.dispatch("set_reminders", {{"reminders", many}}, [](zelvo::hosting::CommandResult) {}),
-               zelvo::hosting::InvalidArguments);
+  EXPECT_EQ(run("set_reminders", {{"reminders", many}}).error(),
+            "invalid args `reminders` for command `set_reminders`: more than 32 entries");
   EXPECT_TRUE(desktop.notified.empty());
   EXPECT_TRUE(unloading_set.empty());
 }

@@ -2,25 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include "command_table_harness.h"
 #include "fake_shell.h"
-#include "hosting/capability.h"
-#include "hosting/command_arguments.h"
 
 namespace {
 
 using nlohmann::json;
 using zelvo::hosting::CommandResult;
-using zelvo::hosting::PlatformOperations;
 
+// The granted platform operations, called through their rows as the page calls them.
 class PlatformOperationsTest : public ::testing::Test {
  protected:
-  PlatformOperationsTest() { windows_.by_label["main"] = &window_; }
-  CommandResult run(const std::string& name, const json& args = nullptr) { return operations_.run(name, args, "main"); }
+  CommandResult run(const std::string& name, const json& args = nullptr) { return commands_.run(name, args); }
 
-  zelvo::testing::FakeWindow window_;
-  zelvo::testing::FakeWindows windows_;
-  zelvo::testing::FakeUrlOpener opener_;
-  PlatformOperations operations_{windows_, opener_};
+  zelvo::testing::FakeDesktop desktop_;
+  zelvo::testing::CommandTableHarness commands_{desktop_};
+  zelvo::testing::FakeWindow& window_ = desktop_.window;
+  zelvo::testing::FakeUrlOpener& opener_ = commands_.opener;
 };
 
 TEST_F(PlatformOperationsTest, AnswersApplicationInformationAndWindowQueries) {
@@ -57,7 +55,7 @@ TEST_F(PlatformOperationsTest, WindowQueriesNameTheMissingWindow) {
   const CommandResult result = run("plugin:window|title", json{{"label", "other"}});
   EXPECT_FALSE(result.ok());
   EXPECT_EQ(result.error(), "window not found: other");
-  windows_.by_label.clear();
+  desktop_.window_open = false;
   EXPECT_EQ(run("plugin:window|get_all_windows").value(), json::array());
 }
 
@@ -80,28 +78,6 @@ TEST_F(PlatformOperationsTest, OpenerOpensInScopeAndRefusesAChosenApplication) {
 
   opener_.failure = "Operation not supported";
   EXPECT_EQ(run("plugin:opener|open_url", json{{"url", "tel:+1"}}).error(), "Operation not supported");
-}
-
-// The capability grants nothing the host does not run: a name granted without an implementation
-// fails here.
-TEST_F(PlatformOperationsTest, EveryGrantedOperationIsImplemented) {
-  for (const auto& op : zelvo::hosting::granted_operations()) {
-    const std::string name(op.name);
-    try {
-      const CommandResult result = run(name, json::object());
-      if (!result) {
-        EXPECT_NE(result.kind(), zelvo::ErrorKind::not_found) << name << ": " << result.error();
-      }
-    } catch (const zelvo::hosting::InvalidArguments&) {
-      // It reads its arguments: it is implemented.
-    }
-  }
-  for (const char* missing : {"plugin:menu|new", "plugin:tray|set_icon", "plugin:event|emit"}) {
-    const CommandResult result = run(missing, json::object());
-    ASSERT_FALSE(result.ok()) << missing;
-    EXPECT_EQ(result.kind(), zelvo::ErrorKind::not_found);
-    EXPECT_EQ(result.error(), std::string(missing) + " is not available on this platform");
-  }
 }
 
 }  // namespace

@@ -1,44 +1,35 @@
 // The test builds' --host-call option: which call it names, and how each outcome ends the program.
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/test_host_call.h"
-#include "hosting/command_arguments.h"
 #include "tests/unit/fake_shell.h"
 
 namespace zelvo::host {
 namespace {
 
-enum class Behaviour { Answer, Fail, NotMine, Throw, NeverAnswer };
+enum class Behaviour { Answer, Fail, NotMine, NeverAnswer };
 
-class ScriptedCommands : public hosting::HostCommandDispatcher {
- public:
-  explicit ScriptedCommands(Behaviour behaviour) : behaviour_(behaviour) {}
-  std::vector<std::pair<std::string, nlohmann::json>> calls;
-  bool dispatch(const std::string& name, const nlohmann::json& args, hosting::CommandReply reply) override {
-    calls.emplace_back(name, args);
-    switch (behaviour_) {
-      case Behaviour::Answer:
-        reply(hosting::CommandResult(nlohmann::json{{"ok", true}}));
-        return true;
-      case Behaviour::Fail:
-        reply(failure("the release is refused"));
-        return true;
-      case Behaviour::NotMine:
-        return false;
-      case Behaviour::Throw:
-        throw hosting::InvalidArguments("invalid args `url` for command `x`");
-      case Behaviour::NeverAnswer:
-        return true;
-    }
-    return true;
-  }
-
- private:
-  Behaviour behaviour_;
+// A table whose one command, "some_command" {url?}, behaves as told (or is missing), recording its calls.
+struct ScriptedCommands {
+  explicit ScriptedCommands(Behaviour behaviour)
+      : table(behaviour == Behaviour::NotMine
+                  ? std::vector<hosting::CommandRow>{}
+                  : std::vector<hosting::CommandRow>{
+                        {"some_command",
+                         {{"url", hosting::ArgumentType::text}},
+                         [this, behaviour](const hosting::CommandCall& call, hosting::CommandReply reply) {
+                           urls.push_back(call.optional_text("url"));
+                           if (behaviour == Behaviour::Answer)
+                             reply(hosting::CommandResult(nlohmann::json{{"ok", true}}));
+                           else if (behaviour == Behaviour::Fail)
+                             reply(failure("the release is refused"));
+                         }}}) {}
+  std::vector<std::optional<std::string>> urls;
+  hosting::CommandTable table;
 };
 
 TEST(TestHostCall, EachOutcomeEndsTheProgramWithItsCodeAndSaysWhy) {
@@ -62,10 +53,11 @@ TEST(TestHostCall, EachOutcomeEndsTheProgramWithItsCodeAndSaysWhy) {
        {2},
        "host call some_command not taken: no host command has this name\n"},
       {"arguments refused",
-       Behaviour::Throw,
-       "{}",
+       Behaviour::Answer,
+       R"({"url":1})",
        {2},
-       "host call some_command not taken: invalid args `url` for command `x`\n"},
+       "host call some_command not taken: invalid args `url` for command `some_command`: invalid type: integer `1`, "
+       "expected a string\n"},
       {"arguments not JSON",
        Behaviour::Answer,
        "{url:",
@@ -79,13 +71,14 @@ TEST(TestHostCall, EachOutcomeEndsTheProgramWithItsCodeAndSaysWhy) {
     ScriptedCommands commands(c.behaviour);
     testing::FakeEventLoop loop;
     ::testing::internal::CaptureStderr();
-    run_test_host_call({"some_command", c.args}, commands, loop);
+    run_test_host_call({"some_command", c.args}, commands.table, loop);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said);
     EXPECT_EQ(loop.exit_requests, c.exits);
     if (c.args == R"({"url":"https://x"})") {
-      ASSERT_EQ(commands.calls.size(), 1u);
-      EXPECT_EQ(commands.calls[0].first, "some_command");
-      EXPECT_EQ(commands.calls[0].second, nlohmann::json({{"url", "https://x"}}));
+      EXPECT_EQ(commands.urls, (std::vector<std::optional<std::string>>{"https://x"}));
+    }
+    if (c.exits == std::vector<int>{2}) {
+      EXPECT_TRUE(commands.urls.empty()) << "a call not taken ran";
     }
   }
 }

@@ -16,6 +16,7 @@
 #include "shell/linux/posix_log_sink.h"
 #include "shell/linux/posix_process_environment.h"
 #include "shell/linux/posix_update_system.h"
+#include "shell/update_folder_name.h"
 #include "update_test_support.h"
 #include "zelvo_build_settings.h"
 
@@ -92,15 +93,24 @@ class UpdateCommandTest : public ::testing::Test {
     return messages;
   }
 
-  fs::path installer_path() const { return runtime_.path() / "diverive-update-setup.exe"; }
-  fs::path package_path() const { return runtime_.path() / "zelvo-vpn-update.deb"; }
+  // The update's own folder in the private folder (there is never more than one), or a path that
+  // does not exist.
+  fs::path update_folder() const {
+    for (const auto& entry : fs::directory_iterator(runtime_.path())) {
+      if (shell::is_update_folder_name(entry.path().filename().string())) return entry.path();
+    }
+    return runtime_.path() / "no-update-folder";
+  }
+  fs::path installer_path() const { return update_folder() / "diverive-update-setup.exe"; }
+  fs::path package_path() const { return update_folder() / "zelvo-vpn-update.deb"; }
 
   // The Linux system, with the desktop's opener recorded.
   std::vector<std::string> opened_;
   std::optional<std::string> open_failure_;
+  ErrorKind open_failure_kind_ = ErrorKind::failed;
   shell::posix::PosixUpdateSystem system_{[this](const std::string& uri) -> Result<void> {
     opened_.push_back(uri);
-    if (open_failure_) return failure(*open_failure_);
+    if (open_failure_) return failure(*open_failure_, open_failure_kind_);
     return success();
   }};
   // The same files, handed over the Windows way: started with "/S", then the process ends.
@@ -166,6 +176,11 @@ TEST_F(UpdateCommandTest, OnLinuxTheVerifiedPackageGoesToTheDesktopAndTheProgram
   EXPECT_EQ(answer_of(url, signed_claim(content)), "success");
   EXPECT_EQ(opened_, (std::vector<std::string>{"file://" + package_path().string()}));
   EXPECT_EQ(read_file(package_path()), content);
+  // In a folder of its own, this user's alone, with nothing else in it.
+  struct stat status {};
+  ASSERT_EQ(::stat(update_folder().c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0700u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(update_folder()), fs::directory_iterator()), 1);
   EXPECT_EQ(log_messages(), (std::vector<std::string>{"update download start: " + url.substr(0, url.find('?')) + "…",
                                                       "update downloaded to " + package_path().string(),
                                                       "update package handed to the desktop"}));
@@ -174,6 +189,24 @@ TEST_F(UpdateCommandTest, OnLinuxTheVerifiedPackageGoesToTheDesktopAndTheProgram
   open_failure_ = "Operation not supported";
   EXPECT_EQ(answer_of(url, signed_claim(content)), "package open failed: Operation not supported");
   EXPECT_FALSE(fs::exists(fs::symlink_status(package_path())));
+
+  // A desktop without an application for packages: told by its kind, and the verified package stays
+  // for the user to install another way, until the next update starts.
+  open_failure_ = "No application is registered as handling this file";
+  open_failure_kind_ = ErrorKind::no_handler;
+  TaskQueueLoop loop;
+  UpdateCommand command(loop, system_, &host::log_line, kTestLimits);
+  std::optional<Result<void>> answer;
+  command.start(url, signed_claim(content), [&](Result<void> done) { answer = std::move(done); });
+  loop.run_until([&] { return answer.has_value(); });
+  ASSERT_TRUE(answer && !*answer);
+  EXPECT_EQ(answer->kind(), ErrorKind::no_handler);
+  EXPECT_EQ(answer->error(), "package open failed: No application is registered as handling this file");
+  EXPECT_EQ(command.progress().kept_package, package_path().string());
+  EXPECT_EQ(read_file(package_path()), content);
+  EXPECT_EQ(log_messages().back(), "update package kept: no application opens it");
+  command.start(url, {}, [&](Result<void> done) { answer = std::move(done); });
+  EXPECT_EQ(command.progress().kept_package, "");
 }
 
 // The log names the host the downloader contacts, as the downloader reads the address, in one
@@ -348,32 +381,35 @@ TEST_F(UpdateCommandTest, ADownloadThatDoesNotMatchItsStatementIsRefusedAndRemov
             "update refused: the download is larger than the signed size of 5 bytes");
 }
 
-TEST_F(UpdateCommandTest, InstallerFileReplacesWhateverWasAtItsPathWithoutFollowingLinks) {
-  const fs::path outside = served_.path() / "outside.txt";
+// Every update gets a folder of its own: what an earlier update left goes, and a link of such a name
+// is removed, never followed.
+TEST_F(UpdateCommandTest, InstallerGoesToAFreshFolderAndEarlierOnesGoWithoutFollowingLinks) {
+  const fs::path earlier = runtime_.path() / "zelvo-update-0123456789abcdef";
+  const fs::path outside = served_.path() / "outside";
   struct Case {
     std::string name;
     std::function<void()> plant;
   };
   const Case cases[] = {
       {"nothing", [] {}},
-      {"an old installer",
+      {"an earlier update's folder",
        [&] {
-         write_file(installer_path(), "an old installer that is longer than the new one ..................");
-         fs::permissions(installer_path(), fs::perms(0644));
+         fs::create_directory(earlier);
+         write_file(earlier / "diverive-update-setup.exe", "an old installer");
        }},
-      {"a link to another file", [&] { fs::create_symlink(outside, installer_path()); }},
-      {"a dangling link", [&] { fs::create_symlink(served_.path() / "missing", installer_path()); }},
+      {"a link to another folder", [&] { fs::create_directory_symlink(outside, earlier); }},
+      {"a dangling link", [&] { fs::create_symlink(served_.path() / "missing", earlier); }},
   };
   const std::string url = served(kNotAProgram);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(installer_path());
-    write_file(outside, "someone else's file");
+    fs::create_directories(outside);
+    write_file(outside / "diverive-update-setup.exe", "someone else's file");
     c.plant();
     EXPECT_EQ(failure_of(url, signed_claim(kNotAProgram)), kSpawnFailure);
-    // The installer that could not be started is gone as well.
-    EXPECT_FALSE(fs::exists(fs::symlink_status(installer_path())));
-    EXPECT_EQ(read_file(outside), "someone else's file");
+    // The installer that could not be started is gone with its folder, and so is everything earlier.
+    EXPECT_EQ(std::distance(fs::directory_iterator(runtime_.path()), fs::directory_iterator()), 0);
+    EXPECT_EQ(read_file(outside / "diverive-update-setup.exe"), "someone else's file");
     EXPECT_FALSE(fs::exists(served_.path() / "missing"));
   }
 }
@@ -415,8 +451,6 @@ TEST_F(UpdateCommandTest, InstallerFileThatCannotBeMadeFailsWithTempCreate) {
     std::string error;
   };
   const Case cases[] = {
-      {"a folder at the installer's path", [&] { fs::create_directory(installer_path()); },
-       "temp create: Is a directory"},
       {"a temporary folder open to others", [&] { fs::permissions(runtime_.path(), fs::perms(0755)); },
        "temp create: " + runtime_.path().string() + " has mode 0755, not 0700"},
   };
@@ -426,7 +460,6 @@ TEST_F(UpdateCommandTest, InstallerFileThatCannotBeMadeFailsWithTempCreate) {
     SCOPED_TRACE(c.name);
     c.prepare();
     EXPECT_EQ(failure_of(url, signed_claim(content)), c.error);
-    fs::remove_all(installer_path());
     fs::permissions(runtime_.path(), fs::perms(0700));
   }
 }

@@ -6,39 +6,25 @@
 #include <string>
 #include <vector>
 
+#include "command_table_harness.h"
 #include "fake_shell.h"
 #include "host/qr_code.h"
-#include "hosting/command_arguments.h"
 
 namespace {
 
 using nlohmann::json;
 using zelvo::hosting::CommandResult;
 
-class RecordingDispatcher : public zelvo::hosting::HostCommandDispatcher {
- public:
-  std::vector<std::string> names;
-  bool dispatch(const std::string& name, const json&, zelvo::hosting::CommandReply reply) override {
-    names.push_back(name);
-    if (name != "get_autostart") return false;
-    reply(CommandResult(true));
-    return true;
-  }
-};
-
 class VpnClientCommandsTest : public ::testing::Test {
  protected:
-  std::optional<CommandResult> run(const std::string& name, const json& args = nullptr, bool* found = nullptr) {
-    std::optional<CommandResult> out;
-    const bool handled = commands_.dispatch(name, args, [&out](CommandResult r) { out = std::move(r); });
-    if (found) *found = handled;
-    return out;
+  std::optional<CommandResult> run(const std::string& name, const json& args = nullptr) {
+    return commands_.run(name, args);
   }
 
-  zelvo::testing::FakeUrlOpener opener_;
-  RecordingDispatcher next_;
-  std::vector<std::string> log_;
-  zelvo::host::VpnClientCommands commands_{opener_, next_, [this](const std::string& line) { log_.push_back(line); }};
+  zelvo::testing::FakeDesktop desktop_;
+  zelvo::testing::CommandTableHarness commands_{desktop_};
+  zelvo::testing::FakeUrlOpener& opener_ = commands_.opener;
+  std::vector<std::string>& log_ = commands_.log;
 };
 
 TEST_F(VpnClientCommandsTest, AnswersWhichClientsHaveAHandlerAndLogsSchemesOnly) {
@@ -70,16 +56,6 @@ TEST_F(VpnClientCommandsTest, AnswersWhichClientsHaveAHandlerAndLogsSchemesOnly)
     EXPECT_EQ(log_, std::vector<std::string>{c.line});
   }
   EXPECT_TRUE(opener_.opened.empty());
-}
-
-TEST_F(VpnClientCommandsTest, OtherNamesGoToTheNextDispatcher) {
-  bool found = false;
-  auto result = run("get_autostart", nullptr, &found);
-  EXPECT_TRUE(found);
-  ASSERT_TRUE(result);
-  EXPECT_EQ(result->value(), json(true));
-  EXPECT_FALSE(commands_.dispatch("no_such_command", nullptr, [](CommandResult) { FAIL() << "answered"; }));
-  EXPECT_EQ(next_.names, (std::vector<std::string>{"get_autostart", "no_such_command"}));
 }
 
 TEST_F(VpnClientCommandsTest, QrCodeIsAnSvgSizedForTheTextAndNeverLogged) {
@@ -114,8 +90,12 @@ TEST_F(VpnClientCommandsTest, QrCodeRefusesEmptyOverlongAndMissingText) {
     EXPECT_EQ(result->error(), c.error);
   }
   EXPECT_TRUE(run("get_subscription_qr", {{"text", std::string(zelvo::host::kQrMaxTextBytes, 'a')}})->ok());
-  EXPECT_THROW(run("get_subscription_qr", json::object()), zelvo::hosting::InvalidArguments);
-  EXPECT_THROW(run("get_subscription_qr", {{"text", 5}}), zelvo::hosting::InvalidArguments);
+  for (const json& args : {json::object(), json{{"text", 5}}}) {
+    const auto refused = run("get_subscription_qr", args);
+    ASSERT_FALSE(refused->ok());
+    EXPECT_EQ(refused->kind(), zelvo::ErrorKind::invalid_arguments) << refused->error();
+    EXPECT_TRUE(refused->error().starts_with("invalid args `text` for command `get_subscription_qr`: "));
+  }
 }
 
 }  // namespace

@@ -368,8 +368,24 @@ class FakeEnvironment final : public FakeCom<FakeEnvironment, ICoreWebView2Envir
  public:
   std::vector<MadeResponse> responses;
   int controllers_made = 0;
+  // The browser-exit watch (ICoreWebView2Environment5, answered unless `later_runtime` is false).
+  ComPtr<ICoreWebView2BrowserProcessExitedEventHandler> browser_exited;
+  int exit_watches_removed = 0;
 
-  explicit FakeEnvironment(ControllerPlan plan) : plan_(std::move(plan)) {
+  explicit FakeEnvironment(ControllerPlan plan, bool later_runtime = true) : plan_(std::move(plan)) {
+    if (later_runtime) answers.push_back(&interface_id<ICoreWebView2Environment5>());
+    play(&ICoreWebView2Environment5::add_BrowserProcessExited,
+         [](ICoreWebView2Environment5* self, ICoreWebView2BrowserProcessExitedEventHandler* handler,
+            EventRegistrationToken* token) -> HRESULT {
+           of(self).browser_exited = keep(handler);
+           token->value = 5;
+           return S_OK;
+         });
+    play(&ICoreWebView2Environment5::remove_BrowserProcessExited,
+         [](ICoreWebView2Environment5* self, EventRegistrationToken token) -> HRESULT {
+           if (token.value == 5) ++of(self).exit_watches_removed;
+           return S_OK;
+         });
     play(&ICoreWebView2Environment::CreateCoreWebView2Controller,
          [](ICoreWebView2Environment* self, HWND,
             ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) -> HRESULT {
@@ -392,6 +408,11 @@ class FakeEnvironment final : public FakeCom<FakeEnvironment, ICoreWebView2Envir
            *out = (new FakeResponse)->com();
            return S_OK;
          });
+  }
+
+  // The environment's browser process ended, as the runtime tells it.
+  void end_browser_process() {
+    if (browser_exited) browser_exited->Invoke(com(), nullptr);
   }
 
  private:

@@ -68,10 +68,10 @@ overrides="$(IFS=,; echo "${planted_names[*]}")=n,b"
 (cd "$folder" && WINEDEBUG=+loaddll WINEDLLOVERRIDES="winedbg.exe=d;mscoree,mshtml=;$overrides" \
   timeout 120 wine "$folder/zelvo-vpn.exe" 2>"$scratch/program.trace") &
 program=$!
-box="$(WINEDEBUG=-all timeout 90 wine "$build/win32-tests/program_probe.exe" report-box 60 | tr -d '\r')" || true
+box="$(WINEDEBUG=-all timeout 90 wine "$build/win32-tests/program_probe.exe" question-box 60 no | tr -d '\r')" || true
 wait "$program" || true
-check "the program started and reported the missing runtime (was: ${box:0:80})" \
-  grep -q "The Microsoft Edge WebView2 Runtime is not installed." <<<"$box"
+check "the program started and asked about the missing runtime (was: ${box:0:80})" \
+  grep -q "Microsoft WebView2" <<<"$box"
 check "Microsoft's loader was loaded" grep -qi 'Loaded L".*WebView2Loader.dll"' "$scratch/program.trace"
 check "System32's bcrypt.dll was mapped (the loader's digest)" loaded_from_system32 "$scratch/program.trace" bcrypt.dll
 check "System32's version.dll was mapped (for the loader)" loaded_from_system32 "$scratch/program.trace" version.dll

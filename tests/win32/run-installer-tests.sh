@@ -5,7 +5,9 @@
 # Both are packed with the demo's test-only update key.
 #   1. uninstall: a silent install, the launcher turns start at login on, then the uninstall entry's
 #      quiet command: no program folder, shortcut, uninstall entry or start-at-login value pointing at
-#      this copy (with its arguments); the user's log stays; a start-at-login value of another copy stays.
+#      this copy (with its arguments); the user's log stays; a start-at-login value of another copy stays;
+#      the uninstaller's page in Russian and English: one box for the user's data, its label whole, no
+#      components list; unticked the data stays, ticked (or /S /REMOVEDATA) it goes.
 #   2. update, end to end (x11 driver: the launcher's tray needs it; run under Xvfb): A installed
 #      silently; the demo service offers B with its signed release statement; the installed launcher
 #      downloads, verifies and starts B's installer with "/S" and exits 0; B's installer waits for it,
@@ -15,7 +17,7 @@
 #      installed elsewhere (where the uninstall entry then points) keeps A: the update goes where the
 #      launcher is. A's installer run over B is refused (exit 3) unless /ALLOWDOWNGRADE.
 #   3. the replacement is all or nothing (x11 driver): with the loader or the program held open by
-#      another program, B's silent update over A exits non-zero, leaves A's files
+#      another program (exit 2), or with a full disk (exit 4), B's silent update over A leaves A's files
 #      exactly as they were and nothing beside them, logs why, and starts A's launcher again.
 # The launcher is driven through its test builds' --host-call option (Wine has no WebView2 runtime, so
 # there is no page to call the command).
@@ -34,6 +36,7 @@ demo_pid=""
 suite_cleanup() {
   if [[ -n "$demo_pid" ]]; then kill "$demo_pid" 2>/dev/null || true; fi
   for prefix in "${prefixes[@]}"; do WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true; done
+  if mountpoint -q "$scratch/small-disk" 2>/dev/null; then umount "$scratch/small-disk" || true; fi
 }
 
 # ---- the two versions and their installers
@@ -156,6 +159,46 @@ uninstall_quietly
 check "the program folder is gone again" absent "$programs"
 check "another copy's start-at-login value stays" \
   test "$(reg_value "$run_key" DiverIVE)" == '"D:\Other\zelvo-vpn.exe" --minimized'
+wine reg delete "$run_key" /v DiverIVE /f >/dev/null 2>&1
+
+echo "== uninstall with its page: one box for the user's data, in the user's language"
+# The setup's language follows the user's interface language, which Wine takes from the Unix locale.
+locales="$scratch/locales"
+mkdir -p "$locales"
+localedef -i ru_RU -f UTF-8 "$locales/ru_RU.UTF-8"
+with_user_data() {
+  mkdir -p "$local_data/Zelvo VPN" "$local_data/vov.oduzizev.iviroduz"
+  echo "[1] launcher starting" >"$log"
+  echo profile >"$local_data/vov.oduzizev.iviroduz/Local State"
+}
+uninstall_with_page() {  # uninstall_with_page LOCALE tick|keep LABEL
+  local page
+  install_silently "$installer_a"
+  with_user_data
+  (LOCPATH="$locales" LANG="$1" LC_ALL="$1" wine "$win_programs\\uninstall.exe" || true) &
+  page="$(timeout 150 wine "$probe" uninstall-page 120 "$2" | tr -d '\r')" || true
+  wait "$!" || true
+  check "$1: one box, its whole label shown, no components list (was: $page)" test "$page" == "checkboxes: 1
+checkbox: $3
+fits: yes
+components: no"
+  for _ in $(seq 120); do [[ -e "$programs" ]] || break; sleep 0.5; done
+  check "$1: the program folder is gone" absent "$programs"
+}
+uninstall_with_page ru_RU.UTF-8 keep "Также удалить мои данные входа и настройки"
+check "left unticked, the user's log stays" test -f "$log"
+check "left unticked, the web view's profile stays" test -f "$local_data/vov.oduzizev.iviroduz/Local State"
+uninstall_with_page C.UTF-8 tick "Also remove my sign-in data and settings"
+check "ticked, the user's data folder is gone" absent "$local_data/Zelvo VPN"
+check "ticked, the web view's profile is gone" absent "$local_data/vov.oduzizev.iviroduz"
+# Silent: the data stays unless /REMOVEDATA asks otherwise.
+install_silently "$installer_a"
+with_user_data
+wine "$win_programs\\uninstall.exe" /S /REMOVEDATA || true
+for _ in $(seq 120); do [[ -e "$programs" ]] || break; sleep 0.5; done
+check "/S /REMOVEDATA removes the program" absent "$programs"
+check "/S /REMOVEDATA removes the user's data and profile" \
+  bash -c "[[ ! -e '$local_data/Zelvo VPN' && ! -e '$local_data/vov.oduzizev.iviroduz' ]]"
 
 echo "== update, end to end (x11 driver)"
 fresh_prefix x11
@@ -200,10 +243,10 @@ rc=0
   >"$scratch/a.out" 2>&1 || rc=$?
 check "the installed launcher hands over to B's installer and exits 0 (was $rc: $(tr -d '\r' <"$scratch/a.out"))" test "$rc" -eq 0
 check "it downloaded the installer once" test "$(downloads)" == 1
-# B's installer starts the new launcher, which finds no WebView2 runtime here and says so: that box is
-# the sign that it was started.
-box="$(timeout 150 wine "$probe" report-box 120 | tr -d '\r')" || true
-check "B's installer started the new launcher" contains "$box" "Zelvo VPN failed to start:"
+# B's installer starts the new launcher, which finds no WebView2 runtime here and asks about it: that
+# box is the sign that it was started.
+box="$(timeout 150 wine "$probe" question-box 120 no | tr -d '\r')" || true
+check "B's installer started the new launcher" contains "$box" "Microsoft WebView2"
 check "the new launcher ended after its report" wine "$probe" instance-gone vov.oduzizev.iviroduz 60
 for _ in $(seq 60); do contains "$(reg_value "$uninstall_key" DisplayVersion)" "$version_b" && break; sleep 0.5; done
 check "the installed program's version block reads B" \
@@ -244,11 +287,12 @@ check "the installed program is still B" \
   test "$(wine "$probe" file-version "$win_programs\\zelvo-vpn.exe" 2>/dev/null)" == "$version_b $version_b $version_b.0"
 
 # The launcher a silent update starts (this one or the previous again) finds no WebView2 runtime here and
-# says so: its box is the sign that it was started. Pressing OK ends it, so the next setup need not wait.
+# asks about it: its box is the sign that it was started. Answering No ends it, so the next setup need
+# not wait.
 launcher_was_started() {  # launcher_was_started WHAT
   local box
-  box="$(timeout 150 wine "$probe" report-box 120 | tr -d '\r')" || true
-  check "$1" contains "$box" "Zelvo VPN failed to start:"
+  box="$(timeout 150 wine "$probe" question-box 120 no | tr -d '\r')" || true
+  check "$1" contains "$box" "Microsoft WebView2"
   wine "$probe" instance-gone vov.oduzizev.iviroduz 60 || true
 }
 
@@ -301,4 +345,22 @@ for held in WebView2Loader.dll zelvo-vpn.exe; do
   check "$held in use: B's silent update exits 2 (was $rc)" test "$rc" -eq 2
   still_a "$held in use" "$held stayed in use by another program"
 done
+# A full disk: the program folder on a small file system of its own that holds A but not B's files
+# beside it (where this machine lets the test mount one).
+small="$scratch/small-disk"
+mkdir -p "$small"
+needed=$(($(du -sk "$programs" | cut -f1) + 256))
+if mount -t tmpfs -o "size=${needed}k" zelvo-small-disk "$small" 2>/dev/null; then
+  cp -a "$programs/." "$small/"
+  rm -rf "$programs"
+  ln -s "$small" "$programs"
+  rc=0
+  wine "$installer_b" /S || rc=$?
+  check "a full disk: B's silent update exits 4 (was $rc)" test "$rc" -eq 4
+  still_a "a full disk" "the new files could not be written into $win_programs"
+  rm "$programs"
+  umount "$small" || umount -l "$small" || true
+else
+  echo "skip a full disk: no small file system can be mounted here (needs root)"
+fi
 [[ "$failures" -eq 0 ]]

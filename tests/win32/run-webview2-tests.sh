@@ -6,7 +6,9 @@
 #   1. the GoogleTest suites: the handlers, runtime detection and loader pinning, and the view:
 #      its start-up failures (fake loaders and environments, and the pinned fake loader DLL) and,
 #      on stand-in WebView2 objects, its settings, navigation and frame rules, bridge answers, new
-#      windows, served files, process failures and recreation, focus, background, memory level;
+#      windows, served files, process failures and recreation, focus, background, memory level,
+#      and the unload while hidden with its return (a show while the browser process still ends,
+#      quit and a second launch while unloaded, a view that cannot be made again);
 #   2. the start-up check end to end, with the registry prepared by Wine's own `reg`: no runtime,
 #      runtime but no loader, a loader with the wrong digest, the right loader, a stale registry
 #      entry the loader does not confirm, and Microsoft's own loader with no runtime.

@@ -2,7 +2,8 @@
 // environments that fail at each step, and the pinned fake WebView2Loader.dll. Every failure must
 // reach on_first_load exactly once, from the message loop and never from inside start(); a view
 // destroyed early reports nothing and closes a control that arrives late. Then, on a stand-in
-// web view (fake_webview2.h), what the view does with each event the runtime raises.
+// web view (fake_webview2.h), what the view does with each event the runtime raises, and how it
+// lets WebView2 go while the window is hidden and comes back when it is shown.
 //
 // ZELVO_FAKE_LOADER_SHA256 holds the digest of fake_webview2_loader.dll, computed outside.
 #include "shell/win32/webview2_view.h"
@@ -279,6 +280,7 @@ class StartedViewTest : public WebView2ViewTest {
       replies_.push_back(std::move(reply));
     };
     hooks.on_new_window = [this](const std::string& url) { new_windows_.push_back(url); };
+    hooks.on_web_view_presence = [this](bool loaded) { presence_.push_back(loaded); };
     hooks.on_main_frame_navigation = [this](const std::string& url) {
       asked_.push_back(url);
       return url.rfind("http://zelvo.localhost/", 0) == 0;
@@ -326,6 +328,7 @@ class StartedViewTest : public WebView2ViewTest {
   std::vector<std::string> served_, new_windows_, asked_;
   std::vector<std::pair<std::string, std::string>> messages_;
   std::vector<std::unique_ptr<zelvo::shell::BridgeReply>> replies_;
+  std::vector<bool> presence_;
 };
 
 TEST_F(StartedViewTest, SetsUpTheControlAndLoadsTheStartPageOnceTheScriptIsIn) {
@@ -622,6 +625,216 @@ TEST_F(StartedViewTest, AHiddenViewAsksForLowMemoryAndGetsNormalBackWhenShown) {
   EXPECT_EQ(web_view_->posted.size(), 1u);
 }
 
+// Hidden in the tray, the view lets WebView2 go and comes back whole when the window is shown.
+class UnloadingViewTest : public StartedViewTest {
+ protected:
+  // A loaded view, hidden and let go; its control's closes are counted in closes_.
+  std::unique_ptr<WebView2View> unloaded_view() {
+    auto view = loaded_view();
+    controller_->closes = &closes_;
+    view->set_visible(false);
+    EXPECT_TRUE(view->unload());
+    return view;
+  }
+  // The runtime loads the start page of the view made again.
+  void load_again() {
+    EXPECT_FALSE(navigate(L"http://zelvo.localhost/index.html"));
+    complete(TRUE);
+  }
+  int closes_ = 0;
+};
+
+TEST_F(UnloadingViewTest, UnloadClosesTheControlReleasesTheEnvironmentOnceItsBrowserEndedAndAShowMakesItAllAgain) {
+  auto view = loaded_view();
+  post_from(L"http://zelvo.localhost/index.html", L"{\"id\":3}");  // a call still open when the page goes
+  controller_->closes = &closes_;
+  view->set_visible(false);
+  ASSERT_TRUE(view->unload());
+  EXPECT_EQ(closes_, 1);
+  EXPECT_EQ(presence_, std::vector<bool>{false});
+  // The environment is held until its browser process has ended, then released.
+  ASSERT_TRUE(environment_->browser_exited);
+  EXPECT_EQ(environment_->exit_watches_removed, 0);
+  environment_->end_browser_process();
+  EXPECT_EQ(environment_->exit_watches_removed, 1);
+  // Nothing of the page that went answers, and asking again changes nothing.
+  replies_[0]->send("{\"id\":3,\"ok\":true,\"value\":null}");
+  EXPECT_TRUE(web_view_->posted.empty());
+  EXPECT_TRUE(view->unload());
+  view->set_visible(false);
+  pump(100, false);
+  EXPECT_EQ(g_loader_calls.size(), 1u);
+  EXPECT_EQ(closes_, 1);
+
+  // Shown: environment, control, settings, script and start page again, in the page's colour and
+  // visible, with the normal memory level.
+  controller_->background.reset();
+  controller_->visible.reset();
+  view->set_visible(true);
+  EXPECT_EQ(g_loader_calls.size(), 2u);
+  EXPECT_EQ(g_loader_calls[1].user_data_folder, g_loader_calls[0].user_data_folder);
+  EXPECT_EQ(environment_->controllers_made, 2);
+  ASSERT_TRUE(controller_->background);
+  EXPECT_EQ(controller_->background->R, 0x12);
+  EXPECT_EQ(controller_->visible, std::optional<BOOL>(TRUE));
+  EXPECT_EQ(web_view_->memory_levels.back(), COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL_NORMAL);
+  ASSERT_EQ(web_view_->scripts.size(), 2u);
+  EXPECT_EQ(web_view_->scripts[1], web_view_->scripts[0]);
+  EXPECT_EQ(web_view_->navigations.size(), 2u);
+  load_again();
+  // Back: said once, not a new first load; the bridge answers the new page.
+  EXPECT_EQ(presence_, (std::vector<bool>{false, true}));
+  EXPECT_EQ(outcomes_.size(), 1u);
+  post_from(L"http://zelvo.localhost/index.html", L"{\"id\":3}");
+  replies_.back()->send("{\"id\":3,\"ok\":true,\"value\":1}");
+  EXPECT_EQ(web_view_->posted, std::vector<std::wstring>{L"{\"id\":3,\"ok\":true,\"value\":1}"});
+
+  // Many cycles leave one control at a time: every one made is closed by the next unload.
+  for (int cycle = 0; cycle < 5; ++cycle) {
+    view->set_visible(false);
+    ASSERT_TRUE(view->unload());
+    environment_->end_browser_process();
+    view->set_visible(true);
+    load_again();
+  }
+  EXPECT_EQ(closes_, 6);
+  EXPECT_EQ(environment_->controllers_made, 7);
+  EXPECT_EQ(presence_.size(), 12u);
+  view.reset();
+  EXPECT_EQ(closes_, 7);
+}
+
+TEST_F(UnloadingViewTest, AShowWhileTheBrowserIsStillEndingWaitsForItsEnd) {
+  auto view = unloaded_view();
+  view->set_visible(true);
+  view->set_visible(false);  // hidden again before the end: stays away
+  view->set_visible(true);
+  pump(100, false);
+  EXPECT_EQ(g_loader_calls.size(), 1u) << "a new environment while the old browser process still holds the profile";
+  environment_->end_browser_process();
+  EXPECT_EQ(g_loader_calls.size(), 2u);
+  load_again();
+  EXPECT_EQ(presence_, (std::vector<bool>{false, true}));
+
+  // Hidden again before the end, the view stays away when the end comes.
+  view->set_visible(false);
+  ASSERT_TRUE(view->unload());
+  view->set_visible(true);
+  view->set_visible(false);
+  environment_->end_browser_process();
+  EXPECT_EQ(g_loader_calls.size(), 2u);
+  view->set_visible(true);
+  EXPECT_EQ(g_loader_calls.size(), 3u);
+}
+
+TEST_F(UnloadingViewTest, ASecondLaunchWhileUnloadedShowsAndFocusesThePageMadeAgainOnce) {
+  auto view = unloaded_view();
+  environment_->end_browser_process();
+  const int focus_before = controller_->focus_moves;
+  // The hand-over shows the window, brings it forward and focuses it; a third launch does the same.
+  for (int launch = 0; launch < 2; ++launch) {
+    view->set_visible(true);
+    view->move_focus();
+  }
+  EXPECT_EQ(g_loader_calls.size(), 2u);
+  EXPECT_GT(controller_->focus_moves, focus_before);
+  load_again();
+  EXPECT_EQ(presence_, (std::vector<bool>{false, true}));
+  EXPECT_EQ(outcomes_.size(), 1u);
+}
+
+TEST_F(UnloadingViewTest, QuitWhileUnloadedOrComingBackLeavesNothingBehind) {
+  {  // still waiting for the browser process: the watch goes with the environment
+    auto view = unloaded_view();
+    view.reset();
+    EXPECT_EQ(environment_->exit_watches_removed, 1);
+    environment_->end_browser_process();  // a late end changes nothing
+  }
+  {  // quit while unloaded
+    auto view = unloaded_view();
+    environment_->end_browser_process();
+    view.reset();
+  }
+  EXPECT_EQ(closes_, 2);
+  EXPECT_EQ(g_loader_calls.size(), 2u);
+  EXPECT_TRUE(outcomes_.size() == 2u && outcomes_[0].ok() && outcomes_[1].ok());
+
+  // Quit while the shown window's control is still being made: it is closed when it arrives.
+  ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> kept;
+  auto view = unloaded_view();
+  environment_->end_browser_process();
+  const auto slow = make_fake<FakeEnvironment>(ControllerPlan{.kept = &kept});
+  g_loader_behaviour = [&](auto* handler) {
+    handler->Invoke(S_OK, slow->com());
+    return S_OK;
+  };
+  view->set_visible(true);
+  ASSERT_TRUE(kept);
+  view.reset();
+  int late_closes = 0;
+  const auto late = make_fake<FakeController>();
+  late->closes = &late_closes;
+  kept->Invoke(S_OK, late->com());
+  pump(100, false);
+  EXPECT_EQ(late_closes, 1);
+  EXPECT_EQ(presence_, (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(outcomes_.size(), 3u);
+}
+
+TEST_F(UnloadingViewTest, UnloadWaitsForTheFirstLoadAndLetsGoOfAViewBeingMadeAgain) {
+  auto view = start_view();
+  pump(300, false);
+  EXPECT_FALSE(view->unload()) << "the first load is still under way";
+  EXPECT_TRUE(presence_.empty());
+  navigate(L"http://zelvo.localhost/index.html");
+  complete(TRUE);
+
+  // Hidden again while the page comes back: the round being made is let go, its control closed.
+  controller_->closes = &closes_;
+  view->set_visible(false);
+  ASSERT_TRUE(view->unload());
+  environment_->end_browser_process();
+  ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> kept;
+  const auto slow = make_fake<FakeEnvironment>(ControllerPlan{.kept = &kept});
+  g_loader_behaviour = [&](auto* handler) {
+    handler->Invoke(S_OK, slow->com());
+    return S_OK;
+  };
+  view->set_visible(true);
+  view->set_visible(false);
+  ASSERT_TRUE(view->unload());
+  int late_closes = 0;
+  const auto late = make_fake<FakeController>();
+  late->closes = &late_closes;
+  kept->Invoke(S_OK, late->com());
+  EXPECT_EQ(late_closes, 1);
+  EXPECT_EQ(presence_, (std::vector<bool>{false, false}));
+  slow->end_browser_process();
+  // The next show makes a whole view again and it loads.
+  g_loader_behaviour = [this](auto* handler) {
+    handler->Invoke(S_OK, environment_->com());
+    return S_OK;
+  };
+  view->set_visible(true);
+  load_again();
+  EXPECT_EQ(presence_, (std::vector<bool>{false, false, true}));
+  EXPECT_EQ(outcomes_.size(), 1u);
+}
+
+TEST_F(UnloadingViewTest, AViewThatCannotBeMadeAgainOnShowIsReportedLostAfterTheAttempts) {
+  auto view = unloaded_view();
+  environment_->end_browser_process();
+  g_loader_behaviour = [](auto*) { return HRESULT_FROM_WIN32(ERROR_BUSY); };
+  view->set_visible(true);
+  pump(1000, false);
+  EXPECT_EQ(g_loader_calls.size(), 5u);  // the first, the show, and three more
+  ASSERT_EQ(outcomes_.size(), 2u);
+  const std::string& lost = outcomes_[1].error();
+  EXPECT_EQ(lost.rfind("the WebView2 environment could not be created: 0x800700AA", 0), 0u) << lost;
+  EXPECT_NE(lost.find("could not be brought back after 3 attempts"), std::string::npos) << lost;
+  EXPECT_EQ(presence_, std::vector<bool>{false});
+}
+
 // A runtime from before the later interfaces: every optional step is skipped, the start succeeds.
 class OlderRuntimeViewTest : public StartedViewTest {
  protected:
@@ -632,6 +845,19 @@ class OlderRuntimeViewTest : public StartedViewTest {
     StartedViewTest::SetUp();
   }
 };
+
+TEST_F(OlderRuntimeViewTest, WithoutTheBrowserExitEventTheEnvironmentGoesAtOnceOnUnload) {
+  environment_ = make_fake<FakeEnvironment>(ControllerPlan{.completion = S_OK, .controller = controller_}, false);
+  auto view = loaded_view();
+  view->set_visible(false);
+  ASSERT_TRUE(view->unload());
+  EXPECT_FALSE(environment_->browser_exited);
+  view->set_visible(true);
+  EXPECT_EQ(g_loader_calls.size(), 2u);
+  EXPECT_FALSE(navigate(L"http://zelvo.localhost/index.html"));
+  complete(TRUE);
+  EXPECT_EQ(presence_, (std::vector<bool>{false, true}));
+}
 
 TEST_F(OlderRuntimeViewTest, SkipsWhatTheRuntimeLacksAndStillLoads) {
   auto view = loaded_view();

@@ -14,7 +14,7 @@ export const en: Catalogue = {
   settings: "Settings",
   logout: "Log out",
   updateBanner: "Update available",
-  updateNow: "Update",
+  updateNow: "Install update",
 
   // Welcome and sign-in
   heroSecure: "Secure",
@@ -44,7 +44,6 @@ export const en: Catalogue = {
   welcome: "Welcome. Sign in with Telegram.",
   creatingCode: "Creating a sign-in code…",
   awaitingConfirmation: "Waiting for the confirmation in Telegram… (the code is valid for 10 min)",
-  pollTimedOut: "Time is up. Press “Sign in” again.",
   codeExpiredRestart: "The code expired. Press “Sign in” for a new code.",
   codeNotConfirmed: "The code is not confirmed yet. Send /login {code} to the bot.",
   codeWord: "CODE",
@@ -64,11 +63,24 @@ export const en: Catalogue = {
   devices: "Devices",
   location: "Location",
   regionAuto: "Auto",
+  servicePing: "Service response",
+  asOf: "as of {when}",
+  serviceAwayRemembered: "The service is not answering. Showing the data as of {when}; trying again automatically.",
+  statusLoadFailedRetrying: "Could not load the status: {reason}. Trying again automatically.",
+  linkRemembered: "The service is not answering — showing the saved subscription link.",
+  renewInBot: "Renew in the Telegram bot",
+  renewOnSite: "Renew on the website",
+  askBot: "Ask the Telegram bot",
+  suspendedReason:
+    "The service has suspended the subscription — connecting is not possible. The Telegram bot tells why and how to resume it.",
+  renewSiteOpened: "The renewal page was opened in the browser.",
+  renewBotOpened: "The Telegram bot was opened — renew the subscription there.",
   connectVpn: "Connect VPN",
   renew: "Renew",
   secAccount: "Account",
   name: "Name",
-  refresh: "↻ Refresh",
+  refresh: "↻ Refresh status",
+  refreshLink: "↻ Refresh link",
   switchAccount: "Switch account",
   stateNONE: "No subscription",
   statePROVISIONING: "Activating…",
@@ -98,7 +110,7 @@ export const en: Catalogue = {
   reminderEnded: "Your subscription has ended. Renew it to connect again.",
   trayShow: "Open Zelvo VPN",
   trayCopy: "Copy subscription link",
-  trayQuit: "Quit",
+  trayQuit: "Quit Zelvo VPN",
 
   // Connection
   connectionLink: "Connection link",
@@ -127,11 +139,14 @@ export const en: Catalogue = {
   howtoHiddify: "Install Hiddify, then in it: “+” → “Add from clipboard”.",
   howtoV2rayN:
     "Install v2rayN, then in it: Subscription group → Subscription group settings → Add, paste the link and update the subscription.",
+  qrForPhone: "The link’s QR code is on screen — scan it in v2rayNG on the phone.",
   howtoV2rayNG:
     "v2rayNG runs on Android: in it “☰” → “Subscription group” → “+”, paste the link — or scan the “QR code”.",
   howtoClash:
     "Install Clash Verge (or another Clash-family client), then in it: Profiles → New → Remote, paste the link.",
   downloadHiddify: "Download Hiddify",
+  downloadV2rayN: "Download v2rayN",
+  downloadClash: "Download Clash Verge",
   qrCaption: "Scan it with v2rayNG or Hiddify on your phone",
   qrClose: "Esc or a click closes it",
   qrFailed: "Could not make the QR code: {reason}",
@@ -208,6 +223,10 @@ export const en: Catalogue = {
   updateDownloading: "Downloading update",
   updateInstallingNow: "Installing…",
   updateOpened: "The update package is open in your software installer",
+  updateNoInstaller:
+    "No app for installing packages is set up. The update package is verified and kept: install it yourself or get it from the download page.",
+  updateRevealFile: "Show file",
+  updateDownloadPage: "Download page",
   megabytes: "MB",
 
   // Failures: the service's error codes (err + code), then the page's own
@@ -229,6 +248,13 @@ export const en: Catalogue = {
   errDEVICE_LOGIN_ALREADY_USED: "The code was already used",
   errUnknownCode: "The service refused the request",
   noConnection: "No connection to the server",
+  serviceChecking: "Checking the connection to the service…",
+  serviceBack: "The service answers again. Repeat the action.",
+  serviceNoAnswer: "no answer",
+  serviceOrigin: "Service",
+  retry: "Retry",
+  serviceUnreachable:
+    'The service does not answer. If it is blocked on your network, turn on a proxy in the settings ("Connection to the service") and press "Retry".',
   noConnectionHint: "No connection to the server (check API_BASE_URL={api} and CORS)",
   sessionExpired: "The session expired, sign in again",
   accessDenied: "Access denied",

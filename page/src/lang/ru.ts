@@ -13,7 +13,7 @@ export const ru = {
   settings: "Настройки",
   logout: "Выйти",
   updateBanner: "Доступно обновление",
-  updateNow: "Обновить",
+  updateNow: "Установить обновление",
 
   // Welcome and sign-in
   heroSecure: "Безопасный",
@@ -43,7 +43,6 @@ export const ru = {
   welcome: "Добро пожаловать. Войдите через Telegram.",
   creatingCode: "Создаём код входа…",
   awaitingConfirmation: "Ждём подтверждения в Telegram… (код действует 10 мин)",
-  pollTimedOut: "Время ожидания истекло. Нажмите «Войти» снова.",
   codeExpiredRestart: "Код истёк. Нажмите «Войти» для нового кода.",
   codeNotConfirmed: "Код ещё не подтверждён. Отправьте /login {code} боту.",
   codeWord: "КОД",
@@ -63,11 +62,24 @@ export const ru = {
   devices: "Устройства",
   location: "Локация",
   regionAuto: "Авто",
+  servicePing: "Отклик сервиса",
+  asOf: "по данным на {when}",
+  serviceAwayRemembered: "Сервис не отвечает. Показаны данные на {when}; пробуем снова автоматически.",
+  statusLoadFailedRetrying: "Не удалось загрузить статус: {reason}. Пробуем снова автоматически.",
+  linkRemembered: "Сервис не отвечает — показана сохранённая ссылка подписки.",
+  renewInBot: "Продлить в Telegram-боте",
+  renewOnSite: "Продлить на сайте",
+  askBot: "Спросить в Telegram-боте",
+  suspendedReason:
+    "Подписка приостановлена сервисом — подключение недоступно. Причину и способ возобновить подскажет Telegram-бот.",
+  renewSiteOpened: "Страница продления открыта в браузере.",
+  renewBotOpened: "Telegram-бот открыт — продлите подписку в нём.",
   connectVpn: "Подключить VPN",
   renew: "Продлить",
   secAccount: "Аккаунт",
   name: "Имя",
-  refresh: "↻ Обновить",
+  refresh: "↻ Обновить статус",
+  refreshLink: "↻ Обновить ссылку",
   switchAccount: "Сменить аккаунт",
   stateNONE: "Нет подписки",
   statePROVISIONING: "Активируется…",
@@ -102,7 +114,7 @@ export const ru = {
   reminderEnded: "Подписка закончилась. Продлите её, чтобы снова подключаться.",
   trayShow: "Открыть Zelvo VPN",
   trayCopy: "Копировать ссылку подписки",
-  trayQuit: "Выйти",
+  trayQuit: "Закрыть Zelvo VPN",
 
   // Connection
   connectionLink: "Ссылка подключения",
@@ -131,11 +143,14 @@ export const ru = {
   howtoHiddify: "Установите Hiddify, затем в нём: «+» → «Добавить из буфера обмена».",
   howtoV2rayN:
     "Установите v2rayN, затем в нём: «Подписки» → «Настройки подписок» → «Добавить», вставьте ссылку и обновите подписку.",
+  qrForPhone: "QR-код ссылки на экране — отсканируйте его в v2rayNG на телефоне.",
   howtoV2rayNG:
     "v2rayNG работает на Android: в нём «☰» → «Группы подписок» → «+», вставьте ссылку — или отсканируйте «QR-код».",
   howtoClash:
     "Установите Clash Verge (или другой клиент семейства Clash), затем в нём: «Профили» → «Новый» → «Remote», вставьте ссылку.",
   downloadHiddify: "Скачать Hiddify",
+  downloadV2rayN: "Скачать v2rayN",
+  downloadClash: "Скачать Clash Verge",
   qrCaption: "Отсканируйте в v2rayNG или Hiddify на телефоне",
   qrClose: "Esc или щелчок — закрыть",
   qrFailed: "Не удалось построить QR-код: {reason}",
@@ -212,6 +227,10 @@ export const ru = {
   updateDownloading: "Загрузка обновления",
   updateInstallingNow: "Устанавливаем…",
   updateOpened: "Пакет обновления открыт в установщике приложений",
+  updateNoInstaller:
+    "Не найдено приложение для установки пакетов. Пакет обновления проверен и сохранён — установите его вручную или скачайте со страницы загрузки.",
+  updateRevealFile: "Показать файл",
+  updateDownloadPage: "Страница загрузки",
   megabytes: "МБ",
 
   // Failures: the service's error codes (err + code), then the page's own
@@ -233,6 +252,13 @@ export const ru = {
   errDEVICE_LOGIN_ALREADY_USED: "Код уже использован",
   errUnknownCode: "Сервис не принял запрос",
   noConnection: "Нет соединения с сервером",
+  serviceChecking: "Проверяем связь с сервисом…",
+  serviceBack: "Сервис снова отвечает. Повторите действие.",
+  serviceNoAnswer: "не отвечает",
+  serviceOrigin: "Сервис",
+  retry: "Повторить",
+  serviceUnreachable:
+    "Сервис не отвечает. Если он заблокирован в вашей сети, включите прокси в настройках («Подключение к сервису») и нажмите «Повторить».",
   noConnectionHint: "Нет соединения с сервером (проверьте API_BASE_URL={api} и CORS)",
   sessionExpired: "Сессия истекла, войдите снова",
   accessDenied: "Нет доступа",

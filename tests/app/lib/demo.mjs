@@ -8,11 +8,14 @@ import { before, after } from 'node:test';
 import { sourceDir, waitFor, makeUserHome, removeUserHome } from './harness.mjs';
 
 export const demoPort = Number(process.env.ZELVO_TEST_API_PORT ?? 18443);
+// The test build's second origin of the service (its mirror); the demo answers there too.
+export const mirrorPort = Number(process.env.ZELVO_TEST_MIRROR_PORT ?? demoPort + 10);
 const ca = readFileSync(join(sourceDir, 'demo', 'certs', 'test-ca.pem'));
 const agent = new Agent({ ca });
 
 export async function startDemo() {
-  const child = spawn(process.execPath, [join(sourceDir, 'demo', 'server.js'), '--port', String(demoPort), '--quiet', '--no-prompt'],
+  const child = spawn(process.execPath, [join(sourceDir, 'demo', 'server.js'), '--port', String(demoPort),
+    '--mirror-port', String(mirrorPort), '--quiet', '--no-prompt'],
     { stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   child.stdout.on('data', (d) => (output += d));
@@ -21,8 +24,15 @@ export async function startDemo() {
   await waitFor('the demo service', async () => (await call('GET', '/api/v1/health/live')).status === 200, 15000);
   return {
     base: `https://127.0.0.1:${demoPort}`,
+    mirror: `https://127.0.0.1:${mirrorPort}`,
     control: (path, body) => call('POST', `/__test/${path}`, body).then((r) => r.json),
     get: (path) => call('GET', path).then((r) => r.json),
+    // What origin `index` (0: the first) does with connections: "answer", "drop" or "reset".
+    setOrigin: async (index, mode) => {
+      const r = await call('POST', '/__test/origins', { index, mode });
+      answering = r.json.origins.find((o) => o.mode === 'answer')?.origin ?? answering;
+      return r.json;
+    },
     output: () => output,
     stop: async () => {
       child.kill('SIGTERM');
@@ -31,9 +41,12 @@ export async function startDemo() {
   };
 }
 
+// The tests' own calls go to an origin that answers (a test may make the first one drop).
+let answering = `https://127.0.0.1:${demoPort}`;
+
 function call(method, path, body) {
   return new Promise((resolve, reject) => {
-    const req = request({ host: '127.0.0.1', port: demoPort, method, path, agent,
+    const req = request({ host: '127.0.0.1', port: Number(new URL(answering).port), method, path, agent,
       headers: body ? { 'Content-Type': 'application/json' } : {} }, (res) => {
       let text = '';
       res.setEncoding('utf8');

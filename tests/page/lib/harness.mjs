@@ -9,6 +9,8 @@ import { chromium } from "playwright-core";
 
 // The demo service address the test build was made with (scripts/test.sh builds it from this port).
 export const API = `https://127.0.0.1:${process.env.ZELVO_TEST_API_PORT ?? 18443}`;
+// The build's second origin of the same service (a mirror); routed like the first.
+export const MIRROR = `https://127.0.0.1:${process.env.ZELVO_TEST_MIRROR_PORT ?? Number(process.env.ZELVO_TEST_API_PORT ?? 18443) + 10}`;
 
 const sourceDir = process.env.ZELVO_SOURCE_DIR || path.resolve(import.meta.dirname, "../../..");
 const buildDir = process.env.ZELVO_BUILD_DIR || path.join(sourceDir, "build-test");
@@ -190,7 +192,8 @@ const defaultApi = {
 // fail (command -> error text, or { code, error }), answers (command -> value, or values one per call), bareRejections, clients (the get_vpn_clients answer),
 // qrSvg (the get_subscription_qr answer), clipboardFails, noChrome, brokenStorage,
 // api (a "METHOD /path" -> handler map; a handler returns { status, json, body } or "abort",
-// or a promise of one), clock (install Playwright's clock), viewport, trayAvailable (the
+// or a promise of one), origins (origin -> "abort" or "hang" for every request there; read live, so a
+// test may change it), clock (install Playwright's clock), viewport, trayAvailable (the
 // get_tray_available answer, true unless false), userAgent.
 export async function openPage(opts = {}) {
   const b = await launch();
@@ -198,23 +201,28 @@ export async function openPage(opts = {}) {
   context.setDefaultTimeout(5000);
   const requests = [];
   const api = Object.assign({}, defaultApi, opts.api || {});
-  await context.route(API + "/**", async (route) => {
+  const serve = async (route) => {
     const req = route.request();
     const url = new URL(req.url());
     const pathQ = url.pathname + url.search;
     let body = null;
     try { body = req.postDataJSON(); } catch { body = req.postData(); }
-    const entry = { method: req.method(), path: pathQ, headers: await req.allHeaders(), body };
+    const entry = { method: req.method(), path: pathQ, headers: await req.allHeaders(), body, origin: url.origin };
     requests.push(entry);
+    // An origin made silent answers nothing, whatever the path.
+    const silenced = opts.origins && opts.origins[url.origin];
     const handler = api[`${entry.method} ${pathQ}`] || api[`${entry.method} ${url.pathname}`];
-    let out = handler ? await handler(entry, requests) : { status: 404, json: { error: { code: "NOT_FOUND" } } };
+    let out = silenced ? silenced
+      : handler ? await handler(entry, requests) : { status: 404, json: { error: { code: "NOT_FOUND" } } };
     if (out === "abort") { await route.abort("failed").catch(() => {}); return; }
     if (out === "hang") return;
     out = out || {};
     const headers = { "Access-Control-Allow-Origin": origin, "Content-Type": "application/json" };
     const text = out.body !== undefined ? out.body : out.json !== undefined ? JSON.stringify(out.json) : "";
     await route.fulfill({ status: out.status || 200, headers, body: text }).catch(() => {});
-  });
+  };
+  await context.route(API + "/**", serve);
+  await context.route(MIRROR + "/**", serve);
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));

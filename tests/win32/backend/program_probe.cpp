@@ -2,6 +2,16 @@
 //   program_probe report-box SECONDS        finds the "Zelvo VPN" error box (#32770), prints its
 //                                          text (UTF-8) and presses OK
 //   program_probe wait-window CLASS TITLE SECONDS   waits until a top-level window exists
+//   program_probe question-box SECONDS yes|no   finds the "Zelvo VPN" box, prints its text, a line
+//                                          "buttons:" with the buttons it has (ok yes no), and
+//                                          presses Yes or No
+//   program_probe record-url FILE URL       appends URL and a line break to FILE (UTF-8): the
+//                                          stand-in browser a test registers for https links
+//   program_probe uninstall-page SECONDS tick|keep   on the uninstaller's window: prints the lines
+//                                          "checkboxes: <n>", "checkbox: <text>", "fits: yes|no" (its
+//                                          text within its width), "components: yes|no" (a tree of
+//                                          components), ticks the box or not, presses Uninstall and,
+//                                          once it is done, Close
 //   program_probe tray-quit SECONDS         right-clicks the tray icon (its callback message) and
 //                                          chooses the menu's second item with the keyboard
 //   program_probe main-window SECONDS       waits for the main window and prints its state:
@@ -22,6 +32,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -54,6 +66,112 @@ int report_box(int seconds) {
   GetDlgItemTextW(box, 0xFFFF, text, 8192);
   print_utf8(text);
   PostMessageW(box, WM_COMMAND, IDOK, 0);
+  return 0;
+}
+
+int question_box(int seconds, bool yes) {
+  const HWND box = wait_for([] { return FindWindowW(L"#32770", L"Zelvo VPN"); }, seconds);
+  if (!box) return 1;
+  Sleep(300);
+  wchar_t text[8192] = {};
+  GetDlgItemTextW(box, 0xFFFF, text, 8192);
+  std::wstring shown = std::wstring(text) + L"\nbuttons:";
+  for (const auto& [id, name] : {std::pair{IDOK, L" ok"}, std::pair{IDYES, L" yes"}, std::pair{IDNO, L" no"}})
+    if (GetDlgItem(box, id)) shown += name;
+  print_utf8(shown + L"\n");
+  PostMessageW(box, WM_COMMAND, yes ? IDYES : IDNO, 0);
+  return 0;
+}
+
+int record_url(const wchar_t* file, const std::wstring& url) {
+  const HANDLE record = CreateFileW(file, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
+  if (record == INVALID_HANDLE_VALUE) return 1;
+  const std::wstring line = url + L"\n";
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), utf8.data(), length, nullptr, nullptr);
+  DWORD written = 0;
+  const BOOL wrote = WriteFile(record, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+  CloseHandle(record);
+  return wrote ? 0 : 1;
+}
+
+struct UninstallPage {
+  std::vector<HWND> checkboxes;
+  bool components = false;
+};
+
+BOOL CALLBACK collect_control(HWND control, LPARAM data) {
+  auto* page = reinterpret_cast<UninstallPage*>(data);
+  wchar_t class_name[64] = {};
+  GetClassNameW(control, class_name, 64);
+  if (std::wstring(class_name) == L"SysTreeView32" && IsWindowVisible(control)) page->components = true;
+  const LONG style = GetWindowLongW(control, GWL_STYLE);
+  if (std::wstring(class_name) == L"Button" && (style & BS_TYPEMASK) == BS_AUTOCHECKBOX && IsWindowVisible(control))
+    page->checkboxes.push_back(control);
+  return TRUE;
+}
+
+bool text_fits(HWND control) {
+  wchar_t text[512] = {};
+  GetWindowTextW(control, text, 512);
+  RECT client{};
+  GetClientRect(control, &client);
+  const HDC dc = GetDC(control);
+  const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  RECT needed{0, 0, client.right - GetSystemMetrics(SM_CXMENUCHECK) - 6, 0};
+  DrawTextW(dc, text, -1, &needed, DT_CALCRECT | DT_WORDBREAK);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return needed.bottom <= client.bottom;
+}
+
+int uninstall_page(int seconds, bool tick) {
+  const auto find_page = [] {
+    HWND found = nullptr;
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+          wchar_t title[256] = {};
+          GetWindowTextW(window, title, 256);
+          if (!IsWindowVisible(window) || std::wstring(title).find(L"Zelvo VPN") == std::wstring::npos) return TRUE;
+          UninstallPage page;
+          EnumChildWindows(window, collect_control, reinterpret_cast<LPARAM>(&page));
+          if (page.checkboxes.empty() && !page.components) return TRUE;
+          *reinterpret_cast<HWND*>(data) = window;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+  };
+  const HWND window = wait_for(find_page, seconds);
+  if (!window) return 1;
+  Sleep(300);
+  UninstallPage page;
+  EnumChildWindows(window, collect_control, reinterpret_cast<LPARAM>(&page));
+  std::wstring report = L"checkboxes: " + std::to_wstring(page.checkboxes.size()) + L"\n";
+  for (const HWND box : page.checkboxes) {
+    wchar_t text[512] = {};
+    GetWindowTextW(box, text, 512);
+    report += L"checkbox: " + std::wstring(text) + L"\nfits: " + (text_fits(box) ? L"yes" : L"no") + L"\n";
+    if (tick) SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
+  }
+  report += std::wstring(L"components: ") + (page.components ? L"yes" : L"no") + L"\n";
+  print_utf8(report);
+  const HWND next = GetDlgItem(window, IDOK);
+  if (!next) return 1;
+  SendMessageW(next, BM_CLICK, 0, 0);
+  // The files page ends with its Close button enabled (the same control).
+  Sleep(1000);
+  const HWND closed = wait_for(
+      [window] {
+        if (!IsWindow(window)) return reinterpret_cast<HWND>(1);
+        const HWND close = GetDlgItem(window, IDOK);
+        return close && IsWindowEnabled(close) ? close : nullptr;
+      },
+      seconds);
+  if (!closed) return 1;
+  if (IsWindow(window)) SendMessageW(closed, BM_CLICK, 0, 0);
   return 0;
 }
 
@@ -187,6 +305,9 @@ int hold_file(const std::wstring& path, const std::wstring& release) {
 int wmain(int argc, wchar_t** argv) {
   const std::wstring mode = argc > 1 ? argv[1] : L"";
   if (mode == L"report-box" && argc == 3) return report_box(_wtoi(argv[2]));
+  if (mode == L"question-box" && argc == 4) return question_box(_wtoi(argv[2]), std::wstring(argv[3]) == L"yes");
+  if (mode == L"record-url" && argc == 4) return record_url(argv[2], argv[3]);
+  if (mode == L"uninstall-page" && argc == 4) return uninstall_page(_wtoi(argv[2]), std::wstring(argv[3]) == L"tick");
   if (mode == L"tray-quit" && argc == 3) return tray_quit(_wtoi(argv[2]));
   if (mode == L"main-window" && argc == 3) return main_window_state(_wtoi(argv[2]));
   if (mode == L"close-main" && argc == 3) return close_main(_wtoi(argv[2]));

@@ -3,10 +3,14 @@
 // stand-in installer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "shell/win32/win32_process_environment.h"
 #include "shell/win32/win32_text.h"
+#include "shell/win32/win32_update_leftovers.h"
 #include "shell/win32/win32_update_system.h"
 #include "support.h"
 
@@ -185,6 +189,72 @@ TEST(ProcessCommandLine, QuotesWhatNeedsItTheWayTheRuntimeReadsItBack) {
   EXPECT_EQ(process_command_line(L"C:\\s.exe", {L"/S", L"/D=C:\\Users\\Анна\\Zelvo VPN"}),
             L"\"C:\\s.exe\" /S /D=C:\\Users\\Анна\\Zelvo VPN");
   EXPECT_EQ(process_command_line(L"C:\\s.exe", {L"/D=C:\\a b", L"/S"}), L"\"C:\\s.exe\" \"/D=C:\\a b\" /S");
+}
+
+// What earlier updates left in the temporary folder goes at the next start: only folders of the
+// exact name the launcher makes, its own, no link, holding only files not in use.
+TEST(Win32UpdateLeftovers, OnlyTheLaunchersOwnFinishedUpdateFoldersGo) {
+  TempFolder temp(L"temp");
+  const std::wstring base = temp.path() + L"\\";
+  const auto folder_with = [&](const std::wstring& name, const std::wstring& file) {
+    CreateDirectoryW((base + name).c_str(), nullptr);
+    if (!file.empty()) testing::write_file(base + name + L"\\" + file, "MZ an installer that ran");
+    return base + name;
+  };
+  const std::wstring finished = folder_with(L"zelvo-update-00112233445566aa", L"diverive-update-setup.exe");
+  const std::wstring empty = folder_with(L"zelvo-update-00112233445566bb", L"");
+  std::vector<std::wstring> staying = {
+      folder_with(L"zelvo-update-00112233445566a", L"diverive-update-setup.exe"),    // 15 digits
+      folder_with(L"zelvo-update-00112233445566aab", L"diverive-update-setup.exe"),  // 17
+      folder_with(L"zelvo-update-later", L"diverive-update-setup.exe"),
+      folder_with(L"other-00112233445566aa", L"diverive-update-setup.exe"),
+  };
+  // A subfolder: nothing an update makes.
+  const std::wstring nested = folder_with(L"zelvo-update-00112233445566cc", L"diverive-update-setup.exe");
+  CreateDirectoryW((nested + L"\\sub").c_str(), nullptr);
+  staying.push_back(nested);
+  // An installer still running (held open, as a started program's file is).
+  const std::wstring running = folder_with(L"zelvo-update-00112233445566dd", L"diverive-update-setup.exe");
+  staying.push_back(running);
+  const HANDLE held = CreateFileW((running + L"\\diverive-update-setup.exe").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  // A link of the name to a folder of someone else's files: neither followed nor removed.
+  const std::wstring target = folder_with(L"precious", L"keep.txt");
+  const std::wstring link = base + L"zelvo-update-00112233445566ee";
+  const bool linked = CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) != 0;
+  if (linked) staying.push_back(link);
+  const std::wstring kept = folder_with(L"zelvo-update-00112233445566ff", L"diverive-update-setup.exe");
+  staying.push_back(kept);
+
+  auto removed = remove_update_leftovers(base, [&](const std::wstring& folder) { return folder == kept; });
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed, (std::vector<std::wstring>{finished, empty}));
+  EXPECT_EQ(GetFileAttributesW(finished.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesW(empty.c_str()), INVALID_FILE_ATTRIBUTES);
+  for (const auto& folder : staying)
+    EXPECT_NE(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES) << to_utf8(folder);
+  EXPECT_EQ(testing::read_file(target + L"\\keep.txt"), "MZ an installer that ran");
+  EXPECT_EQ(testing::read_file(running + L"\\diverive-update-setup.exe"), "MZ an installer that ran");
+  CloseHandle(held);
+  if (linked) RemoveDirectoryW(link.c_str());
+  if (!linked) std::printf("note: no directory link could be made here; the link case was not run\n");
+}
+
+// At a start, the update folders of the temporary folder go, but never the one this process is
+// downloading into.
+TEST(Win32UpdateLeftovers, TheSystemKeepsTheFolderOfItsOwnRunningUpdate) {
+  const std::wstring leftover = temp_folder() + L"zelvo-update-0000000000000001";
+  CreateDirectoryW(leftover.c_str(), nullptr);
+  testing::write_file(leftover + L"\\diverive-update-setup.exe", "MZ an old installer");
+  Win32UpdateSystem system;
+  auto running = system.create_installer_file(system.installer_file_name());
+  ASSERT_TRUE(running.ok()) << running.error();
+  const auto removed = system.remove_leftover_update_folders();
+  EXPECT_NE(std::find(removed.begin(), removed.end(), leftover), removed.end());
+  EXPECT_EQ(GetFileAttributesW(leftover.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesW(to_wide((*running)->path()).c_str()), INVALID_FILE_ATTRIBUTES);
+  (*running)->remove();
 }
 
 }  // namespace
