@@ -194,12 +194,11 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
                           [&platform] { return platform.environment.program_path(); });
   std::unique_ptr<UpdateRunner> updater = platform.make_updater ? platform.make_updater(desktop) : nullptr;
   HostCommands host_commands(settings, updater.get(), [&platform] { return platform.environment.computer_name(); });
-  ServiceOriginCommands service_origins(
-      data_folder(platform.environment), hosting::kIdentifier,
-      [&updater](std::string_view text, std::string_view signature) -> Result<void> {
-        if (!updater) return failure("this build cannot check signatures");
-        return updater->verify_release_signature(text, signature);
-      });
+  ServiceOriginCommands service_origins(data_folder(platform.environment), hosting::kIdentifier,
+                                        [&updater](std::string_view text, std::string_view signature) -> Result<void> {
+                                          if (!updater) return failure("this build cannot check signatures");
+                                          return updater->verify_release_signature(text, signature);
+                                        });
   VpnClientCommands vpn_client_commands(platform.url_opener, [](const std::string& line) { log_line(line); });
   TrayState tray_state;
   DesktopCommands desktop_commands(desktop, tray_state);
@@ -210,8 +209,7 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
             with_user_setting(run_unloading, test_unload_delay() != nullptr, enabled, delay));
       });
   hosting::PlatformOperations platform_operations(desktop, platform.url_opener);
-  const hosting::CommandTable commands =
-      bridge_command_table(
+  const hosting::CommandTable commands = bridge_command_table(
       {host_commands, desktop_commands, vpn_client_commands, page_handover, service_origins, platform_operations});
   const Result<std::string> run_key = make_run_key(platform.random);
   if (!run_key) return report_failure(run_key.failure());

@@ -141,9 +141,7 @@ void UpdateCommand::run(const std::string& url, const update::VerifiedRelease& r
   }
   busy_ = false;
   loop_.post([&system = system_, &phase = phase_, &kept = kept_package_, log = log_, file = std::move(*installer),
-              done = std::move(done)] {
-    hand_over(system, *file, phase, kept, log, done);
-  });
+              done = std::move(done)] { hand_over(system, *file, phase, kept, log, done); });
 }
 
 Result<std::shared_ptr<shell::InstallerFile>> UpdateCommand::verified_installer(const std::string& url,

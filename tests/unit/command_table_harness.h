@@ -27,7 +27,8 @@ class CommandTableHarness {
         service_origins(data_folder, "zelvo-test",
                         [](std::string_view, std::string_view) -> Result<void> { return failure("no key here"); }),
         platform(desktop, opener),
-        table(host::bridge_command_table({host, desktop_commands, vpn_clients, page_handover, service_origins, platform})) {}
+        table(host::bridge_command_table(
+            {host, desktop_commands, vpn_clients, page_handover, service_origins, platform})) {}
 
   // The answer given at once by the row named `name` for a call from `window`, or the failure
   // "no answer" ("no such command" where no row has the name).
