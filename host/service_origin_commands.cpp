@@ -6,7 +6,6 @@
 #include <system_error>
 #include <utility>
 
-
 namespace zelvo::host {
 namespace {
 

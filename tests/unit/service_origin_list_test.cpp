@@ -84,12 +84,9 @@ class ServiceOriginCommandsTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
   ServiceOriginCommands make() {
-    return ServiceOriginCommands(
-        folder_.string(), kProduct,
-        [](std::string_view text, std::string_view signature) {
-          return zelvo::host::update::verify_release_key_signature(text, signature,
-                                                                   zelvo::build::kUpdatePublicKeyBase64);
-        });
+    return ServiceOriginCommands(folder_.string(), kProduct, [](std::string_view text, std::string_view signature) {
+      return zelvo::host::update::verify_release_key_signature(text, signature, zelvo::build::kUpdatePublicKeyBase64);
+    });
   }
   std::string kept_file() const {
     std::ifstream in(folder_ / "service-origins.txt", std::ios::binary);
