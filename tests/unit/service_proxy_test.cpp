@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "command_table_harness.h"
 #include "host/download_proxy.h"
 #include "host/local_proxy_finder.h"
 #include "host/proxy_address.h"
@@ -194,6 +195,31 @@ TEST(LocalProxyFinderTest, ReadsTheServiceOriginAndTestPortLists) {
   EXPECT_FALSE(host::probe_target_of_origin("http://api.zelvovpn.com"));
   EXPECT_EQ(host::parse_port_list("7890,12334"), (std::vector<std::uint16_t>{7890, 12334}));
   for (const char* bad : {"", "7890,", "0", "65536", "80,x"}) EXPECT_FALSE(host::parse_port_list(bad)) << bad;
+}
+
+// The three rows as the page calls them: a text that is no usable proxy is refused with its code
+// and nothing is kept; a good one is kept in the data folder; null goes back to directly.
+TEST(ServiceProxyCommandsTest, TheRowsCheckKeepAndClearTheUsersProxy) {
+  zelvo::testing::FakeDesktop desktop;
+  zelvo::testing::CommandTableHarness harness(desktop);
+  const auto refused = harness.run("set_service_proxy", {{"proxy", "127.0.0.1:1080"}});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(hosting::error_code(refused.kind()), "proxy_refused");
+  EXPECT_EQ(harness.run("set_service_proxy", {{"proxy", 1080}}).kind(), ErrorKind::invalid_arguments);
+  EXPECT_TRUE(harness.data_files.files.empty());
+
+  const auto chosen = harness.run("set_service_proxy", {{"proxy", " SOCKS5://127.0.0.1:12334 "}});
+  ASSERT_TRUE(chosen) << chosen.error();
+  EXPECT_EQ(chosen->at("proxy"), "socks5://127.0.0.1:12334");
+  const auto read = harness.run("get_service_proxy");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->at("proxy"), "socks5://127.0.0.1:12334");
+  EXPECT_EQ(harness.data_files.files.count(host::kServiceProxyFileName), 1u);
+
+  const auto direct = harness.run("set_service_proxy", {{"proxy", nullptr}});
+  ASSERT_TRUE(direct);
+  EXPECT_TRUE(direct->at("proxy").is_null());
+  EXPECT_TRUE(harness.run("get_service_proxy")->at("proxy").is_null());
 }
 
 }  // namespace
