@@ -73,8 +73,9 @@ test('an HTTP proxy kept from the last run carries every request from the start,
       'const b = document.getElementById("updateBanner"); return b.classList.contains("show") && getComputedStyle(b).display !== "none";'));
     await session.execute('document.getElementById("updateBtn").click();');
     // Downloaded and verified against its signed statement: the bytes are the release's.
-    const pkg = join(home.XDG_RUNTIME_DIR, 'zelvo-vpn-update.deb');
-    await waitFor('the downloaded package', () => logEntries(home).includes(`update downloaded to ${pkg}`), 60000);
+    // Each update gets a folder of its own in the runtime folder.
+    await waitFor('the downloaded package', () => logEntries(home).some((line) =>
+      /^update downloaded to .*\/zelvo-update-[0-9a-f]{16}\/zelvo-vpn-update\.deb$/.test(line)), 60000);
     const requests = await assertAllThroughProxy('http', 'start and update');
     assert.ok(requests.some((r) => r.path === '/api/v1/downloads/latest'), 'the release check');
     assert.ok(requests.some((r) => r.path.startsWith('/downloads/')), 'the installer download');
