@@ -211,9 +211,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static host::TrayState tray;
   static host::DesktopCommands desktop_commands(desktop, tray);
   static host::PageHandoverCommands page_handover(desktop, tray, nullptr);
+  // No folder is ever written: no list verifies without the release key.
+  static host::ServiceOriginCommands service_origins(
+      "/nonexistent/zelvo-fuzz", "zelvo-fuzz",
+      [](std::string_view, std::string_view) -> Result<void> { return failure("no key here"); });
   static hosting::PlatformOperations operations(desktop, opener);
-  static const hosting::CommandTable commands =
-      host::bridge_command_table({host_commands, desktop_commands, vpn_clients, page_handover, operations});
+  static const hosting::CommandTable commands = host::bridge_command_table(
+      {host_commands, desktop_commands, vpn_clients, page_handover, service_origins, operations});
   // A clock that never moves: one note on standard error for the whole run.
   static hosting::CommandBridge bridge(kRunKey, commands, [] { return hosting::CommandBridge::Clock::time_point(); });
 

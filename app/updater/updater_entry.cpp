@@ -21,6 +21,9 @@ class ModuleUpdateRunner final : public zelvo::host::UpdateRunner {
     command_.start(std::move(url), std::move(claim), std::move(done));
   }
   zelvo::host::UpdateProgress progress() const override { return command_.progress(); }
+  zelvo::Result<void> verify_release_signature(std::string_view text, std::string_view signature_base64) override {
+    return command_.verify_release_signature(text, signature_base64);
+  }
 
  private:
   zelvo::host::update::RecheckedHandover system_;

@@ -397,6 +397,9 @@ export function showRememberedStatus(): boolean {
 function showAway(err: unknown): void {
   if (showRememberedStatus() && shownAsOf !== null) {
     setStatus(msg("serviceAwayRemembered", { when: asOfText(shownAsOf) }), "warn");
+  } else if (isUnreachable(err)) {
+    // Its sentence already names the way forward (a proxy, «Повторить»); the page still looks again.
+    setStatus(msg("statusLoadFailed", { reason: msg("serviceUnreachable") }), "err");
   } else {
     setStatus(msg("statusLoadFailedRetrying", { reason: friendlyError(err) }), "err");
   }

@@ -88,7 +88,10 @@ test('a desktop without an application for packages: the verified package stays,
     await waitFor('the update banner', () => session.execute(bannerShown));
     await session.execute('document.getElementById("updateBtn").click();');
     await session.waitForText('statusText', (text) => text.startsWith('Не найдено приложение для установки пакетов.'), 60000);
-    const pkg = join(own.XDG_RUNTIME_DIR, 'zelvo-vpn-update.deb');
+    // Kept in its own update folder.
+    const kept = readdirSync(own.XDG_RUNTIME_DIR).filter((name) => /^zelvo-update-[0-9a-f]{16}$/.test(name));
+    assert.equal(kept.length, 1);
+    const pkg = join(own.XDG_RUNTIME_DIR, kept[0], 'zelvo-vpn-update.deb');
     assert.equal(readFileSync(pkg, 'utf8'), marker);
     assert.equal(logEntries(own).at(-1), 'update package kept: no application opens it');
     assert.equal(await session.execute('return getComputedStyle(document.getElementById("updateRevealBtn")).display !== "none";'), true);

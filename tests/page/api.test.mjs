@@ -279,9 +279,11 @@ test("a service request no origin answers is given up after both deadlines: the 
       await h.waitRequests(method, p, before + 1);
       await h.page.clock.runFor(4000);
       await h.waitRequests(method, p, before + 2);
-      await h.page.clock.runFor(3900);
+      // The status is said to be away from 7 s on; the others wait for both deadlines.
+      const quietUntil = Math.min(7900, c.after - 100);
+      await h.page.clock.runFor(quietUntil - 4000);
       assert.equal((await h.status()).text, c.waiting, c.name);
-      await h.page.clock.runFor(100);
+      await h.page.clock.runFor(8000 - quietUntil);
       await h.waitStatus(c.failed);
       assert.equal((await h.status()).cls, c.cls ?? "status-bar err", c.name);
       assert.equal(await h.disabled(c.again), false, c.name);

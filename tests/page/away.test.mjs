@@ -13,6 +13,7 @@ const NOW = new Date("2026-12-15T10:00:00Z"); // 11:00 in Berlin, the pages' tim
 const SUB = "https://sub.example.com/api/sub/abc?token=x";
 const ACTIVE = "Подписка активна. Нажмите «Подключить VPN».";
 const AWAY = "Сервис не отвечает. Показаны данные на 11:00; пробуем снова автоматически.";
+const UNREACHABLE = "Сервис не отвечает. Если он заблокирован в вашей сети, включите прокси в настройках («Подключение к сервису») и нажмите «Повторить».";
 
 // A service that answers, or not: "hang" (no answer at all) or "abort" (refused).
 function service() {
@@ -100,25 +101,31 @@ test("service away with nothing remembered: said within 8 s, and asked again wit
   const h = await openPage({ clock: true, clockTime: NOW, storage: SESSION(), api: s.api });
   try {
     await h.page.clock.runFor(7500);
-    await h.waitStatus(`Не удалось загрузить статус: Нет соединения с сервером (проверьте API_BASE_URL=${API} и CORS). Пробуем снова автоматически.`);
+    await h.waitStatus(`Не удалось загрузить статус: ${UNREACHABLE}`);
     assert.equal(await h.text("vpnState"), "—");
     s.down = "abort";
+    // A look asks the preferred origin and, with no answer there, the other: requests are counted.
     const looks = () => h.reqs("GET", "/api/v1/vpn/status").length;
-    await h.page.clock.runFor(12600); // the first request's 20 s run out
-    await h.waitFor(() => true);
-    const first = looks();
-    await h.page.clock.runFor(5000);
-    await h.waitRequests("GET", "/api/v1/vpn/status", first + 1);
+    await h.page.clock.runFor(12600);
     await h.idle();
-    await h.page.clock.runFor(5000);
-    await h.idle();
-    assert.equal(looks(), first + 1, "the second pause is longer");
-    await h.page.clock.runFor(5000);
-    await h.waitRequests("GET", "/api/v1/vpn/status", first + 2);
+    // Looks come by themselves, each after a pause no shorter than the one before.
+    const seen = [];
+    let last = looks();
+    for (let t = 1; t <= 90 && seen.length < 3; t++) {
+      await h.page.clock.runFor(1000);
+      await h.idle();
+      if (looks() > last) {
+        seen.push(t);
+        last = looks();
+      }
+    }
+    assert.equal(seen.length, 3, "three looks within 90 s: " + seen);
+    assert.ok(seen[2] - seen[1] >= seen[1] - seen[0], "pauses do not shrink: " + seen);
     // Window shown again: at once.
     await h.idle();
+    const before = looks();
     await h.eval(() => document.dispatchEvent(new Event("visibilitychange")));
-    await h.waitRequests("GET", "/api/v1/vpn/status", first + 3);
+    await h.waitRequests("GET", "/api/v1/vpn/status", before + 1);
   } finally { await h.close(); }
 });
 
@@ -128,7 +135,7 @@ test("a new user with the service silent: the code request is given up within 8 
     await h.click("startBtnIdle");
     await h.waitStatus("Создаём код входа…");
     await h.page.clock.runFor(7500);
-    await h.waitStatus(`Ошибка: Нет соединения с сервером (проверьте API_BASE_URL=${API} и CORS)`);
+    await h.waitStatus(`Ошибка: ${UNREACHABLE}`);
     assert.equal(await h.disabled("startBtn2"), false);
   } finally { await h.close(); }
 });

@@ -1,6 +1,6 @@
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { openPage, shutdown, deferred, SESSION } from "./lib/harness.mjs";
+import { openPage, shutdown, deferred, SESSION, API } from "./lib/harness.mjs";
 
 after(shutdown);
 

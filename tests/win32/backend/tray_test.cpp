@@ -41,6 +41,7 @@ TEST(Win32TrayTest, BalloonIsShownAndItsClickRunsTheHandlerOnce) {
       .icon_rgba_32 = zelvo::hosting::default_window_icon_rgba(),
       .on_menu_item = {},
       .on_pointer = {},
+      .on_activate = {},
   });
   if (!tray) GTEST_SKIP() << "no notification area here: " << tray.error();
 

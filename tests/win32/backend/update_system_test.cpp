@@ -219,11 +219,11 @@ TEST(Win32UpdateLeftovers, OnlyTheLaunchersOwnFinishedUpdateFoldersGo) {
   const HANDLE held = CreateFileW((running + L"\\diverive-update-setup.exe").c_str(), GENERIC_READ, FILE_SHARE_READ,
                                   nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  // A link of the name to a folder of someone else's files: neither followed nor removed.
+  // A link of the name to a folder of someone else's files: never followed (Wine reports its own
+  // directory links as plain folders, so the link itself may go; what it points at stays).
   const std::wstring target = folder_with(L"precious", L"keep.txt");
   const std::wstring link = base + L"zelvo-update-00112233445566ee";
   const bool linked = CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) != 0;
-  if (linked) staying.push_back(link);
   const std::wstring kept = folder_with(L"zelvo-update-00112233445566ff", L"diverive-update-setup.exe");
   staying.push_back(kept);
 
@@ -237,6 +237,7 @@ TEST(Win32UpdateLeftovers, OnlyTheLaunchersOwnFinishedUpdateFoldersGo) {
   EXPECT_EQ(testing::read_file(target + L"\\keep.txt"), "MZ an installer that ran");
   EXPECT_EQ(testing::read_file(running + L"\\diverive-update-setup.exe"), "MZ an installer that ran");
   CloseHandle(held);
+  EXPECT_NE(GetFileAttributesW(target.c_str()), INVALID_FILE_ATTRIBUTES);
   if (linked) RemoveDirectoryW(link.c_str());
   if (!linked) std::printf("note: no directory link could be made here; the link case was not run\n");
 }
