@@ -15,8 +15,8 @@
 namespace zelvo::host {
 
 // The ports the common clients open by default, in the order they are tried: Hiddify's mixed port,
-// v2rayN's SOCKS and HTTP ports, Clash's mixed and SOCKS ports, Clash Verge Rev's mixed port,
-// NekoRay/NekoBox (sing-box) mixed, Shadowsocks' SOCKS, Tor's SOCKS (daemon and browser).
+// v2rayN's SOCKS port (mixed since 7.x) and its older HTTP port, Clash's mixed and SOCKS ports, Clash Verge Rev's mixed
+// port, NekoRay/NekoBox (sing-box) mixed, Shadowsocks' SOCKS, Tor's SOCKS (daemon and browser).
 inline constexpr std::uint16_t kUsualLocalProxyPorts[] = {12334, 10808, 10809, 7890, 7891,
                                                           7897,  2080,  1080,  9050, 9150};
 

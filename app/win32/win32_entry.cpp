@@ -3,7 +3,6 @@
 // Arguments arrive as UTF-16 and travel on as UTF-8.
 // Winsock before <windows.h>.
 #include <windows.h>
-#include "shell/win32/win32_loopback_connector.h"
 #include "shell/win32/win32_socket.h"
 // Needs <windows.h> before it.
 #include <shellapi.h>
@@ -26,6 +25,7 @@
 #include "shell/win32/win32_desktop_shell.h"
 #include "shell/win32/win32_handles.h"
 #include "shell/win32/win32_log_sink.h"
+#include "shell/win32/win32_loopback_connector.h"
 #include "shell/win32/win32_process_environment.h"
 #include "shell/win32/win32_random_source.h"
 #include "shell/win32/win32_single_instance.h"
