@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -59,15 +60,20 @@ class CommandTableHarness {
         table(host::bridge_command_table(
             {host, desktop_commands, vpn_clients, page_handover, service_origins, platform, &service_proxy})) {}
 
-  // The answer given at once by the row named `name` for a call from `window`, or the failure
-  // "no answer" ("no such command" where no row has the name).
+  // The answer the row named `name` gives for a call from `window`, or the failure "no answer"
+  // ("no such command" where no row has the name). A row that works on a thread of its own (the
+  // local proxy search) answers from there: its answer is waited for, a few seconds at most.
   hosting::CommandResult run(const std::string& name, const nlohmann::json& args = nullptr,
                              const std::string& window = "main") {
     const hosting::CommandRow* row = table.find(name);
     if (!row) return failure("no such command");
-    std::optional<hosting::CommandResult> answer;
-    hosting::CommandTable::run(*row, args, window, [&answer](hosting::CommandResult r) { answer = std::move(r); });
-    return answer ? std::move(*answer) : hosting::CommandResult(failure("no answer"));
+    auto answer = std::make_shared<std::promise<hosting::CommandResult>>();
+    std::future<hosting::CommandResult> answered = answer->get_future();
+    hosting::CommandTable::run(*row, args, window,
+                               [answer](hosting::CommandResult r) { answer->set_value(std::move(r)); });
+    if (answered.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+      return hosting::CommandResult(failure("no answer"));
+    return answered.get();
   }
 
   FakeUrlOpener opener;
