@@ -262,6 +262,7 @@ class DemoService {
       this.requests.push({
         seq: ++this.seq, time: new Date().toISOString(), origin: `https://${HOST}:${req.socket.localPort}`, method: req.method, path: p,
         query: Object.fromEntries(url.searchParams), headers: { ...req.headers }, body: body === undefined ? null : body,
+        remotePort: req.socket.remotePort,
       });
       if (this.requests.length > REQUEST_LOG_LIMIT) this.requests.shift();
     }

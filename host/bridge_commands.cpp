@@ -186,6 +186,16 @@ hosting::CommandTable bridge_command_table(const BridgeCommandParts& parts) {
          return platform.toggle_maximize(call.optional_text("label").value_or(call.window()));
        })},
   };
+  // The connection to the service: the user's proxy and the search for a local one.
+  if (ServiceProxyCommands* proxy = parts.service_proxy) {
+    rows.push_back({"get_service_proxy", {}, now([proxy](const CommandCall&) { return proxy->current_answer(); })});
+    rows.push_back(
+        {"set_service_proxy", {{"proxy", ArgumentType::text}}, [proxy](const CommandCall& call, CommandReply reply) {
+           reply(proxy->choose(call.optional_text("proxy")));
+         }});
+    rows.push_back(
+        {"find_local_proxy", {}, [proxy](const CommandCall&, CommandReply reply) { proxy->find(std::move(reply)); }});
+  }
   return hosting::CommandTable(std::move(rows));
 }
 

@@ -7,6 +7,7 @@
 #include "host/host_commands.h"
 #include "host/page_handover_commands.h"
 #include "host/service_origin_commands.h"
+#include "host/service_proxy_commands.h"
 #include "host/vpn_client_commands.h"
 #include "hosting/command_table.h"
 #include "hosting/platform_operations.h"
@@ -21,6 +22,8 @@ struct BridgeCommandParts {
   PageHandoverCommands& page_handover;
   ServiceOriginCommands& service_origins;
   hosting::PlatformOperations& platform;
+  // The connection setting; null where the platform keeps no data files: its rows are then missing.
+  ServiceProxyCommands* service_proxy = nullptr;
 };
 
 hosting::CommandTable bridge_command_table(const BridgeCommandParts& parts);

@@ -6,14 +6,18 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <optional>
 
 #include "host/bridge_commands.h"
+#include "host/download_proxy.h"
 #include "host/instance_message.h"
 #include "host/launcher_log.h"
 #include "host/log_text.h"
 #include "host/run_secrets.h"
 #include "host/runtime_missing_question.h"
 #include "host/service_origin_commands.h"
+#include "host/service_proxy_commands.h"
+#include "host/service_proxy_setting.h"
 #include "host/system_settings.h"
 #include "host/test_host_call.h"
 #include "host/tray_handlers.h"
@@ -192,13 +196,25 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
   auto minimize_to_tray = std::make_shared<std::atomic<bool>>(true);
   SystemSettings settings(minimize_to_tray, platform.autostart,
                           [&platform] { return platform.environment.program_path(); });
-  std::unique_ptr<UpdateRunner> updater = platform.make_updater ? platform.make_updater(desktop) : nullptr;
+  // The connection setting holds for the web view and the update download alike.
+  std::optional<ServiceProxySetting> proxy_setting;
+  if (platform.data_files) proxy_setting.emplace(*platform.data_files, [](const std::string& line) { log_line(line); });
+  std::unique_ptr<UpdateRunner> updater =
+      platform.make_updater
+          ? platform.make_updater(desktop, proxy_setting ? download_proxy_lookup(*proxy_setting, platform.system_proxy)
+                                                         : update::ProxyLookup{})
+          : nullptr;
   HostCommands host_commands(settings, updater.get(), [&platform] { return platform.environment.computer_name(); });
   ServiceOriginCommands service_origins(data_folder(platform.environment), hosting::kIdentifier,
                                         [&updater](std::string_view text, std::string_view signature) -> Result<void> {
                                           if (!updater) return failure("this build cannot check signatures");
                                           return updater->verify_release_signature(text, signature);
                                         });
+  std::optional<ServiceProxyCommands> proxy_commands;
+  if (proxy_setting && platform.loopback)
+    proxy_commands.emplace(desktop, *proxy_setting, *platform.loopback,
+                           LocalProxySearch{.ports = local_proxy_ports(),
+                                            .target = probe_target_of_origin(build::kApiBase).value_or(ProbeTarget{})});
   VpnClientCommands vpn_client_commands(platform.url_opener, [](const std::string& line) { log_line(line); });
   TrayState tray_state;
   DesktopCommands desktop_commands(desktop, tray_state);
@@ -209,8 +225,9 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
             with_user_setting(run_unloading, test_unload_delay() != nullptr, enabled, delay));
       });
   hosting::PlatformOperations platform_operations(desktop, platform.url_opener);
-  const hosting::CommandTable commands = bridge_command_table(
-      {host_commands, desktop_commands, vpn_client_commands, page_handover, service_origins, platform_operations});
+  const hosting::CommandTable commands =
+      bridge_command_table({host_commands, desktop_commands, vpn_client_commands, page_handover, service_origins,
+                            platform_operations, proxy_commands ? &*proxy_commands : nullptr});
   const Result<std::string> run_key = make_run_key(platform.random);
   if (!run_key) return report_failure(run_key.failure());
   hosting::CommandBridge bridge(*run_key, commands);
@@ -249,6 +266,7 @@ int assemble_and_run(int argc, char** argv, LauncherPlatform& platform,
       .profile_folder =
           platform.environment.local_app_data() + platform.environment.path_separator() + hosting::kIdentifier,
       .trusted_dev_cert_pem = build::kTrustedDevCertPem,
+      .network_proxy = {},  // the backend's, from set_network_proxy
       .automation = automation_requested(argc, argv),
       .on_web_view_presence =
           [](bool loaded) { log_line(loaded ? "web view loaded again on show" : "web view unloaded while hidden"); },

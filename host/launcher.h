@@ -6,8 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "host/update/proxy_environment.h"
 #include "host/update/update_runner.h"
+#include "shell/data_files.h"
 #include "shell/desktop_shell.h"
+#include "shell/network_proxy.h"
 #include "shell/process_environment.h"
 #include "shell/single_instance.h"
 
@@ -22,8 +25,15 @@ struct LauncherPlatform {
   shell::RandomSource& random;
   shell::SingleInstanceGuard& instance_guard;
   shell::AutostartStore& autostart;
-  // Makes the self-update over the shell's loop; may return null when the build has none.
-  std::function<std::unique_ptr<UpdateRunner>(shell::EventLoop&)> make_updater;
+  // Makes the self-update over the shell's loop, its download going through the proxy `proxy`
+  // chooses; may return null when the build has none.
+  std::function<std::unique_ptr<UpdateRunner>(shell::EventLoop&, update::ProxyLookup proxy)> make_updater;
+  // The user's settings kept by the host, and the loopback connections that find a local proxy;
+  // without them the connection setting's commands are missing.
+  shell::DataFiles* data_files = nullptr;
+  shell::LoopbackConnector* loopback = nullptr;
+  // The system's proxy for the update download; null: the environment's.
+  shell::SystemProxy* system_proxy = nullptr;
 };
 
 // Runs the launcher to its end and returns the process exit code: 0 for a normal end or a

@@ -34,6 +34,8 @@ constexpr std::string_view error_code(ErrorKind kind) {
       return "no_handler";
     case ErrorKind::runtime_missing:
       return "runtime_missing";
+    case ErrorKind::proxy_refused:
+      return "proxy_refused";
     case ErrorKind::failed:
       break;
   }

@@ -90,6 +90,9 @@ struct WebViewHooks {
   std::string profile_folder;
   // Certificate (PEM) trusted for https://127.0.0.1 in demo and test builds; empty otherwise.
   std::string trusted_dev_cert_pem;
+  // The proxy of the view's own requests ("" the system's), where the backend fixes it when the view is
+  // made: filled in by the backend from set_network_proxy, not by the host.
+  std::string network_proxy;
   // Lets a WebDriver drive the view (test builds started with --automation only).
   bool automation = false;
   // The web view left memory while the window was hidden (false), or came back on show (true).
@@ -105,6 +108,9 @@ struct WebViewUnloading {
   // A window made hidden (a quiet start): how long its view loads and runs before it goes.
   std::optional<std::chrono::milliseconds> after_hidden_start;
 };
+
+// When a new proxy for the web view's own requests takes effect.
+enum class ProxyTakesEffect { now, next_start };
 
 enum class TrayPointerKind { Click, DoubleClick, Enter, Move, Leave };
 enum class TrayButton { None, Left, Right, Middle };
@@ -147,6 +153,12 @@ class DesktopShell : public EventLoop, public WindowLookup, public ErrorBox {
   // Before create_main_window, or later (the user's setting: a window hidden at that moment counts
   // from then). The default keeps the web view for the window's life.
   virtual void set_web_view_unloading(WebViewUnloading unloading) { (void)unloading; }
+  // The web view's own requests go through `proxy_url` ("http://host:port" or "socks5://host:port");
+  // "" leaves them to the system's proxy. Set before create_main_window it holds from the first request.
+  virtual ProxyTakesEffect set_network_proxy(const std::string& proxy_url) {
+    (void)proxy_url;
+    return ProxyTakesEffect::next_start;
+  }
   // Called on every close request of the main window; returning true vetoes the close.
   virtual void on_main_window_close(std::function<bool()> handler) = 0;
   virtual Result<void> add_tray(TrayDeclaration tray) = 0;

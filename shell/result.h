@@ -22,6 +22,7 @@ enum class ErrorKind {
   no_handler,         // no application is registered to open the file or link
   runtime_missing,    // a system component the program needs is not installed (the web view's runtime)
   origins_refused,    // a service origin list that does not verify or is not newer
+  proxy_refused,      // a proxy address that is not one the launcher can use
 };
 
 struct Failure {

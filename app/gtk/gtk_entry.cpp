@@ -8,11 +8,14 @@
 #include "host/launcher_log.h"
 #include "host/lazy_update_runner.h"
 #include "hosting/app_identity.h"
+#include "shell/gtk/gio_system_proxy.h"
 #include "shell/gtk/gtk_desktop_shell.h"
 #include "shell/gtk/gtk_fd_watch.h"
 #include "shell/gtk/gtk_url_opener.h"
 #include "shell/linux/loadable_module.h"
+#include "shell/linux/posix_data_files.h"
 #include "shell/linux/posix_log_sink.h"
+#include "shell/linux/posix_loopback_connector.h"
 #include "shell/linux/posix_process_environment.h"
 #include "shell/linux/posix_random_source.h"
 #include "shell/linux/posix_update_system.h"
@@ -63,6 +66,9 @@ int main(int argc, char** argv) {
   posix::XdgAutostart autostart(hosting::kProductName, posix::default_autostart_entry_path(hosting::kAutostartName));
   // A verified package goes to the desktop's software installer through the system opener.
   posix::PosixUpdateSystem update_system([&opener](const std::string& uri) { return opener.open_url(uri); });
+  posix::PosixDataFiles data_files(host::data_folder(environment));
+  posix::PosixLoopbackConnector loopback;
+  shell::gtk::GioSystemProxy system_proxy;
 
   return host::run_launcher(
       argc, argv,
@@ -75,22 +81,26 @@ int main(int argc, char** argv) {
           .instance_guard = instance_guard,
           .autostart = autostart,
           // The downloader (libcurl, OpenSSL) is a module of its own, loaded when an update runs.
-          .make_updater = [&update_system,
-                           &environment](shell::EventLoop& loop) -> std::unique_ptr<host::UpdateRunner> {
+          .make_updater = [&update_system, &environment](shell::EventLoop& loop, host::update::ProxyLookup proxy)
+              -> std::unique_ptr<host::UpdateRunner> {
             return std::make_unique<host::LazyUpdateRunner>(
-                [&loop, &update_system, &environment]() -> Result<std::unique_ptr<host::UpdateRunner>> {
+                [&loop, &update_system, &environment,
+                 proxy = std::move(proxy)]() -> Result<std::unique_ptr<host::UpdateRunner>> {
                   const Result<std::string> program = environment.program_path();
                   if (!program) return failure(program.error());
                   const Result<void*> factory =
                       posix::load_module_symbol(posix::program_module_paths(*program, posix::kUpdaterModuleFileName),
                                                 posix::kUpdaterFactorySymbol);
                   if (!factory) return failure(factory.error());
-                  // The module logs through the program's log_line, lent here.
-                  using Make =
-                      host::UpdateRunner* (*)(shell::EventLoop&, shell::UpdateSystem&, void (*)(std::string_view));
+                  // The module logs through the program's log_line and asks the program for its proxy.
+                  using Make = host::UpdateRunner* (*)(shell::EventLoop&, shell::UpdateSystem&,
+                                                       void (*)(std::string_view), const host::update::ProxyLookup&);
                   return std::unique_ptr<host::UpdateRunner>(
-                      reinterpret_cast<Make>(*factory)(loop, update_system, &host::log_line));
+                      reinterpret_cast<Make>(*factory)(loop, update_system, &host::log_line, proxy));
                 });
           },
+          .data_files = &data_files,
+          .loopback = &loopback,
+          .system_proxy = &system_proxy,
       });
 }

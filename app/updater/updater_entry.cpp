@@ -1,6 +1,8 @@
 // Entry of the update downloader module (zelvo-vpn-updater.so) on Linux: the downloader and its
 // TLS and signature libraries are loaded only when an update runs, not at every start.
 // The module's composition root, above the host and the shell.
+#include <utility>
+
 #include "host/update/rechecked_handover.h"
 #include "host/update/update_command.h"
 #include "shell/linux/updater_module.h"
@@ -12,8 +14,8 @@ namespace {
 class ModuleUpdateRunner final : public zelvo::host::UpdateRunner {
  public:
   ModuleUpdateRunner(zelvo::shell::EventLoop& loop, zelvo::shell::UpdateSystem& system,
-                     zelvo::host::UpdateCommand::LogLine log)
-      : system_(system), command_(loop, system_, log) {}
+                     zelvo::host::UpdateCommand::LogLine log, zelvo::host::update::ProxyLookup proxy)
+      : system_(system), command_(loop, system_, log, {}, zelvo::host::built_in_release_trust(), std::move(proxy)) {}
   void start(std::string url, zelvo::host::update::ReleaseClaim claim,
              std::function<void(zelvo::Result<void>)> done) override {
     command_.start(std::move(url), std::move(claim), std::move(done));
@@ -31,6 +33,7 @@ class ModuleUpdateRunner final : public zelvo::host::UpdateRunner {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) zelvo::host::UpdateRunner* zelvo_make_update_runner(
-    zelvo::shell::EventLoop& loop, zelvo::shell::UpdateSystem& system, zelvo::host::UpdateCommand::LogLine log) {
-  return new ModuleUpdateRunner(loop, system, log);
+    zelvo::shell::EventLoop& loop, zelvo::shell::UpdateSystem& system, zelvo::host::UpdateCommand::LogLine log,
+    const zelvo::host::update::ProxyLookup& proxy) {
+  return new ModuleUpdateRunner(loop, system, log, proxy);
 }

@@ -1,7 +1,9 @@
 // Entry of the launcher on Windows: builds the Win32 shell and facilities and hands them to the
 // portable host: the program's composition root, above both.
 // Arguments arrive as UTF-16 and travel on as UTF-8.
+// Winsock before <windows.h>.
 #include <windows.h>
+#include "shell/win32/win32_socket.h"
 // Needs <windows.h> before it.
 #include <shellapi.h>
 
@@ -19,15 +21,18 @@
 #include "host/update/update_command.h"
 #include "hosting/app_identity.h"
 #include "shell/win32/win32_autostart.h"
+#include "shell/win32/win32_data_files.h"
 #include "shell/win32/win32_desktop_shell.h"
 #include "shell/win32/win32_handles.h"
 #include "shell/win32/win32_log_sink.h"
+#include "shell/win32/win32_loopback_connector.h"
 #include "shell/win32/win32_process_environment.h"
 #include "shell/win32/win32_random_source.h"
 #include "shell/win32/win32_single_instance.h"
 #include "shell/win32/win32_text.h"
 #include "shell/win32/win32_update_system.h"
 #include "shell/win32/win32_url_opener.h"
+#include "shell/win32/winhttp_system_proxy.h"
 
 #ifndef ZELVO_WEBVIEW2_LOADER_SHA256
 #define ZELVO_WEBVIEW2_LOADER_SHA256 ""
@@ -70,6 +75,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   win32::NamedMutexInstanceGuard instance_guard(hosting::kIdentifier);
   win32::RunKeyAutostart autostart(win32::to_wide(hosting::kAutostartName));
   win32::Win32UpdateSystem update_system;
+  win32::Win32DataFiles data_files(host::data_folder(environment));
+  win32::Win32LoopbackConnector loopback;
+  win32::WinHttpSystemProxy system_proxy;
   // The update folders earlier starts left behind go a moment after this start: the installer that
   // started this launcher runs from one of them until just after it did. A second launch hands over
   // and ends long before.
@@ -91,8 +99,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
           .random = random,
           .instance_guard = instance_guard,
           .autostart = autostart,
-          .make_updater = [&update_system](shell::EventLoop& loop) -> std::unique_ptr<host::UpdateRunner> {
-            return std::make_unique<host::UpdateCommand>(loop, update_system, &host::log_line);
+          .make_updater = [&update_system](shell::EventLoop& loop,
+                                           host::update::ProxyLookup proxy) -> std::unique_ptr<host::UpdateRunner> {
+            return std::make_unique<host::UpdateCommand>(loop, update_system, &host::log_line,
+                                                         host::update::DownloadLimits{}, host::built_in_release_trust(),
+                                                         std::move(proxy));
           },
+          .data_files = &data_files,
+          .loopback = &loopback,
+          .system_proxy = &system_proxy,
       });
 }

@@ -245,7 +245,7 @@ std::string url_as_contacted(const std::string& url) {
 }
 
 Result<void> download_installer(const std::string& url, const DownloadLimits& limits, const DownloadSink& sink,
-                                std::stop_token stop) {
+                                std::stop_token stop, const std::optional<ProxySettings>& proxy) {
   static std::once_flag curl_ready;
   static CURLcode curl_init_result = CURLE_OK;
   std::call_once(curl_ready, [] { curl_init_result = curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -265,8 +265,8 @@ Result<void> download_installer(const std::string& url, const DownloadLimits& li
                       return head;
                     }};
   char error_buffer[CURL_ERROR_SIZE] = {};
-  if (auto configured =
-          configure(curl.get(), url, limits, headers.get(), proxy_settings_for_https(), transfer, error_buffer);
+  if (auto configured = configure(curl.get(), url, limits, headers.get(), proxy ? *proxy : proxy_settings_for_https(),
+                                  transfer, error_buffer);
       !configured) {
     return failure("http client: " + configured.error());
   }

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <string>
 #include <string_view>
 
+#include "host/update/proxy_environment.h"
 #include "shell/result.h"
 #include "zelvo_build_settings.h"
 
@@ -52,17 +54,15 @@ struct DownloadSink {
 std::string url_as_contacted(const std::string& url);
 
 // GETs `url` into `sink`: https only (also for every redirect, at most 10), HTTP/1.1, the single header
-// "Accept: */*", the built-in roots, the proxy of the environment. Fails with the error text with the
-// prefix of its stage: "http client: ", "download request failed: ",
-// "download HTTP <code> <reason>", "temp create: " (from `open`), "temp write: " (the body or `write`).
-// A body announced or grown past `max_bytes` fails before the sink opens, or with "temp write: ";
-// either way of the kind ErrorKind::too_large.
-// A stop request ends the transfer within about a second, as a failure.
-// The reason given for a body over `limit` bytes.
+// "Accept: */*", the built-in roots, through `proxy` (none given: the proxy of the environment). Fails with the error
+// text with the prefix of its stage: "http client: ", "download request failed: ", "download HTTP <code> <reason>",
+// "temp create: " (from `open`), "temp write: " (the body or `write`). A body announced or grown past `max_bytes` fails
+// before the sink opens, or with "temp write: "; either way of the kind ErrorKind::too_large. A stop request ends the
+// transfer within about a second, as a failure. The reason given for a body over `limit` bytes.
 std::string too_large_text(std::uint64_t limit);
 
 Result<void> download_installer(const std::string& url, const DownloadLimits& limits, const DownloadSink& sink,
-                                std::stop_token stop = {});
+                                std::stop_token stop = {}, const std::optional<ProxySettings>& proxy = std::nullopt);
 
 #ifdef ZELVO_FUZZ_BUILD
 // Fuzzing builds only: download_installer's own handling of one transfer, without libcurl: the header

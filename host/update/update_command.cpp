@@ -85,8 +85,8 @@ update::ReleaseTrust built_in_release_trust() {
 }
 
 UpdateCommand::UpdateCommand(shell::EventLoop& loop, shell::UpdateSystem& system, LogLine log,
-                             update::DownloadLimits limits, update::ReleaseTrust trust)
-    : loop_(loop), system_(system), log_(log), limits_(limits), trust_(std::move(trust)) {}
+                             update::DownloadLimits limits, update::ReleaseTrust trust, update::ProxyLookup proxy)
+    : loop_(loop), system_(system), log_(log), limits_(limits), trust_(std::move(trust)), proxy_(std::move(proxy)) {}
 
 UpdateCommand::~UpdateCommand() = default;
 
@@ -188,7 +188,8 @@ Result<UpdateCommand::Downloaded> UpdateCommand::download(const std::string& url
   };
   update::DownloadLimits limits = limits_;
   limits.max_bytes = std::min(limits.max_bytes, release.size);
-  const Result<void> fetched = update::download_installer(url, limits, sink, stop);
+  const Result<void> fetched = update::download_installer(
+      url, limits, sink, stop, proxy_ ? proxy_(url) : std::optional<update::ProxySettings>{});
   if (stop.stop_requested()) return failure("the program is ending");
   // Past the signed size, announced or received: the statement does not describe this download.
   if (past_signed_size || (!fetched && limits.max_bytes == release.size && fetched.kind() == ErrorKind::too_large))

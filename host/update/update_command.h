@@ -29,8 +29,9 @@ class UpdateCommand final : public UpdateRunner {
   // Where the update's lines go: the program's own log (log_line), lent to the updater module too.
   using LogLine = void (*)(std::string_view line);
 
+  // `proxy` chooses the download's proxy on the worker thread; none: the environment's.
   UpdateCommand(shell::EventLoop& loop, shell::UpdateSystem& system, LogLine log, update::DownloadLimits limits = {},
-                update::ReleaseTrust trust = built_in_release_trust());
+                update::ReleaseTrust trust = built_in_release_trust(), update::ProxyLookup proxy = {});
   // Stops a running download (within about a second) and waits for the worker; nothing is answered.
   ~UpdateCommand() override;
 
@@ -78,6 +79,7 @@ class UpdateCommand final : public UpdateRunner {
   const LogLine log_;
   const update::DownloadLimits limits_;
   const update::ReleaseTrust trust_;
+  const update::ProxyLookup proxy_;
   std::atomic<bool> busy_{false};  // a worker is still at work; its answer is not yet posted
   std::atomic<UpdateProgress::Phase> phase_{UpdateProgress::Phase::Idle};
   std::atomic<std::uint64_t> received_{0};

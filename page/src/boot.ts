@@ -21,6 +21,7 @@ import {
   toggleAutostart,
   toggleTray,
 } from "./settings";
+import { chooseProxyMode, findLocalProxy, saveProxy } from "./service-proxy";
 import {
   checkNow,
   copyCode,
@@ -88,6 +89,14 @@ function bindUi(): void {
   on("autostartToggle", "click", () => void toggleAutostart());
   on("unloadToggle", "click", () => void changeUnloading({ toggle: true }));
   on("unloadDelay", "change", () => void changeUnloading({}));
+  on("proxySaveBtn", "click", () => void saveProxy());
+  on("proxyFindBtn", "click", () => void findLocalProxy());
+  on("proxyInput", "keydown", (ev) => {
+    if (ev.key === "Enter") void saveProxy();
+  });
+  document.querySelectorAll("#proxySeg button").forEach((btn) => {
+    btn.addEventListener("click", () => void chooseProxyMode(btn.getAttribute("data-proxy-mode")));
+  });
   on("urlBox", "click", () => void copyUrl());
   on("copyUrlBtn", "click", () => void copyUrl());
   on("refreshConnBtn", "click", () => void getConnection());

@@ -46,6 +46,16 @@ export interface BridgeCommands {
   set_tray_unloading: { args: { enabled: boolean; delay_minutes?: number }; answer: null };
   get_service_origins: { args: Record<string, never>; answer: { origins: string[] } };
   accept_service_origins: { args: { statement: string; signature: string }; answer: { origins: string[] } };
+  get_service_proxy: { args: Record<string, never>; answer: ServiceProxyAnswer };
+  set_service_proxy: { args: { proxy: string | null }; answer: ServiceProxyAnswer };
+  find_local_proxy: { args: Record<string, never>; answer: { proxy: string | null } };
+}
+
+// The user's proxy for the service ("scheme://host:port", or null: directly), and whether a choice
+// made in this run reaches the web view only at the next start.
+export interface ServiceProxyAnswer {
+  proxy: string | null;
+  next_start: boolean;
 }
 
 // A reminder the host shows at its time (ms since 1970), whether or not the page is loaded then.
@@ -80,6 +90,9 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   "set_tray_unloading",
   "get_service_origins",
   "accept_service_origins",
+  "get_service_proxy",
+  "set_service_proxy",
+  "find_local_proxy",
 ];
 
 interface Invoker {

@@ -6,6 +6,7 @@ import { $, asRecord, el, errorText, isFilled, setShown, setText } from "./dom";
 import { msg, setLang, syncSeg, type Message } from "./i18n";
 import { showServiceOrigin } from "./service-reach";
 import { authedFetch, currentSeq, endRefusedSession, signedIn } from "./session";
+import { syncServiceProxy } from "./service-proxy";
 import { setStatus } from "./status";
 import { LANG_KEY, THEME_KEY, TRAY_KEY, TRAY_UNLOAD_KEY, storeGet, storeSet, type StoredTheme } from "./storage";
 import { checkUpdate } from "./update";
@@ -57,6 +58,7 @@ export function openSettings(): void {
   void loadReferral();
   void syncSystemToggles();
   void showServiceOrigin();
+  void syncServiceProxy();
 }
 
 async function loadReferral(): Promise<void> {

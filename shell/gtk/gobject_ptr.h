@@ -16,6 +16,8 @@ using GErrorPtr = OwnedPointer<GError, g_error_free>;
 using GCharPtr = OwnedPointer<gchar, g_free>;
 using GBytesPtr = OwnedPointer<GBytes, g_bytes_unref>;
 using GVariantPtr = OwnedPointer<GVariant, g_variant_unref>;
+// A null-terminated array of strings GLib allocated for the caller (a gchar**).
+using GStrvPtr = OwnedPointer<gchar*, g_strfreev>;
 
 // A GDestroyNotify for a block from g_malloc or g_strdup handed to GLib to keep.
 inline void free_glib_memory(gpointer memory) { GCharPtr{static_cast<gchar*>(memory)}; }

@@ -70,9 +70,16 @@ Result<void> GtkDesktopShell::create_main_window(const WindowDeclaration& declar
   window->on_automation_close = [this] { request_exit(0); };
   window->bench_marks_bridge_delay_ms = bench_marks_bridge_delay_ms_;
   window->unloading = unloading_;
+  window->network_proxy = network_proxy_;
   if (auto created = window->create(); !created) return created;
   main_window_ = std::move(window);
   return success();
+}
+
+ProxyTakesEffect GtkDesktopShell::set_network_proxy(const std::string& proxy_url) {
+  network_proxy_ = proxy_url;
+  if (main_window_) main_window_->set_network_proxy(proxy_url);
+  return ProxyTakesEffect::now;
 }
 
 void GtkDesktopShell::set_web_view_unloading(WebViewUnloading unloading) {

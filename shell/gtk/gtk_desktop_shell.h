@@ -24,6 +24,8 @@ class GtkDesktopShell : public DesktopShell {
   BridgeTransport bridge_transport() const override;
   Result<void> create_main_window(const WindowDeclaration& declaration, WebViewHooks hooks) override;
   void set_web_view_unloading(WebViewUnloading unloading) override;
+  // Applies to the web view from its next request on.
+  ProxyTakesEffect set_network_proxy(const std::string& proxy_url) override;
   void on_main_window_close(std::function<bool()> handler) override;
   Result<void> add_tray(TrayDeclaration tray) override;
   void update_tray(std::string tooltip, std::vector<TrayMenuItem> items) override;
@@ -54,6 +56,7 @@ class GtkDesktopShell : public DesktopShell {
   std::optional<std::string> failure_;
   std::optional<int> bench_marks_bridge_delay_ms_;
   WebViewUnloading unloading_;
+  std::string network_proxy_;
   std::string main_label_;
   std::unique_ptr<GtkMainWindow> main_window_;
   GObjectPtr<AppIndicator> indicator_;

@@ -183,6 +183,24 @@ gboolean GtkMainWindow::on_web_view_start_due(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+void GtkMainWindow::set_network_proxy(std::string proxy_url) {
+  network_proxy = std::move(proxy_url);
+  if (context_) apply_network_proxy();
+}
+
+// The network process of this context takes it for every request from then on.
+void GtkMainWindow::apply_network_proxy() {
+  WebKitWebsiteDataManager* manager = webkit_web_context_get_website_data_manager(context_.get());
+  if (network_proxy.empty()) {
+    webkit_website_data_manager_set_network_proxy_settings(manager, WEBKIT_NETWORK_PROXY_MODE_DEFAULT, nullptr);
+    return;
+  }
+  // No hosts are left out: the loopback service of tests goes through the proxy like any other.
+  const OwnedPointer<WebKitNetworkProxySettings, webkit_network_proxy_settings_free> settings(
+      webkit_network_proxy_settings_new(network_proxy.c_str(), nullptr));
+  webkit_website_data_manager_set_network_proxy_settings(manager, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings.get());
+}
+
 Result<void> GtkMainWindow::make_web_context() {
   // Persistent website data: local storage (the session among it) lives under the profile folder
   // across restarts, so the folder is the user's alone before WebKit writes anything into it.
@@ -195,6 +213,8 @@ Result<void> GtkMainWindow::make_web_context() {
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
   context_.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
   if (!context_) return failure("the web view could not be started (no web context)");
+
+  apply_network_proxy();
 
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, app_scheme_.c_str());

@@ -44,6 +44,10 @@ class GtkMainWindow : public Window {
   WebViewUnloading unloading;
   // Changes it later (the user's setting); a window hidden now counts from now.
   void set_unloading(WebViewUnloading changed);
+  // The proxy of the web view's own requests ("" the system's); set before create(), or later: it
+  // holds from the next request on.
+  std::string network_proxy;
+  void set_network_proxy(std::string proxy_url);
   // Test builds under the side-by-side benchmark: print its time marks (shell/gtk/gtk_bench_marks.h).
   std::optional<int> bench_marks_bridge_delay_ms;
 
@@ -83,6 +87,7 @@ class GtkMainWindow : public Window {
   static constexpr guint kWebViewStartFallbackMs = 500;
   Result<void> start_web_view();
   Result<void> make_web_context();
+  void apply_network_proxy();
   // Destroys the view with its web process (and, outside automation, the context with its network
   // process); the window stays, drawn in the page's background colour.
   void unload_web_view();

@@ -12,6 +12,7 @@
 #include "shell/win32/com_ptr.h"
 #include "shell/win32/webview2_app_origin.h"
 #include "shell/win32/webview2_dev_certificate.h"
+#include "shell/win32/webview2_environment_options.h"
 #include "shell/win32/webview2_handlers.h"
 #include "shell/win32/webview2_resource_response.h"
 #include "shell/win32/webview2_sdk.h"
@@ -591,8 +592,9 @@ void State::create_environment() {
       in_round(weak_from_this(), round, [](State& s, HRESULT result, ICoreWebView2Environment* environment) {
         on_environment_created(s, result, environment);
       }));
-  // No options object: the runtime's defaults are what the view wants.
-  check(loader.create_environment(nullptr, profile.empty() ? nullptr : profile.c_str(), nullptr, created.get()),
+  // The runtime's defaults, but for the proxy of the user's choice.
+  const auto options = wv2::make_environment_options(wv2::browser_arguments_for_proxy(hooks.network_proxy));
+  check(loader.create_environment(nullptr, profile.empty() ? nullptr : profile.c_str(), options.get(), created.get()),
         "the WebView2 environment could not be created");
 }
 

@@ -93,6 +93,12 @@ shell::BridgeTransport Win32DesktopShell::bridge_transport() const {
   return web_view_bridge_transport();
 }
 
+shell::ProxyTakesEffect Win32DesktopShell::set_network_proxy(const std::string& proxy_url) {
+  if (main_window_) return shell::ProxyTakesEffect::next_start;
+  network_proxy_ = proxy_url;
+  return shell::ProxyTakesEffect::now;
+}
+
 Result<void> Win32DesktopShell::create_main_window(const shell::WindowDeclaration& declaration,
                                                    shell::WebViewHooks hooks) {
   // The runtime and the pinned loader come first: without them there is no window to show.
@@ -105,6 +111,7 @@ Result<void> Win32DesktopShell::create_main_window(const shell::WindowDeclaratio
     loader = *prepared;
   }
 
+  hooks.network_proxy = network_proxy_;
   auto window = Win32MainWindow::create(declaration, hooks.window_icon_rgba_32);
   if (!window) return failure(window.error());
   main_window_ = std::move(*window);

@@ -34,6 +34,9 @@ class Win32DesktopShell final : public shell::DesktopShell {
   shell::BridgeTransport bridge_transport() const override;
   Result<void> create_main_window(const shell::WindowDeclaration& declaration, shell::WebViewHooks hooks) override;
   void set_web_view_unloading(shell::WebViewUnloading unloading) override;
+  // Before the window: the view is made with it. Later: the browser keeps its arguments until the
+  // next start.
+  shell::ProxyTakesEffect set_network_proxy(const std::string& proxy_url) override;
   void on_main_window_close(std::function<bool()> handler) override;
   Result<void> add_tray(shell::TrayDeclaration tray) override;
   // The primary monitor's work area (where the window is centred) at the system DPI it is made for.
@@ -66,6 +69,7 @@ class Win32DesktopShell final : public shell::DesktopShell {
   std::deque<std::function<void()>> tasks_;
   std::optional<Failure> failure_;
   std::string main_label_;
+  std::string network_proxy_;
   std::function<bool()> close_handler_;
   shell::WebViewUnloading unloading_;
   std::unique_ptr<Win32MainWindow> main_window_;

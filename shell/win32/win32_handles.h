@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <winhttp.h>
 
 #include "shell/owned_handle.h"
 
@@ -67,5 +68,13 @@ struct LocalRelease {
 };
 template <class T>
 using OwnedLocal = OwnedHandle<LocalRelease<T>>;
+
+// A WinHTTP session or request.
+struct WinHttpRelease {
+  using Handle = HINTERNET;
+  static HINTERNET empty() { return nullptr; }
+  static void release(HINTERNET handle) { WinHttpCloseHandle(handle); }
+};
+using OwnedWinHttp = OwnedHandle<WinHttpRelease>;
 
 }  // namespace zelvo::win32

@@ -91,8 +91,11 @@ test("toggles are read from the host: tray first, then autostart", async () => {
     const names = (await h.calls()).map((c) => c.name);
     // Then whether a tray shows the icon at all (the close row says so when not); the update check asks
     // which platform it is on.
-    // (get_service_origins is the page's start, not the settings view's.)
-    assert.deepEqual(names.filter((n) => n.startsWith("get_") && n !== "get_platform" && n !== "get_service_origins"), ["get_minimize_to_tray", "get_autostart", "get_tray_available"]);
+    // (get_service_origins is the page's start, not the settings view's; get_service_proxy is its own row's.)
+    assert.deepEqual(
+      names.filter((n) => n.startsWith("get_") && n !== "get_platform" && n !== "get_service_origins" && n !== "get_service_proxy"),
+      ["get_minimize_to_tray", "get_autostart", "get_tray_available"],
+    );
   } finally { await h.close(); }
 });
 

@@ -46,7 +46,7 @@ test("at load: constants written, element states of the markup, no errors under 
     assert.equal(s.setVersion, "v5.0.0");
     assert.equal(s.bot, "@rorivadu_dov");
     assert.equal(s.site, "zelvovpn.com");
-    assert.equal(s.i18n, 93);
+    assert.equal(s.i18n, 99);
     assert.deepEqual(s.views, ["view-idle", "view-login", "view-dashboard", "view-connected", "view-settings"]);
     assert.deepEqual(s.order, ["wv2-overlay", "qrOverlay", "app"]);
     assert.equal(await h.shown("qrOverlay"), false);

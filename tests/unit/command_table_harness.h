@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +15,32 @@
 #include "host/bridge_commands.h"
 
 namespace zelvo::testing {
+
+// The data folder in memory.
+class MemoryDataFiles final : public shell::DataFiles {
+ public:
+  Result<std::optional<std::string>> read(const std::string& name, std::size_t) override {
+    const auto found = files.find(name);
+    return found == files.end() ? std::optional<std::string>() : std::optional<std::string>(found->second);
+  }
+  Result<void> replace(const std::string& name, std::string_view contents) override {
+    files[name] = std::string(contents);
+    return success();
+  }
+  Result<void> remove(const std::string& name) override {
+    files.erase(name);
+    return success();
+  }
+  std::map<std::string, std::string> files;
+};
+
+// No local proxy listens.
+class RefusingLoopback final : public shell::LoopbackConnector {
+ public:
+  Result<std::unique_ptr<shell::LoopbackConnection>> connect(std::uint16_t, std::chrono::milliseconds) override {
+    return failure("connection refused");
+  }
+};
 
 class CommandTableHarness {
  public:
@@ -26,19 +54,26 @@ class CommandTableHarness {
             [this](bool on, std::optional<std::chrono::minutes> delay) { unloading_set.emplace_back(on, delay); }),
         service_origins(data_folder, "zelvo-test",
                         [](std::string_view, std::string_view) -> Result<void> { return failure("no key here"); }),
+        proxy_setting(data_files, [](const std::string&) {}),
+        service_proxy(desktop, proxy_setting, loopback, {.ports = {}, .target = {}}),
         platform(desktop, opener),
         table(host::bridge_command_table(
-            {host, desktop_commands, vpn_clients, page_handover, service_origins, platform})) {}
+            {host, desktop_commands, vpn_clients, page_handover, service_origins, platform, &service_proxy})) {}
 
-  // The answer given at once by the row named `name` for a call from `window`, or the failure
-  // "no answer" ("no such command" where no row has the name).
+  // The answer the row named `name` gives for a call from `window`, or the failure "no answer"
+  // ("no such command" where no row has the name). A row that works on a thread of its own (the
+  // local proxy search) answers from there: its answer is waited for, a few seconds at most.
   hosting::CommandResult run(const std::string& name, const nlohmann::json& args = nullptr,
                              const std::string& window = "main") {
     const hosting::CommandRow* row = table.find(name);
     if (!row) return failure("no such command");
-    std::optional<hosting::CommandResult> answer;
-    hosting::CommandTable::run(*row, args, window, [&answer](hosting::CommandResult r) { answer = std::move(r); });
-    return answer ? std::move(*answer) : hosting::CommandResult(failure("no answer"));
+    auto answer = std::make_shared<std::promise<hosting::CommandResult>>();
+    std::future<hosting::CommandResult> answered = answer->get_future();
+    hosting::CommandTable::run(*row, args, window,
+                               [answer](hosting::CommandResult r) { answer->set_value(std::move(r)); });
+    if (answered.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+      return hosting::CommandResult(failure("no answer"));
+    return answered.get();
   }
 
   FakeUrlOpener opener;
@@ -56,6 +91,10 @@ class CommandTableHarness {
   // A folder with no kept list: nothing is written unless a list verifies, which none does here.
   std::string data_folder = "/nonexistent/zelvo-command-table";
   host::ServiceOriginCommands service_origins;
+  MemoryDataFiles data_files;
+  RefusingLoopback loopback;
+  host::ServiceProxySetting proxy_setting;
+  host::ServiceProxyCommands service_proxy;
   hosting::PlatformOperations platform;
   hosting::CommandTable table;
 };
