@@ -11,6 +11,8 @@
 # --statement-only writes the text alone (unsigned, no key needed). See docs/service-origins.md.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/lib/release-key-signing.sh
+source "$root/scripts/lib/release-key-signing.sh"
 
 key="" issued="" product="" out="" statement_only=""
 origins=()
@@ -31,11 +33,8 @@ if { [ -z "$key" ] && [ -z "$statement_only" ]; } || [ -z "$issued" ] || [ "${#o
   exit 2
 fi
 [ -n "$statement_only" ] || [ -r "$key" ] || { echo "sign-origin-list: cannot read the key file $key" >&2; exit 1; }
-if [ -z "$product" ]; then
-  product="$(sed -n 's/^set(ZELVO_IDENTIFIER "\([^"]*\)").*/\1/p' "$root/CMakeLists.txt" | head -n 1)"
-fi
+product="$(statement_product sign-origin-list "$root" "$product")"
 # The same forms the launcher accepts, so a list it would refuse is never signed.
-[[ "$product" =~ ^[!-~]{1,100}$ ]] || { echo "sign-origin-list: bad product '$product'" >&2; exit 1; }
 [[ "$issued" =~ ^(0|[1-9][0-9]{0,18})$ ]] || { echo "sign-origin-list: --issued is a number of seconds, not '$issued'" >&2; exit 1; }
 [ "${#origins[@]}" -le 8 ] || { echo "sign-origin-list: at most 8 origins, not ${#origins[@]}" >&2; exit 1; }
 origin_form='^https://([a-z0-9-]+(\.[a-z0-9-]+)*|\[[0-9a-f:.]+\])(:[1-9][0-9]{0,4})?$'
@@ -56,14 +55,13 @@ trap 'rm -rf "$work"' EXIT
   printf 'origin %s\n' "${origins[@]}"
 } > "$work/statement"
 if [ -n "$statement_only" ]; then
-  if [ -n "$out" ]; then cp "$work/statement" "$out"; else cat "$work/statement"; fi
+  write_to_out "$out" "$work/statement"
   exit 0
 fi
-openssl pkeyutl -sign -rawin -inkey "$key" -in "$work/statement" -out "$work/signature"
-signature="$(base64 -w 0 < "$work/signature")"
-json="$(node -e '
+sign_with_release_key "$key" "$work/statement"
+node -e '
 const fs = require("fs");
 const [statementFile, signature] = process.argv.slice(1);
 process.stdout.write(JSON.stringify({ statement: fs.readFileSync(statementFile, "utf8"), signature }, null, 2) + "\n");
-' "$work/statement" "$signature")"
-if [ -n "$out" ]; then printf '%s' "$json" > "$out"; else printf '%s' "$json"; fi
+' "$work/statement" "$signature" > "$work/signed.json"
+write_to_out "$out" "$work/signed.json"

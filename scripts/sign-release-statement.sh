@@ -14,6 +14,8 @@
 # TEST-ONLY key that only builds configured with ZELVO_DEMO_TRUST=ON trust).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/lib/release-key-signing.sh
+source "$root/scripts/lib/release-key-signing.sh"
 
 key="" installer="" version="" product="" out="" platform="" channel="stable" statement_only=""
 while [ $# -gt 0 ]; do
@@ -37,11 +39,8 @@ if { [ -z "$key" ] && [ -z "$statement_only" ]; } || [ -z "$installer" ] || [ -z
 fi
 [ -n "$statement_only" ] || [ -r "$key" ] || { echo "sign-release-statement: cannot read the key file $key" >&2; exit 1; }
 [ -f "$installer" ] || { echo "sign-release-statement: no installer at $installer" >&2; exit 1; }
-if [ -z "$product" ]; then
-  product="$(sed -n 's/^set(ZELVO_IDENTIFIER "\([^"]*\)").*/\1/p' "$root/CMakeLists.txt" | head -n 1)"
-fi
+product="$(statement_product sign-release-statement "$root" "$product")"
 # The same forms the launcher accepts: no space or line break can reach the signed text.
-[[ "$product" =~ ^[!-~]{1,100}$ ]] || { echo "sign-release-statement: bad product '$product'" >&2; exit 1; }
 [[ "$version" =~ ^[0-9]{1,9}(\.[0-9]{1,9})*(-[0-9A-Za-z-]+(\.[0-9A-Za-z-]+)*)?$ ]] || {
   echo "sign-release-statement: '$version' is not a dotted version number (e.g. 5.1.0 or 5.1.0-beta.1)" >&2; exit 1; }
 [[ "$platform" =~ ^(WINDOWS|LINUX)$ ]] || { echo "sign-release-statement: the platform is WINDOWS or LINUX, not '$platform'" >&2; exit 1; }
@@ -62,16 +61,14 @@ trap 'rm -rf "$work"' EXIT
 printf 'zelvo-vpn-release 2\nproduct %s\nplatform %s\nchannel %s\nversion %s\nsize %s\nsha256 %s\n' \
   "$product" "$platform" "$channel" "$version" "$size" "$sha256" > "$work/statement"
 if [ -n "$statement_only" ]; then
-  if [ -n "$out" ]; then cp "$work/statement" "$out"; else cat "$work/statement"; fi
+  write_to_out "$out" "$work/statement"
   exit 0
 fi
-openssl pkeyutl -sign -rawin -inkey "$key" -in "$work/statement" -out "$work/signature"
-signature="$(base64 -w 0 < "$work/signature")"
-
-json="$(node -e '
+sign_with_release_key "$key" "$work/statement"
+node -e '
 const fs = require("fs");
 const [statementFile, product, platform, channel, version, size, sha256, signature] = process.argv.slice(1);
 process.stdout.write(JSON.stringify({ product, platform, channel, version, size: Number(size), sha256, signature,
   statement: fs.readFileSync(statementFile, "utf8") }, null, 2) + "\n");
-' "$work/statement" "$product" "$platform" "$channel" "$version" "$size" "$sha256" "$signature")"
-if [ -n "$out" ]; then printf '%s' "$json" > "$out"; else printf '%s' "$json"; fi
+' "$work/statement" "$product" "$platform" "$channel" "$version" "$size" "$sha256" "$signature" > "$work/signed.json"
+write_to_out "$out" "$work/signed.json"
