@@ -2,8 +2,9 @@
 // portable host: the program's composition root, above both.
 // Arguments arrive as UTF-16 and travel on as UTF-8.
 // Winsock before <windows.h>.
-#include <windows.h>
 #include "shell/win32/win32_socket.h"
+// <windows.h> after Winsock, and before <shellapi.h>, which needs it.
+#include <windows.h>
 // Needs <windows.h> before it.
 #include <shellapi.h>
 
