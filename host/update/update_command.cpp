@@ -5,6 +5,7 @@
 
 #include "host/launcher_log.h"
 #include "host/log_text.h"
+#include "host/update/release_bound_writer.h"
 #include "host/update/release_key_signature.h"
 #include "hosting/app_identity.h"
 #include "zelvo_build_settings.h"
@@ -37,6 +38,7 @@ class DiscardUnlessHandedOver {
 // another road for.
 Failure refused(const std::string& reason) { return failure(kUpdateRefusedPrefix + reason, ErrorKind::update_refused); }
 
+// The same words the writer uses when a piece would pass the signed size.
 std::string larger_than_signed(std::uint64_t size) {
   return "the download is larger than the signed size of " + std::to_string(size) + " bytes";
 }
@@ -149,9 +151,7 @@ Result<std::shared_ptr<shell::InstallerFile>> UpdateCommand::verified_installer(
                                                                                 const std::stop_token& stop) {
   // Gone before the answer is posted, whichever step stopped it.
   DiscardUnlessHandedOver installer;
-  const Result<Downloaded> downloaded = download(url, release, installer.file, stop);
-  if (!downloaded) return downloaded.failure();
-  if (auto checked = verify(release, *downloaded); !checked) return checked.failure();
+  if (auto downloaded = download_verified(url, release, installer.file, stop); !downloaded) return downloaded.failure();
   if (auto held = hold(release, *installer.file); !held) return held.failure();
   if (system_.installer_replaces_program()) {
     if (auto ready = ready_to_start(*installer.file, stop); !ready) return ready.failure();
@@ -159,13 +159,10 @@ Result<std::shared_ptr<shell::InstallerFile>> UpdateCommand::verified_installer(
   return installer.hand_over();
 }
 
-Result<UpdateCommand::Downloaded> UpdateCommand::download(const std::string& url,
-                                                          const update::VerifiedRelease& release,
-                                                          std::shared_ptr<shell::InstallerFile>& file,
-                                                          const std::stop_token& stop) {
-  update::Sha256 digest;
-  Downloaded written;
-  bool past_signed_size = false;
+Result<void> UpdateCommand::download_verified(const std::string& url, const update::VerifiedRelease& release,
+                                              std::shared_ptr<shell::InstallerFile>& file,
+                                              const std::stop_token& stop) {
+  update::ReleaseBoundWriter writer(release, [&file](std::span<const char> piece) { return file->write(piece); });
   const update::DownloadSink sink{
       .open = [&]() -> Result<void> {
         auto created = system_.create_installer_file(system_.installer_file_name());
@@ -174,16 +171,9 @@ Result<UpdateCommand::Downloaded> UpdateCommand::download(const std::string& url
         return success();
       },
       .write = [&](std::span<const char> piece) -> Result<void> {
-        // Nothing past the signed size is written.
-        if (piece.size() > release.size - written.bytes) {
-          past_signed_size = true;
-          return failure(larger_than_signed(release.size));
-        }
-        if (auto stored = file->write(piece); !stored) return stored;
-        digest.update(piece.data(), piece.size());
-        written.bytes += piece.size();
-        received_ = written.bytes;
-        return success();
+        Result<void> stored = writer.write(piece);
+        received_ = writer.written();
+        return stored;
       },
   };
   update::DownloadLimits limits = limits_;
@@ -192,18 +182,10 @@ Result<UpdateCommand::Downloaded> UpdateCommand::download(const std::string& url
       url, limits, sink, stop, proxy_ ? proxy_(url) : std::optional<update::ProxySettings>{});
   if (stop.stop_requested()) return failure("the program is ending");
   // Past the signed size, announced or received: the statement does not describe this download.
-  if (past_signed_size || (!fetched && limits.max_bytes == release.size && fetched.kind() == ErrorKind::too_large))
+  if (writer.mismatch() || (!fetched && limits.max_bytes == release.size && fetched.kind() == ErrorKind::too_large))
     return refused(larger_than_signed(release.size));
   if (!fetched) return fetched.failure();
-  written.sha256 = digest.finish();
-  return written;
-}
-
-Result<void> UpdateCommand::verify(const update::VerifiedRelease& release, const Downloaded& downloaded) {
-  if (downloaded.bytes != release.size)
-    return refused("the download has " + std::to_string(downloaded.bytes) + " bytes, the signed size is " +
-                   std::to_string(release.size));
-  if (downloaded.sha256 != release.sha256) return refused("the download's SHA-256 does not match the signed one");
+  if (const std::optional<std::string> refusal = writer.refusal_at_end()) return refused(*refusal);
   return success();
 }
 

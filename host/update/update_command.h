@@ -1,7 +1,6 @@
 // The self-update behind the bridge's download_and_run_update command.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -47,12 +46,6 @@ class UpdateCommand final : public UpdateRunner {
 
  private:
   using Done = std::function<void(Result<void>)>;
-  // What the download wrote: its length and its SHA-256 as it arrived.
-  struct Downloaded {
-    std::uint64_t bytes = 0;
-    std::array<std::uint8_t, 32> sha256{};
-  };
-
   // On the worker: the verified installer, then its hand-over on the main thread; or the answer why not.
   void run(const std::string& url, const update::VerifiedRelease& release, Done done, const std::stop_token& stop);
   // Download, verify, hold (and make startable): the installer ready to hand over. Every other way
@@ -60,11 +53,10 @@ class UpdateCommand final : public UpdateRunner {
   Result<std::shared_ptr<shell::InstallerFile>> verified_installer(const std::string& url,
                                                                    const update::VerifiedRelease& release,
                                                                    const std::stop_token& stop);
-  // Writes the body into a new installer file (`file`), never past the signed size.
-  Result<Downloaded> download(const std::string& url, const update::VerifiedRelease& release,
-                              std::shared_ptr<shell::InstallerFile>& file, const std::stop_token& stop);
-  // The download against the signed size and SHA-256.
-  static Result<void> verify(const update::VerifiedRelease& release, const Downloaded& downloaded);
+  // Writes the body into a new installer file (`file`), never past the signed size, and holds what
+  // arrived against the signed size and SHA-256.
+  Result<void> download_verified(const std::string& url, const update::VerifiedRelease& release,
+                                 std::shared_ptr<shell::InstallerFile>& file, const std::stop_token& stop);
   // Seals the file and checks it again through the holding handle.
   static Result<void> hold(const update::VerifiedRelease& release, shell::InstallerFile& file);
   // Where the installer replaces the program: makes it startable and gives the page's "installing"
