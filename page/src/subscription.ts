@@ -1,17 +1,19 @@
-// The subscription as the dashboard shows it: state, end date and days left, renewal, the
-// reminders before the end, the tray's tooltip, and the status answer that feeds them all.
+// The subscription as the dashboard shows it: state, end date and days left, renewal, the tray's
+// tooltip, and the status answer that feeds them and the reminders.
 import { loadProfile, setAccountExpiry, showRememberedUser } from "./account";
 import { RequestTimeoutError, friendlyError, pingService, serviceErrorCode } from "./api";
-import { invokeCmd, type HandedReminder } from "./bridge";
+import { invokeCmd } from "./bridge";
+import { asOfText, calendarDaysUntil, daysLeftText, formatExpiry } from "./days-left";
 import { openOutward } from "./outward";
 import { BOT_USERNAME, RENEW_URL } from "./build-constants";
 import { $, asRecord, el, isFilled, setShown, setText } from "./dom";
-import { msg, render, t, type Message, type TextKey } from "./i18n";
+import { msg, render, type Message, type TextKey } from "./i18n";
 import { refreshOriginList } from "./service-reach";
 import { authedFetch, currentSeq, endRefusedSession, getSubscriptionUrl, onSignOut, signedIn } from "./session";
 import { ANSWER_WITHIN_MS, isUnreachable, markAway, markReachable } from "./reachability";
 import { setStatus } from "./status";
-import { loadLastStatus, loadReminders, saveLastStatus, saveReminders } from "./storage";
+import { checkReminders, handOverNothing, stopReminders } from "./reminders";
+import { loadLastStatus, saveLastStatus } from "./storage";
 
 export type SubscriptionState = "NONE" | "PROVISIONING" | "ACTIVE" | "TRIALING" | "SUSPENDED" | "EXPIRED";
 
@@ -24,11 +26,8 @@ export interface VpnStatusAnswer {
   region?: string | null;
 }
 
-const DAY_MS = 24 * 60 * 60 * 1000;
 // While the service prepares the key, the status is asked again this often.
 const PROVISIONING_RETRY_MS = 10000;
-// The longest a reminder timer waits before it looks again (timers cannot wait for weeks).
-const REMINDER_MAX_WAIT_MS = 12 * 60 * 60 * 1000;
 // How many coming midnights' tooltips the host is given.
 const TOOLTIP_DAYS_AHEAD = 14;
 
@@ -38,19 +37,10 @@ const RENEWABLE_STATES = ["NONE", "TRIALING", "EXPIRED"];
 // The states whose way forward is the bot: a first subscription (the site may be the blocked one)
 // and a suspended one (the bot says why).
 const BOT_STATES = ["NONE", "SUSPENDED"];
-// The states whose end is announced ahead.
-const REMINDED_STATES = ["ACTIVE", "TRIALING", "EXPIRED"];
-// Each reminder: its id, and how long before the end it is due.
-const REMINDERS = [
-  { id: "3d", before: 3 * DAY_MS },
-  { id: "1d", before: DAY_MS },
-  { id: "end", before: 0 },
-];
 // The last status answer the dashboard shows: its state and end (ms since 1970, or null).
 let subscriptionState: string | null = null;
 let subscriptionEndsAt: number | null = null;
 let provisioningTimer: ReturnType<typeof setTimeout> | null = null;
-let reminderTimer: ReturnType<typeof setTimeout> | null = null;
 // What the last status load made of the connect button: a finished connection request leaves
 // it as that load set it, so the dashboard is usable again on the way back.
 let connectAllowed = true;
@@ -61,7 +51,12 @@ let expiryValue: unknown = null;
 // When the remembered status shown was the service's (ms since 1970), or null when it is live.
 let shownAsOf: number | null = null;
 
-export function period(): { state: string | null; endsAt: number | null } {
+export interface Period {
+  state: string | null;
+  endsAt: number | null;
+}
+
+export function period(): Period {
   return { state: subscriptionState, endsAt: subscriptionEndsAt };
 }
 
@@ -69,33 +64,9 @@ export function canConnect(): boolean {
   return connectAllowed;
 }
 
-// Whole calendar days from today to the end's day, in local time (negative once it has passed).
-export function calendarDaysUntil(endsAt: number, now: number): number {
-  const end = new Date(endsAt);
-  const today = new Date(now);
-  const endDay = Date.UTC(end.getFullYear(), end.getMonth(), end.getDate());
-  const todayDay = Date.UTC(today.getFullYear(), today.getMonth(), today.getDate());
-  return Math.round((endDay - todayDay) / DAY_MS);
-}
-
-// "осталось 12 дней" / "12 days left", "заканчивается сегодня" / "ends today",
-// "закончилась 3 дня назад" / "ended 3 days ago".
-export function daysLeftText(days: number): Message {
-  if (days > 0) return msg("daysLeft", { n: days });
-  if (days === 0) return msg("endsToday");
-  return msg("endedDaysAgo", { n: -days });
-}
-
 // The state's label on the dashboard (the service's own word for a state the page does not know).
 function stateLabel(state: string): Message {
   return STATES.includes(state) ? msg(`state${state}` as TextKey) : state || "—";
-}
-
-export function formatExpiry(value: unknown): string {
-  if (!isFilled(value)) return "—";
-  const date = new Date(value as string | number);
-  if (Number.isNaN(date.getTime())) return "—";
-  return date.toLocaleDateString(t("dateLocale"));
 }
 
 export function renderDaysLeft(): void {
@@ -215,100 +186,6 @@ export function provisioningPending(): boolean {
   return provisioningTimer !== null;
 }
 
-function reminderBody(id: string): string {
-  const date = formatExpiry(subscriptionEndsAt);
-  if (id === "3d") return render(msg("reminder3d", { date }));
-  if (id === "1d") return render(msg("reminder1d", { date }));
-  return render(msg("reminderEnded"));
-}
-
-// Hands the host the period's reminders not yet shown: the latest due one (the host shows it at
-// once) and those still to come, which the host shows at their time even while the page is away.
-// Answers the ids the host has shown, or null when the host cannot take them.
-async function handOverReminders(
-  periodId: string,
-  endsAt: number,
-  due: number,
-  sent: string[],
-): Promise<string[] | null> {
-  const reminders: HandedReminder[] = REMINDERS.map((r, i) => ({ r, i }))
-    .filter(({ r, i }) => i >= due && !sent.includes(r.id))
-    .map(({ r }) => ({
-      id: `${periodId}:${r.id}`,
-      at: endsAt - r.before,
-      title: "Zelvo VPN",
-      text: reminderBody(r.id),
-    }));
-  try {
-    const answer = await invokeCmd("set_reminders", { reminders });
-    return Array.isArray(answer.shown) ? answer.shown : [];
-  } catch {
-    return null;
-  }
-}
-
-// Shows the reminder that is due, once per reminder and subscription period (a renewal moves the
-// end, which starts a new period), and waits for the next one. Reminders passed over while the
-// program was not running are not shown late: only the latest due one is. A host that takes the
-// reminders shows them itself; the page records what it showed.
-async function checkReminders(): Promise<void> {
-  if (reminderTimer !== null) clearTimeout(reminderTimer);
-  reminderTimer = null;
-  const endsAt = subscriptionEndsAt;
-  if (!signedIn() || endsAt === null || !REMINDED_STATES.includes(subscriptionState ?? "")) {
-    await handOverNothing();
-    return;
-  }
-  const now = Date.now();
-  const periodId = String(endsAt);
-  let record = loadReminders();
-  if (!record || record.period !== periodId) record = { period: periodId, sent: [] };
-  let due = -1;
-  REMINDERS.forEach((r, i) => {
-    if (now >= endsAt - r.before) due = i;
-  });
-  const shownByHost = await handOverReminders(periodId, endsAt, due, record.sent);
-  if (endsAt !== subscriptionEndsAt) return; // signed out or renewed meanwhile
-  if (shownByHost !== null) {
-    const latest = Math.max(-1, ...shownByHost.map((id) => REMINDERS.findIndex((r) => `${periodId}:${r.id}` === id)));
-    if (latest >= 0) {
-      const before = REMINDERS.reduce((last, r, i) => (record!.sent.includes(r.id) ? i : last), -1);
-      record.sent = REMINDERS.slice(0, Math.max(latest, before) + 1).map((r) => r.id);
-      saveReminders(record);
-    }
-  } else if (due >= 0 && !record.sent.includes(REMINDERS[due].id)) {
-    let shown = true;
-    try {
-      await invokeCmd("show_notification", { title: "Zelvo VPN", body: reminderBody(REMINDERS[due].id) });
-    } catch {
-      shown = false; // tried again at the next status
-    }
-    if (endsAt !== subscriptionEndsAt) return;
-    if (shown) {
-      record.sent = REMINDERS.slice(0, due + 1).map((r) => r.id);
-      saveReminders(record);
-    }
-  }
-  const upcoming = REMINDERS.map((r) => endsAt - r.before).filter((at) => at > now);
-  if (upcoming.length > 0) {
-    const wait = Math.min(Math.min(...upcoming) - now + 1000, REMINDER_MAX_WAIT_MS);
-    // Asks the service first, so a renewal since the last look cancels the reminder.
-    reminderTimer = setTimeout(() => {
-      reminderTimer = null;
-      void loadVpnStatus({ quiet: true });
-    }, wait);
-  }
-}
-
-// Nothing to remind of (signed out, no end, a state without reminders): the host drops its list.
-async function handOverNothing(): Promise<void> {
-  try {
-    await invokeCmd("set_reminders", { reminders: [] });
-  } catch {
-    /* a host without reminders has none to drop */
-  }
-}
-
 function clearSubscriptionPeriod(): void {
   subscriptionState = null;
   shownAsOf = null;
@@ -316,8 +193,7 @@ function clearSubscriptionPeriod(): void {
   renderAsOf();
   subscriptionEndsAt = null;
   stopProvisioningRetry();
-  if (reminderTimer !== null) clearTimeout(reminderTimer);
-  reminderTimer = null;
+  stopReminders();
   renderDaysLeft();
   renderRenew();
 }
@@ -326,14 +202,6 @@ async function probePing(): Promise<void> {
   setText("vpnPing", "…");
   const { ms } = await pingService();
   setText("vpnPing", ms === null ? "—" : ms + " ms");
-}
-
-// "14:05" today, else the date and the time.
-export function asOfText(at: number, now: number = Date.now()): string {
-  const when = new Date(at);
-  const time = when.toLocaleTimeString(t("dateLocale"), { hour: "2-digit", minute: "2-digit", hourCycle: "h23" });
-  const sameDay = calendarDaysUntil(at, now) === 0;
-  return sameDay ? time : when.toLocaleDateString(t("dateLocale")) + " " + time;
 }
 
 export function renderAsOf(): void {
@@ -365,7 +233,7 @@ function showStatusFields(s: VpnStatusAnswer): { state: string; label: Message }
   renderDaysLeft();
   renderRenew();
   void pushTrayState();
-  void checkReminders();
+  void checkReminders(period, () => void loadVpnStatus({ quiet: true }));
 
   const used = s.devicesUsed === undefined || s.devicesUsed === null ? "—" : String(s.devicesUsed);
   const limit = s.deviceLimit === undefined || s.deviceLimit === null ? "—" : String(s.deviceLimit);
@@ -439,11 +307,11 @@ export async function loadVpnStatus(opts?: { quiet?: boolean }): Promise<void> {
     if (isUnreachable(err)) {
       markAway(() => void refreshEverything());
       if (!quiet) showAway(err);
-      else void checkReminders();
+      else void checkReminders(period, () => void loadVpnStatus({ quiet: true }));
       return;
     }
     // A reminder that is due is not lost to a failed look: it goes by the end last known.
-    if (quiet) return void checkReminders();
+    if (quiet) return void checkReminders(period, () => void loadVpnStatus({ quiet: true }));
     setStatus(msg("statusLoadFailed", { reason: friendlyError(err) }), "err", serviceErrorCode(err));
   } finally {
     if (slow !== null) clearTimeout(slow);
