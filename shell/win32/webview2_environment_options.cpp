@@ -1,9 +1,9 @@
 #include "shell/win32/webview2_environment_options.h"
 
-#include <atomic>
 #include <cstring>
 #include <utility>
 
+#include "shell/win32/com_object.h"
 #include "shell/win32/win32_text.h"
 
 namespace zelvo::win32::wv2 {
@@ -19,26 +19,9 @@ HRESULT hand_out(const std::wstring& text, LPWSTR* value) {
   return S_OK;
 }
 
-class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
+class EnvironmentOptions final : public ComObject<ICoreWebView2EnvironmentOptions> {
  public:
   explicit EnvironmentOptions(std::wstring arguments) : arguments_(std::move(arguments)) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, interface_id<ICoreWebView2EnvironmentOptions>())) {
-      *object = static_cast<ICoreWebView2EnvironmentOptions*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
     return hand_out(arguments_, value);
@@ -67,9 +50,8 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
   HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL) override { return S_OK; }
 
  private:
-  ~EnvironmentOptions() = default;
+  ~EnvironmentOptions() override = default;
 
-  std::atomic<ULONG> references_{1};
   std::wstring arguments_;
   std::wstring language_;
   // The runtime version the pinned SDK was made for (from its options header, by the build).

@@ -6,11 +6,11 @@
 // COM boundary: it is turned into E_FAIL.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <type_traits>
 #include <utility>
 
+#include "shell/win32/com_object.h"
 #include "shell/win32/com_ptr.h"
 #include "shell/win32/webview2_sdk.h"
 
@@ -22,30 +22,13 @@ template <class Interface, class Signature>
 class Handler;
 
 template <class Interface, class... Args>
-class Handler<Interface, HRESULT(Args...)> final : public Interface {
+class Handler<Interface, HRESULT(Args...)> final : public ComObject<Interface> {
  public:
   // Returns a new handler owned by the caller (one reference).
   // The callable returns HRESULT, or nothing (then S_OK is answered).
   template <class Callable>
   static ComPtr<Interface> make(Callable&& callable) {
     return ComPtr<Interface>::adopt(new Handler(std::forward<Callable>(callable)));
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, interface_id<Interface>())) {
-      *object = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
   }
 
   HRESULT STDMETHODCALLTYPE Invoke(Args... args) override {
@@ -68,9 +51,8 @@ class Handler<Interface, HRESULT(Args...)> final : public Interface {
       function_ = std::forward<Callable>(callable);
     }
   }
-  ~Handler() = default;
+  ~Handler() override = default;
 
-  std::atomic<ULONG> references_{1};
   std::function<HRESULT(Args...)> function_;
 };
 

@@ -22,8 +22,12 @@ build="$(cd "$build" && pwd)"
 cxx=x86_64-w64-mingw32-g++-posix
 cc=x86_64-w64-mingw32-gcc-posix
 sdk="$(bash "$repo/scripts/fetch-webview2-sdk.sh" | tail -n1)"
+# The runtime version the SDK was made for, as the backend's build takes it from the options header.
+target_version="$(sed -n 's/^#define CORE_WEBVIEW_TARGET_PRODUCT_VERSION L"\([0-9.]*\)".*/\1/p' \
+  "$sdk/build/native/include/WebView2EnvironmentOptions.h")"
+[[ -n "$target_version" ]] || { echo "the WebView2 SDK's options header names no target version"; exit 1; }
 cxxflags=(-std=c++20 -O1 -Wall -Wextra -Werror -I"$repo" -isystem "$repo/shell/win32/sdk_shim"
-  -isystem "$sdk/build/native/include" -DUNICODE -D_UNICODE)
+  -isystem "$sdk/build/native/include" -DUNICODE -D_UNICODE "-DZELVO_WEBVIEW2_TARGET_VERSION=L\"$target_version\"")
 gtest_src=/usr/src/googletest/googletest
 jobs="${ZELVO_JOBS:-2}"
 
@@ -55,7 +59,7 @@ finish
 shell_sources=("$repo/shell/win32/webview2_runtime.cpp" "$repo/shell/win32/file_sha256.cpp" "$repo/shell/win32/win32_text.cpp")
 view_sources=("$repo/shell/win32/webview2_view.cpp" "$repo/shell/win32/webview2_app_origin.cpp"
   "$repo/shell/win32/webview2_bridge_transport.cpp" "$repo/shell/win32/webview2_dev_certificate.cpp"
-  "$repo/shell/win32/webview2_resource_response.cpp")
+  "$repo/shell/win32/webview2_resource_response.cpp" "$repo/shell/win32/webview2_environment_options.cpp")
 link=(-static -lbcrypt -lole32 -luuid)
 run "$cxx" "${cxxflags[@]}" -I"$gtest_src/include" -o "$build/webview2_handlers_test.exe" \
   "$repo/tests/win32/webview2_handlers_test.cpp" "$build/gtest-all.o" "$build/gtest_main.o" "${link[@]}"

@@ -52,14 +52,27 @@ struct LoaderCall {
   std::wstring user_data_folder;
   bool browser_folder_given = false;
   bool options_given = false;
+  std::wstring browser_arguments;  // the options' AdditionalBrowserArguments
+  std::wstring target_version;     // the options' TargetCompatibleBrowserVersion
 };
+
+std::wstring taken_text(HRESULT (ICoreWebView2EnvironmentOptions::*getter)(LPWSTR*),
+                        ICoreWebView2EnvironmentOptions* options) {
+  LPWSTR text = nullptr;
+  if (!options || FAILED((options->*getter)(&text)) || !text) return L"<none>";
+  std::wstring copy = text;
+  CoTaskMemFree(text);
+  return copy;
+}
 std::function<HRESULT(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*)> g_loader_behaviour;
 std::vector<LoaderCall> g_loader_calls;
 
 HRESULT STDAPICALLTYPE fake_create_environment(PCWSTR browser_folder, PCWSTR user_data_folder,
                                                ICoreWebView2EnvironmentOptions* options,
                                                ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
-  g_loader_calls.push_back({user_data_folder ? user_data_folder : L"", browser_folder != nullptr, options != nullptr});
+  g_loader_calls.push_back({user_data_folder ? user_data_folder : L"", browser_folder != nullptr, options != nullptr,
+                            taken_text(&ICoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments, options),
+                            taken_text(&ICoreWebView2EnvironmentOptions::get_TargetCompatibleBrowserVersion, options)});
   return g_loader_behaviour(handler);
 }
 
@@ -161,13 +174,29 @@ TEST_F(WebView2ViewTest, EveryFailureBeforeTheFirstLoadReachesOnFirstLoadOnceFro
     ASSERT_FALSE(outcomes_[0].ok());
     EXPECT_EQ(outcomes_[0].error().rfind(c.expected_start, 0), 0u) << outcomes_[0].error();
   }
-  // The profile folder went to the loader in UTF-16, with no browser folder and no options.
+  // The profile folder went to the loader in UTF-16, with no browser folder; the options name the
+  // runtime version the SDK was made for and, with no proxy chosen, no browser argument.
   ASSERT_FALSE(g_loader_calls.empty());
   for (const LoaderCall& call : g_loader_calls) {
     EXPECT_EQ(call.user_data_folder, L"C:\\users\\Тестовый\\AppData\\Local\\vov.oduzizev.iviroduz");
     EXPECT_FALSE(call.browser_folder_given);
-    EXPECT_FALSE(call.options_given);
+    EXPECT_TRUE(call.options_given);
+    EXPECT_EQ(call.browser_arguments, L"");
+    EXPECT_EQ(call.target_version, ZELVO_WEBVIEW2_TARGET_VERSION);
   }
+}
+
+TEST_F(WebView2ViewTest, TheChosenProxyReachesTheBrowserAsItsProxyArgument) {
+  g_loader_behaviour = [](ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    return handler->Invoke(E_FAIL, nullptr);
+  };
+  zelvo::shell::WebViewHooks with_proxy = hooks();
+  with_proxy.network_proxy = "socks5://127.0.0.1:10808";
+  auto view = WebView2View::start(parent_, kDeclaration, with_proxy, fake_loader(),
+                                  [this](Result<void> outcome) { outcomes_.push_back(std::move(outcome)); });
+  pump();
+  ASSERT_EQ(g_loader_calls.size(), 1u);
+  EXPECT_EQ(g_loader_calls[0].browser_arguments, L"--proxy-server=socks5://127.0.0.1:10808");
 }
 
 TEST_F(WebView2ViewTest, WithoutALoaderTheFailureStillComesFromTheLoop) {
