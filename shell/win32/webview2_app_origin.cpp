@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "shell/win32/ascii_lower.h"
+
 namespace zelvo::win32 {
 namespace {
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // A JavaScript string literal holding `text`; everything outside printable ASCII, quotes and
 // backslashes become \u escapes, so no text can end the literal or the script.

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "shell/win32/ascii_lower.h"
+
 namespace zelvo::win32 {
 namespace {
 
@@ -34,9 +36,7 @@ bool is_loopback_https_url(std::string_view url) {
   constexpr std::string_view prefix = "https://127.0.0.1";
   if (url.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const char c = url[i];
-    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower != prefix[i]) return false;
+    if (ascii_lower(url[i]) != prefix[i]) return false;
   }
   std::string_view rest = url.substr(prefix.size());
   if (!rest.empty() && rest.front() == ':') {

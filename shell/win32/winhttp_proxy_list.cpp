@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "shell/win32/ascii_lower.h"
+
 namespace zelvo::win32 {
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::string lowered(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = lower(c);
+  for (char& c : out) c = ascii_lower(c);
   return out;
 }
 
@@ -45,7 +45,7 @@ bool glob_match(std::string_view pattern, std::string_view text) {
       if (glob_match(pattern.substr(1), text.substr(skip))) return true;
     return false;
   }
-  return !text.empty() && lower(pattern.front()) == lower(text.front()) &&
+  return !text.empty() && ascii_lower(pattern.front()) == ascii_lower(text.front()) &&
          glob_match(pattern.substr(1), text.substr(1));
 }
 
