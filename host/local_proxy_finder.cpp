@@ -1,7 +1,5 @@
 #include "host/local_proxy_finder.h"
 
-#include <charconv>
-
 namespace zelvo::host {
 namespace {
 
@@ -60,14 +58,6 @@ bool speaks_http_connect(shell::LoopbackConnector& connector, std::uint16_t port
   return head && head->size() >= 13 && head->starts_with("HTTP/1.") && (*head)[8] == ' ' && (*head)[9] == '2';
 }
 
-std::optional<std::uint16_t> port_of(std::string_view text) {
-  unsigned value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value == 0 || value > 65535)
-    return std::nullopt;
-  return static_cast<std::uint16_t>(value);
-}
-
 }  // namespace
 
 std::optional<ProbeTarget> probe_target_of_origin(std::string_view origin) {
@@ -79,7 +69,7 @@ std::optional<ProbeTarget> probe_target_of_origin(std::string_view origin) {
   const std::size_t colon = authority.rfind(':');
   const std::size_t bracket = authority.rfind(']');
   if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
-    const auto port = port_of(authority.substr(colon + 1));
+    const auto port = parse_port(authority.substr(colon + 1));
     if (!port) return std::nullopt;
     target.port = *port;
     authority = authority.substr(0, colon);
@@ -94,7 +84,7 @@ std::optional<std::vector<std::uint16_t>> parse_port_list(std::string_view text)
   std::vector<std::uint16_t> ports;
   for (;;) {
     const std::size_t comma = text.find(',');
-    const auto port = port_of(text.substr(0, comma));
+    const auto port = parse_port(text.substr(0, comma));
     if (!port) return std::nullopt;  // an empty part too ("", "80,", ",80")
     ports.push_back(*port);
     if (comma == std::string_view::npos) return ports;

@@ -53,6 +53,14 @@ bool valid_ipv6_literal(std::string_view inside) {
 
 }  // namespace
 
+std::optional<std::uint16_t> parse_port(std::string_view text) {
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value == 0 || value > 65535)
+    return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
 std::string ProxyAddress::url() const { return scheme + "://" + host + ":" + std::to_string(port); }
 
 Result<ProxyAddress> parse_proxy_address(std::string_view text) {
@@ -76,15 +84,13 @@ Result<ProxyAddress> parse_proxy_address(std::string_view text) {
     return refused("the address needs a port (host:port)");
   const std::string_view host = rest.substr(0, colon);
   const std::string_view port = rest.substr(colon + 1);
-  unsigned value = 0;
-  const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
-  if (port.empty() || error != std::errc{} || end != port.data() + port.size() || value == 0 || value > 65535)
-    return refused("the port must be a number from 1 to 65535");
+  const std::optional<std::uint16_t> port_number = parse_port(port);
+  if (!port_number) return refused("the port must be a number from 1 to 65535");
   const bool bracketed = host.starts_with('[') && host.ends_with(']');
   if (bracketed ? !valid_ipv6_literal(host.substr(1, host.size() - 2)) : !valid_host_name(host))
     return refused("the host is not a valid name or address");
   address.host = lower(host);
-  address.port = static_cast<std::uint16_t>(value);
+  address.port = *port_number;
   return address;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ struct ProxyAddress {
   std::string url() const;
   bool operator==(const ProxyAddress&) const = default;
 };
+
+// A TCP port written as decimal digits alone, 1 to 65535; nothing for anything else.
+std::optional<std::uint16_t> parse_port(std::string_view text);
 
 // Reads `text` (spaces around it ignored, the scheme in any case, one trailing "/" allowed).
 // Anything else fails with ErrorKind::proxy_refused and a text beginning "proxy refused: ".
